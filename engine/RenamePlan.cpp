@@ -1,0 +1,55 @@
+#include "RenamePlan.h"
+
+#include "FileNameEncoding.h"
+
+void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
+                             const QString& find, const QString& replace, MatchMode mode) {
+    m_directoryPath = directoryPath;
+    m_entries.clear();
+    m_furtherChanges = 0;
+    for (const ListedName& file : files) {
+        if (!nameWouldChange(file.name, find, replace))
+            continue;
+        if (entryCount() == MaxEntries) {
+            ++m_furtherChanges;
+            continue;
+        }
+        m_entries.push_back(
+            makeEntry(file, MakeNewName(file.name, find, replace, mode), find, replace, mode));
+    }
+}
+
+void RenamePlan::ClearPlan() {
+    m_entries.clear();
+    m_furtherChanges = 0;
+}
+
+QString RenamePlan::OldPaths(qsizetype slot) const {
+    return joinPath(m_directoryPath, entry(slot).oldName);
+}
+
+QString RenamePlan::NewPaths(qsizetype slot) const {
+    return joinPath(m_directoryPath, entry(slot).newName);
+}
+
+PlanEntry RenamePlan::makeEntry(const ListedName& file, QString newName, const QString& find,
+                                const QString& replace, MatchMode mode) {
+    PlanEntry entry{file.name, std::move(newName), file.nativeName(), {}, {}};
+    entry.notAllowed = whyNameNotAllowed(entry.newName);
+    if (entry.notAllowed)
+        return entry;
+    if (file.decodesExactly()) {
+        entry.newNative = entry.newName.toUtf8();
+        return entry;
+    }
+    // The shown name stands for bytes that are not UTF-8: apply the rules to those bytes, and
+    // go ahead only if the result is the name the user sees.
+    QByteArray newNative = MakeNewName(entry.oldNative, find.toUtf8(), replace.toUtf8(), mode);
+    if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
+        entry.notAllowed = QStringLiteral("the present name is not valid UTF-8, and this change "
+                                          "cannot be made to its bytes exactly");
+        return entry;
+    }
+    entry.newNative = std::move(newNative);
+    return entry;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "FileList.h"
+#include "NameRules.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One planned rename: a listed file and the name it is to get.
+struct PlanEntry {
+    QString oldName;
+    QString newName;
+    QByteArray oldNative;              // the exact bytes of the file's present name
+    QByteArray newNative;              // the bytes to give it; empty when the rename is not allowed
+    std::optional<QString> notAllowed; // why the new name can never be given, if it cannot
+};
+
+// The renames that OK would carry out: one entry for every listed file whose name the rules
+// change, in list order, at most MaxEntries of them. New names are planned without any test
+// against the disk; only names that no rename may ever produce carry a reason here. The plan
+// does not list the directory itself, and it renames nothing.
+class RenamePlan {
+public:
+    static constexpr qsizetype MaxEntries = 5000;
+
+    // Plans afresh from the files of `directoryPath`, in the order given.
+    void RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
+                     const QString& find, const QString& replace, MatchMode mode);
+    void ClearPlan();
+
+    // One more than the number of entries: the slot the next entry would take.
+    qsizetype ChangeCount() const { return entryCount() + 1; }
+    qsizetype entryCount() const { return static_cast<qsizetype>(m_entries.size()); }
+    // Names beyond MaxEntries that would change too and are left out of the plan.
+    qsizetype furtherChanges() const { return m_furtherChanges; }
+
+    // Slots count from 1, as the entries are numbered for the user.
+    const PlanEntry& entry(qsizetype slot) const { return m_entries[toIndex(slot)]; }
+    QString OldPaths(qsizetype slot) const;
+    QString NewPaths(qsizetype slot) const;
+
+    const std::vector<PlanEntry>& entries() const { return m_entries; }
+    const QString& directoryPath() const { return m_directoryPath; }
+
+private:
+    static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
+    static PlanEntry makeEntry(const ListedName& file, QString newName, const QString& find,
+                               const QString& replace, MatchMode mode);
+
+    QString m_directoryPath;
+    std::vector<PlanEntry> m_entries;
+    qsizetype m_furtherChanges = 0;
+};

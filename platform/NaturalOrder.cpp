@@ -1,0 +1,78 @@
+#include "NaturalOrder.h"
+
+namespace {
+
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+char16_t folded(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    return QChar(c).toCaseFolded().unicode();
+}
+
+// Compares the digit runs starting at a[i] and b[j] by value and moves both indexes past them.
+int compareNumbers(QStringView a, qsizetype& i, QStringView b, qsizetype& j) {
+    while (i < a.size() && a[i] == u'0' && i + 1 < a.size() && isDigit(a[i + 1].unicode()))
+        ++i;
+    while (j < b.size() && b[j] == u'0' && j + 1 < b.size() && isDigit(b[j + 1].unicode()))
+        ++j;
+    qsizetype endA = i;
+    while (endA < a.size() && isDigit(a[endA].unicode()))
+        ++endA;
+    qsizetype endB = j;
+    while (endB < b.size() && isDigit(b[endB].unicode()))
+        ++endB;
+    int result = 0;
+    if (endA - i != endB - j) {
+        result = endA - i < endB - j ? -1 : 1;
+    } else {
+        for (qsizetype k = 0; k < endA - i; ++k) {
+            if (a[i + k] != b[j + k]) {
+                result = a[i + k] < b[j + k] ? -1 : 1;
+                break;
+            }
+        }
+    }
+    i = endA;
+    j = endB;
+    return result;
+}
+
+// Compares by tokens: a digit run ranks as the character '0' against other characters and by
+// its value against another digit run; other characters compare case-folded.
+int compareNatural(QStringView a, QStringView b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char16_t ca = a[i].unicode();
+        const char16_t cb = b[j].unicode();
+        const bool digitA = isDigit(ca);
+        const bool digitB = isDigit(cb);
+        if (digitA && digitB) {
+            if (const int byValue = compareNumbers(a, i, b, j))
+                return byValue;
+            continue;
+        }
+        const char16_t rankA = digitA ? u'0' : folded(ca);
+        const char16_t rankB = digitB ? u'0' : folded(cb);
+        if (rankA != rankB)
+            return rankA < rankB ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+} // namespace
+
+bool naturalLess(QStringView a, QStringView b) {
+    if (const int natural = compareNatural(a, b))
+        return natural < 0;
+    return a < b;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/stat.h>
+
+// The system calls of renaming, reached through one table so that a test can make them fail the
+// way a file system that does not support them fails. The program never changes the table.
+struct SystemCalls {
+    int (*renameat2)(int oldDirFd, const char* oldName, int newDirFd, const char* newName,
+                     unsigned int flags);
+    int (*linkat)(int oldDirFd, const char* oldName, int newDirFd, const char* newName, int flags);
+    int (*unlinkat)(int dirFd, const char* name, int flags);
+    int (*fstatat)(int dirFd, const char* name, struct stat* buffer, int flags);
+};
+
+SystemCalls& systemCalls();
+
+// Restores the real calls when it goes out of scope; tests swap entries while it lives.
+class SystemCallsOverride {
+public:
+    SystemCallsOverride();
+    ~SystemCallsOverride();
+    SystemCallsOverride(const SystemCallsOverride&) = delete;
+    SystemCallsOverride& operator=(const SystemCallsOverride&) = delete;
+
+    SystemCalls& calls() { return systemCalls(); }
+
+private:
+    SystemCalls m_saved;
+};

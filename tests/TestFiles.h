@@ -1,0 +1,77 @@
+#pragma once
+
+// Real files in real temporary directories, addressed by their exact bytes.
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace testfiles {
+
+inline QByteArray nativePath(const QString& directory, const QByteArray& name) {
+    return directory.toUtf8() + '/' + name;
+}
+
+// Creates a file whose content is its own name, so a test can tell every file apart afterwards.
+inline void writeFile(const QString& directory, const QByteArray& name,
+                      const QByteArray& content = {}) {
+    const QByteArray path = nativePath(directory, name);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    const QByteArray data = content.isNull() ? name : content;
+    QCOMPARE(::write(fd, data.constData(), static_cast<size_t>(data.size())),
+             static_cast<ssize_t>(data.size()));
+    ::close(fd);
+}
+
+inline void writeFiles(const QString& directory, const QByteArrayList& names) {
+    for (const QByteArray& name : names)
+        writeFile(directory, name);
+}
+
+inline QByteArray readFile(const QString& directory, const QByteArray& name) {
+    const QByteArray path = nativePath(directory, name);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray data;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, got);
+    ::close(fd);
+    return data;
+}
+
+// Every entry of the directory but "." and "..", hidden ones included, sorted by bytes.
+inline QByteArrayList entries(const QString& directory) {
+    QByteArrayList names;
+    DIR* dir = ::opendir(directory.toUtf8().constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each entry's name mapped to its content.
+inline std::map<QByteArray, QByteArray> snapshot(const QString& directory) {
+    std::map<QByteArray, QByteArray> contents;
+    for (const QByteArray& name : entries(directory))
+        contents[name] = readFile(directory, name);
+    return contents;
+}
+
+} // namespace testfiles

@@ -1,0 +1,202 @@
+#include "BatchRename.h"
+#include "FileList.h"
+#include "RenamePlan.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Batches carried out on real files: what is renamed, where the batch stops, and that no file
+// is ever replaced or moved out of its directory.
+class BatchRenameTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void batches_data();
+    void batches();
+    void targetCreatedAfterPlan();
+    void separatorsNeverLeaveTheDirectory_data();
+    void separatorsNeverLeaveTheDirectory();
+    void nameNotValidUtf8();
+    void samePlanTwice();
+    void directoryGoneBeforeBatch();
+};
+
+static RenamePlan planFor(const QString& directory, const QString& find, const QString& replace,
+                          MatchMode mode = MatchMode::AllOccurrences) {
+    FileList files;
+    if (!files.setPath(directory).ok())
+        qFatal("cannot list %s", qPrintable(directory));
+    RenamePlan plan;
+    plan.RebuildPlan(files.path(), files.items(), find, replace, mode);
+    return plan;
+}
+
+using Contents = std::map<QByteArray, QByteArray>;
+
+void BatchRenameTest::batches_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<int>("renamed");
+    QTest::addColumn<int>("refusedSlot"); // 0: no refusal
+    QTest::addColumn<QString>("reason");
+    // After the batch: each entry's name and the name of the file whose content it holds.
+    QTest::addColumn<Contents>("after");
+
+    QTest::newRow("all-renamed") << QByteArrayList{"a.txt", "b.txt", "c.doc"} << u".txt"_s
+                                 << u".md"_s << true << 2 << 0 << QString()
+                                 << Contents{
+                                        {"a.md", "a.txt"}, {"b.md", "b.txt"}, {"c.doc", "c.doc"}};
+    // "x" would become "xx", which still exists: the first entry stops the batch.
+    QTest::newRow("target-is-later-source")
+        << QByteArrayList{"x", "xx"} << QString() << u"x"_s << true << 0 << 1
+        << u"a file with that name already exists"_s << Contents{{"x", "x"}, {"xx", "xx"}};
+    // "b1" becomes "1" first, then "bb1" may take the name "b1".
+    QTest::newRow("target-was-earlier-source")
+        << QByteArrayList{"bb1", "b1"} << u"b"_s << QString() << false << 2 << 0 << QString()
+        << Contents{{"1", "b1"}, {"b1", "bb1"}};
+    QTest::newRow("target-exists")
+        << QByteArrayList{"1.txt", "2.txt", "3.txt"} << u"1"_s << u"2"_s << true << 0 << 1
+        << u"a file with that name already exists"_s
+        << Contents{{"1.txt", "1.txt"}, {"2.txt", "2.txt"}, {"3.txt", "3.txt"}};
+    QTest::newRow("stops-midway") << QByteArrayList{"a1", "a2", "a3", "b2"} << u"a"_s << u"b"_s
+                                  << true << 1 << 2 << u"a file with that name already exists"_s
+                                  << Contents{
+                                         {"b1", "a1"}, {"a2", "a2"}, {"a3", "a3"}, {"b2", "b2"}};
+    QTest::newRow("same-new-name-twice")
+        << QByteArrayList{"a.txt", "aa.txt"} << u"a"_s << QString() << true << 1 << 2
+        << u"a file with that name already exists"_s
+        << Contents{{".txt", "a.txt"}, {"aa.txt", "aa.txt"}};
+    QTest::newRow("empty-new-name")
+        << QByteArrayList{"note.txt"} << u"note.txt"_s << QString() << true << 0 << 1
+        << u"not allowed: the new name is empty"_s << Contents{{"note.txt", "note.txt"}};
+    QTest::newRow("dot-dot") << QByteArrayList{"x"} << u"x"_s << u".."_s << true << 0 << 1
+                             << u"not allowed: \u201c..\u201d names a folder, not a file"_s
+                             << Contents{{"x", "x"}};
+    QTest::newRow("case-only") << QByteArrayList{"IMG.JPG"} << u"JPG"_s << u"jpg"_s << true << 1
+                               << 0 << QString() << Contents{{"IMG.jpg", "IMG.JPG"}};
+}
+
+void BatchRenameTest::batches() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(bool, all);
+    QFETCH(int, renamed);
+    QFETCH(int, refusedSlot);
+    QFETCH(QString, reason);
+    QFETCH(Contents, after);
+
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), files);
+    const RenamePlan plan = planFor(directory.path(), find, replace,
+                                    all ? MatchMode::AllOccurrences : MatchMode::FirstOccurrence);
+    const BatchReport report = executeBatch(plan);
+
+    QCOMPARE(report.planned, plan.entryCount());
+    QCOMPARE(report.renamed, renamed);
+    QCOMPARE(report.refusal.has_value(), refusedSlot != 0);
+    if (report.refusal) {
+        QCOMPARE(report.refusal->slot, refusedSlot);
+        QCOMPARE(report.refusal->reason, reason);
+        QCOMPARE(report.refusal->oldName, plan.entry(refusedSlot).oldName);
+        QCOMPARE(report.refusal->newName, plan.entry(refusedSlot).newName);
+        QCOMPARE(report.notTried(), plan.entryCount() - refusedSlot);
+    }
+    QCOMPARE(testfiles::snapshot(directory.path()), after);
+}
+
+void BatchRenameTest::targetCreatedAfterPlan() {
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), {"a.txt", "c.txt"});
+    const RenamePlan plan = planFor(directory.path(), u"a"_s, u"b"_s);
+    testfiles::writeFile(directory.path(), "b.txt", "someone else's");
+    const BatchReport report = executeBatch(plan);
+    QVERIFY(report.refusal);
+    QCOMPARE(report.renamed, 0);
+    QCOMPARE(testfiles::snapshot(directory.path()),
+             (Contents{{"a.txt", "a.txt"}, {"b.txt", "someone else's"}, {"c.txt", "c.txt"}}));
+}
+
+void BatchRenameTest::separatorsNeverLeaveTheDirectory_data() {
+    QTest::addColumn<QString>("replace");
+    QTest::newRow("parent") << u"../x"_s;
+    QTest::newRow("subfolder") << u"sub/x"_s;
+    QTest::newRow("absolute") << u"/tmp/x"_s;
+}
+
+void BatchRenameTest::separatorsNeverLeaveTheDirectory() {
+    QFETCH(QString, replace);
+    QTemporaryDir root;
+    const QString work = root.path() + u"/work"_s;
+    QVERIFY(QDir().mkpath(work + u"/sub"_s));
+    testfiles::writeFile(work, "a.txt");
+    const RenamePlan plan = planFor(work, u"a.txt"_s, replace);
+    QCOMPARE(plan.entryCount(), 1);
+    const BatchReport report = executeBatch(plan);
+    QVERIFY(report.refusal);
+    QCOMPARE(report.refusal->reason, u"not allowed: a name cannot contain \u201c/\u201d"_s);
+    QCOMPARE(testfiles::entries(work), (QByteArrayList{"a.txt", "sub"}));
+    QCOMPARE(testfiles::entries(work + u"/sub"_s), QByteArrayList{});
+    QCOMPARE(testfiles::entries(root.path()), QByteArrayList{"work"});
+}
+
+void BatchRenameTest::nameNotValidUtf8() {
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), {"bad\xff.txt", "good.txt", "bad\xfe.doc"});
+
+    // The rules reach the bytes exactly: the invalid byte stays as it was.
+    BatchReport report = executeBatch(planFor(directory.path(), u".txt"_s, u".md"_s));
+    QCOMPARE(report.renamed, 2);
+    QVERIFY(!report.refusal);
+    QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"bad\xfe.doc", "bad\xfe.doc"},
+                                                              {"bad\xff.md", "bad\xff.txt"},
+                                                              {"good.md", "good.txt"}}));
+
+    // A find string that matches the replacement character shown for a byte has no exact
+    // meaning on disk: refused, nothing touched.
+    const RenamePlan plan = planFor(directory.path(), QString(QChar::ReplacementCharacter), u"x"_s);
+    QCOMPARE(plan.entryCount(), 2);
+    QCOMPARE(plan.entry(1).newName, u"badx.doc"_s);
+    report = executeBatch(plan);
+    QVERIFY(report.refusal);
+    QCOMPARE(report.refusal->slot, 1);
+    QVERIFY(report.refusal->reason.contains(u"not valid UTF-8"_s));
+    QCOMPARE(testfiles::entries(directory.path()),
+             (QByteArrayList{"bad\xfe.doc", "bad\xff.md", "good.md"}));
+}
+
+void BatchRenameTest::samePlanTwice() {
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), {"a1", "a2"});
+    const RenamePlan plan = planFor(directory.path(), u"a"_s, u"b"_s);
+    QCOMPARE(executeBatch(plan).renamed, 2);
+    const BatchReport again = executeBatch(plan);
+    QCOMPARE(again.renamed, 0);
+    QVERIFY(again.refusal);
+    QCOMPARE(again.refusal->slot, 1);
+    QCOMPARE(again.refusal->reason, u"the file or folder no longer exists"_s);
+    QCOMPARE(testfiles::entries(directory.path()), (QByteArrayList{"b1", "b2"}));
+}
+
+void BatchRenameTest::directoryGoneBeforeBatch() {
+    QTemporaryDir root;
+    const QString work = root.path() + u"/work"_s;
+    QVERIFY(QDir().mkpath(work));
+    testfiles::writeFile(work, "a");
+    const RenamePlan plan = planFor(work, u"a"_s, u"b"_s);
+    QVERIFY(QDir().rename(work, root.path() + u"/moved"_s));
+    const BatchReport report = executeBatch(plan);
+    QVERIFY(report.refusal);
+    QCOMPARE(report.refusal->slot, 1);
+    QCOMPARE(report.refusal->reason, u"the file or folder no longer exists"_s);
+    QCOMPARE(testfiles::entries(root.path() + u"/moved"_s), QByteArrayList{"a"});
+}
+
+QTEST_APPLESS_MAIN(BatchRenameTest)
+#include "tst_BatchRename.moc"

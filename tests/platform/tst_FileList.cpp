@@ -1,0 +1,129 @@
+#include "FileList.h"
+#include "NaturalOrder.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+// Which entries the file view lists, in which order, and under which exact names.
+class FileListTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listsRegularFilesOnly();
+    void naturalOrder_data();
+    void naturalOrder();
+    void followsChangesOnDisk();
+    void keepsExactNativeNames();
+    void refusesWhatCannotBeListed();
+};
+
+static QStringList names(const FileList& files) {
+    QStringList result;
+    for (const ListedName& item : files.items())
+        result << item.name;
+    return result;
+}
+
+void FileListTest::listsRegularFilesOnly() {
+    QTemporaryDir directory;
+    const QString path = directory.path();
+    testfiles::writeFiles(path, {"plain", ".hidden", "target"});
+    QVERIFY(QDir(path).mkdir(u"folder"_s));
+    QVERIFY(::symlink("target", (path + u"/link-to-file"_s).toUtf8().constData()) == 0);
+    QVERIFY(::symlink("folder", (path + u"/link-to-folder"_s).toUtf8().constData()) == 0);
+    QVERIFY(::symlink("missing", (path + u"/dangling"_s).toUtf8().constData()) == 0);
+    QVERIFY(::mkfifo((path + u"/pipe"_s).toUtf8().constData(), 0600) == 0);
+
+    FileList files;
+    QVERIFY(files.setPath(path).ok());
+    QCOMPARE(names(files), (QStringList{u"link-to-file"_s, u"plain"_s, u"target"_s}));
+    QCOMPARE(files.path(), path);
+
+    QTemporaryDir empty;
+    QVERIFY(files.setPath(empty.path()).ok());
+    QCOMPARE(files.count(), 0);
+}
+
+void FileListTest::naturalOrder_data() {
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("numbers-by-value") << QStringList{u"file2"_s, u"file10"_s, u"file100"_s};
+    QTest::newRow("case-ignored") << QStringList{u"apple"_s, u"Banana"_s, u"cherry"_s};
+    QTest::newRow("case-ties-by-code-unit") << QStringList{u"A.txt"_s, u"a.txt"_s};
+    QTest::newRow("leading-zeros-tie") << QStringList{u"img02"_s, u"img2"_s, u"img3"_s};
+    QTest::newRow("huge-numbers") << QStringList{u"v99999999999999999999"_s,
+                                                 u"v100000000000000000000"_s};
+    QTest::newRow("digits-before-letters") << QStringList{u"a1"_s, u"aa"_s, u"b"_s};
+    QTest::newRow("prefix-first") << QStringList{u"note"_s, u"note.txt"_s, u"notes"_s};
+}
+
+void FileListTest::naturalOrder() {
+    QFETCH(QStringList, sorted);
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        for (qsizetype j = 0; j < sorted.size(); ++j)
+            QCOMPARE(naturalLess(sorted[i], sorted[j]), i < j);
+    }
+    QTemporaryDir directory;
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
+        testfiles::writeFile(directory.path(), it->toUtf8());
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    QCOMPARE(names(files), sorted);
+}
+
+void FileListTest::followsChangesOnDisk() {
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), {"b", "c"});
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    QVERIFY(files.refresh().ok());
+    QCOMPARE(names(files), (QStringList{u"b"_s, u"c"_s}));
+    testfiles::writeFile(directory.path(), "a");
+    QVERIFY(::unlink((directory.path() + u"/c"_s).toUtf8().constData()) == 0);
+    QVERIFY(files.refresh().ok());
+    QCOMPARE(names(files), (QStringList{u"a"_s, u"b"_s}));
+}
+
+void FileListTest::keepsExactNativeNames() {
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), {"caf\xc3\xa9", "bad\xff", "real\xef\xbf\xbd"});
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    QCOMPARE(files.count(), 3);
+    for (const ListedName& item : files.items()) {
+        if (item.name.startsWith(u"bad"_s)) {
+            QCOMPARE(item.name, u"bad\uFFFD"_s);
+            QVERIFY(!item.decodesExactly());
+            QCOMPARE(item.nativeName(), QByteArray("bad\xff"));
+        } else {
+            // A replacement character that is really in the name decodes exactly.
+            QVERIFY(item.decodesExactly());
+            QCOMPARE(item.nativeName(), item.name.toUtf8());
+        }
+    }
+}
+
+void FileListTest::refusesWhatCannotBeListed() {
+    QTemporaryDir directory;
+    testfiles::writeFile(directory.path(), "kept");
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+
+    const Status missing = files.setPath(directory.path() + u"/nowhere"_s);
+    QVERIFY(!missing.ok());
+    QCOMPARE(missing.error().reason, u"the file or folder no longer exists"_s);
+    const Status notFolder = files.setPath(directory.path() + u"/kept"_s);
+    QVERIFY(!notFolder.ok());
+    QCOMPARE(notFolder.error().reason, u"a part of the path is not a folder"_s);
+    // The list still describes the directory it showed.
+    QCOMPARE(files.path(), directory.path());
+    QCOMPARE(names(files), QStringList{u"kept"_s});
+}
+
+QTEST_APPLESS_MAIN(FileListTest)
+#include "tst_FileList.moc"
