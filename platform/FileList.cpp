@@ -57,7 +57,7 @@ Result<QByteArray> readFileNames(const QString& path) {
         if (!entry)
             break;
         if (isShownFile(fd, *entry))
-            names.append(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name) + 1));
+            names.append(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
     }
     if (errno != 0)
         return errorFromErrno(errno);

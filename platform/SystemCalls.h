@@ -22,8 +22,6 @@ public:
     SystemCallsOverride(const SystemCallsOverride&) = delete;
     SystemCallsOverride& operator=(const SystemCallsOverride&) = delete;
 
-    SystemCalls& calls() { return systemCalls(); }
-
 private:
     SystemCalls m_saved;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ranges>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,8 +70,9 @@ void FileListTest::naturalOrder() {
             QCOMPARE(naturalLess(sorted[i], sorted[j]), i < j);
     }
     QTemporaryDir directory;
-    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
-        testfiles::writeFile(directory.path(), it->toUtf8());
+    // Written in reverse, so the listing cannot just keep the order of creation.
+    for (const QString& name : std::views::reverse(sorted))
+        testfiles::writeFile(directory.path(), name.toUtf8());
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(names(files), sorted);

@@ -41,7 +41,8 @@ int renameWithoutFlagSupport(int oldFd, const char* oldName, int newFd, const ch
 }
 
 // What a file system without hard links answers.
-int linkNotSupported(int, const char*, int, const char*, int) {
+int linkNotSupported(int /*oldFd*/, const char* /*oldName*/, int /*newFd*/, const char* /*newName*/,
+                     int /*flags*/) {
     errno = EPERM;
     return -1;
 }
@@ -149,10 +150,10 @@ void NoReplaceRenameTest::fallbacks_data() {
 
 void NoReplaceRenameTest::fallbacks() {
     QFETCH(bool, withoutLinks);
-    SystemCallsOverride override;
-    override.calls().renameat2 = renameWithoutFlagSupport;
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = renameWithoutFlagSupport;
     if (withoutLinks)
-        override.calls().linkat = linkNotSupported;
+        systemCalls().linkat = linkNotSupported;
 
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), {"a", "b"});
@@ -164,9 +165,9 @@ void NoReplaceRenameTest::fallbacks() {
 }
 
 void NoReplaceRenameTest::unlinkFailsAfterLink() {
-    SystemCallsOverride override;
-    override.calls().renameat2 = renameWithoutFlagSupport;
-    override.calls().unlinkat = unlinkFailingOnce;
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = renameWithoutFlagSupport;
+    systemCalls().unlinkat = unlinkFailingOnce;
     failingUnlinkCalls = 0;
 
     QTemporaryDir directory;
@@ -179,9 +180,9 @@ void NoReplaceRenameTest::unlinkFailsAfterLink() {
 }
 
 void NoReplaceRenameTest::caseInsensitiveFileSystem() {
-    SystemCallsOverride override;
-    override.calls().renameat2 = foldingRenameat2;
-    override.calls().fstatat = foldingFstatat;
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = foldingRenameat2;
+    systemCalls().fstatat = foldingFstatat;
 
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), {"Photo.JPG", "other.txt"});

@@ -1,0 +1,128 @@
+// Prints what a rebuild of the plan and a batch of renames cost against the bare system calls
+// they stand on, measured in the same run on the same directories.
+
+#include "BatchRename.h"
+#include "BenchSupport.h"
+#include "FileList.h"
+#include "RenamePlan.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <dirent.h>
+
+namespace {
+
+constexpr int Runs = 15;
+
+qsizetype bareListing(const QByteArray& path) {
+    DIR* dir = ::opendir(path.constData());
+    qsizetype count = 0;
+    while (const dirent* entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return count;
+}
+
+// Half the names hold "IMG", which the rebuild replaces everywhere.
+void makeFiles(const QString& directory, int count) {
+    for (int i = 0; i < count; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(6, '0');
+        bench::makeEmptyFile(directory.toUtf8() + (i % 2 ? "/photo_" : "/IMG_") + number + ".jpg");
+    }
+}
+
+struct RebuildFigures {
+    double listing;
+    double warmRebuild;
+    double coldRebuild;
+};
+
+RebuildFigures measureRebuild(int fileCount) {
+    const auto directory = bench::scratchDirectory();
+    makeFiles(directory->path(), fileCount);
+    const QByteArray nativePath = directory->path().toUtf8();
+    const QString find = QStringLiteral("IMG");
+    const QString replace = QStringLiteral("image");
+
+    RebuildFigures figures{};
+    figures.listing = bench::medianMicroseconds(Runs, [&] { bareListing(nativePath); });
+    // The window keeps one file list, so a keystroke finds the sorted order of the last one.
+    FileList files;
+    RenamePlan plan;
+    const auto rebuild = [&] {
+        if (!files.setPath(directory->path()).ok())
+            qFatal("cannot list the directory");
+        plan.RebuildPlan(files.path(), files.items(), find, replace, MatchMode::AllOccurrences);
+    };
+    rebuild();
+    figures.warmRebuild = bench::medianMicroseconds(Runs, rebuild);
+    figures.coldRebuild = bench::medianMicroseconds(5, [&] {
+        files = FileList();
+        rebuild();
+    });
+    std::printf("%7d files: bare listing %9.0f us, rebuild %9.0f us (ratio %.2f), first rebuild "
+                "with sort %9.0f us; plan %lld entries, %lld further\n",
+                fileCount, figures.listing, figures.warmRebuild,
+                figures.warmRebuild / figures.listing, figures.coldRebuild,
+                static_cast<long long>(plan.entryCount()),
+                static_cast<long long>(plan.furtherChanges()));
+    return figures;
+}
+
+double measureBatch() {
+    constexpr int Count = 5000;
+    const auto directory = bench::scratchDirectory();
+    for (int i = 0; i < Count; ++i)
+        bench::makeEmptyFile(directory->path().toUtf8() + "/a" + QByteArray::number(i));
+
+    FileList files;
+    RenamePlan forward;
+    RenamePlan backward;
+    if (!files.setPath(directory->path()).ok())
+        qFatal("cannot list the directory");
+    forward.RebuildPlan(files.path(), files.items(), QStringLiteral("a"), QStringLiteral("b"),
+                        MatchMode::AllOccurrences);
+    std::vector<QByteArray> aNames;
+    std::vector<QByteArray> bNames;
+    for (const PlanEntry& entry : forward.entries()) {
+        aNames.push_back(entry.oldNative);
+        bNames.push_back(entry.newNative);
+    }
+
+    const int fd = ::open(directory->path().toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+    const auto bareLoop = [&](const std::vector<QByteArray>& from,
+                              const std::vector<QByteArray>& to) {
+        for (size_t i = 0; i < from.size(); ++i) {
+            if (::renameat2(fd, from[i].constData(), fd, to[i].constData(), RENAME_NOREPLACE) != 0)
+                qFatal("bare rename failed");
+        }
+    };
+    // Each timed run renames a* to b*; an untimed loop turns them back.
+    const double bare = bench::medianMicroseconds(
+        Runs, [&] { bareLoop(aNames, bNames); }, [&] { bareLoop(bNames, aNames); });
+    const double batch = bench::medianMicroseconds(
+        Runs,
+        [&] {
+            if (executeBatch(forward).renamed != Count)
+                qFatal("batch stopped early");
+        },
+        [&] { bareLoop(bNames, aNames); });
+    ::close(fd);
+    std::printf("%7d renames: bare renameat2 loop %9.0f us, batch %9.0f us (ratio %.2f)\n", Count,
+                bare, batch, batch / bare);
+    return batch / bare;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
+    std::printf("medians of %d runs\n", Runs);
+    const RebuildFigures small = measureRebuild(10000);
+    const RebuildFigures large = measureRebuild(100000);
+    const double batchRatio = measureBatch();
+    std::printf("rebuild_ratio_100k=%.2f rebuild_ratio_10k=%.2f batch_ratio=%.2f\n",
+                large.warmRebuild / large.listing, small.warmRebuild / small.listing, batchRatio);
+    return 0;
+}
