@@ -30,6 +30,8 @@ public:
     qsizetype count() const { return static_cast<qsizetype>(m_items.size()); }
     const ListedName& item(qsizetype index) const { return m_items[static_cast<size_t>(index)]; }
     const std::vector<ListedName>& items() const { return m_items; }
+    // Counts up whenever the names change, so a view can tell a listing that changed nothing.
+    quint64 generation() const { return m_generation; }
 
 private:
     void takeNames(const QByteArray& rawListing);
@@ -37,7 +39,5 @@ private:
     QString m_path;
     std::vector<ListedName> m_items;
     QByteArray m_rawListing; // the names as read, each followed by a NUL, in directory order
+    quint64 m_generation = 0;
 };
-
-// Reads the names of the files that the view shows, in directory order, each followed by a NUL.
-Result<QByteArray> readFileNames(const QString& path);

@@ -1,0 +1,62 @@
+#include "DirectoryEntries.h"
+
+#include "FileNameEncoding.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
+    if (entry.d_name[0] == '.')
+        return false;
+    const unsigned char wanted = kind == EntryKind::File ? DT_REG : DT_DIR;
+    if (entry.d_type == wanted)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    // Only here is a stat needed: what a link points to, or a type the file system did not give.
+    struct stat status {};
+    if (::fstatat(dirFd, entry.d_name, &status, 0) != 0)
+        return false;
+    return kind == EntryKind::File ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+Result<QByteArray> readEntryNames(const QString& path, EntryKind kind) {
+    const std::optional<QByteArray> nativePath = encodeFileName(path);
+    if (!nativePath)
+        return SystemError{0, QStringLiteral("the folder path cannot be written as a file name")};
+    const int fd = ::open(nativePath->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errorFromErrno(errno);
+    const DirStream dir(::fdopendir(fd));
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return errorFromErrno(error);
+    }
+    QByteArray names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        if (isShown(fd, *entry, kind))
+            names.append(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
+    }
+    if (errno != 0)
+        return errorFromErrno(errno);
+    return names;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "SystemError.h"
+
+#include <QStringList>
+
+// The folders inside `path` that the directory view offers to open: directories and links to
+// them, without hidden names, in natural order.
+Result<QStringList> listFolders(const QString& path);

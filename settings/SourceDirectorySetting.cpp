@@ -1,0 +1,39 @@
+#include "SourceDirectorySetting.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString Organisation = QStringLiteral("Tolvane");
+const QString Application = QStringLiteral("Tolvane");
+const QString Group = QStringLiteral("Directories");
+const QString Key = QStringLiteral("Source");
+
+} // namespace
+
+QString readSourceDirectory() {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
+    if (settings.status() != QSettings::NoError)
+        return {};
+    settings.beginGroup(Group);
+    return settings.value(Key).toString();
+}
+
+Status writeSourceDirectory(const QString& directory) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
+    settings.beginGroup(Group);
+    settings.setValue(Key, directory);
+    settings.endGroup();
+    settings.sync();
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return {};
+    case QSettings::AccessError:
+        return SystemError{
+            0, QStringLiteral("the settings file %1 cannot be written").arg(settings.fileName())};
+    case QSettings::FormatError:
+        return SystemError{
+            0, QStringLiteral("the settings file %1 is damaged").arg(settings.fileName())};
+    }
+    return SystemError{0, QStringLiteral("the settings could not be saved")};
+}

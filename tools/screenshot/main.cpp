@@ -1,0 +1,66 @@
+// Writes pictures of the window as a user sees it: window.png with a plan on show, help.png with
+// the help panel open. Usage: tolvane-screenshot <output folder>
+
+#include "Appearance.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const char* const SampleNames[] = {
+    "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0010.JPG", "IMG_0011.JPG",
+    "IMG_0012.JPG", "IMG_0100.JPG", "notes.txt",    "IMG_0101.JPG", "IMG_0102.JPG",
+    "budget.ods",   "IMG_0103.JPG", "IMG_0104.JPG", "IMG_0105.JPG", "readme.md",
+};
+
+bool save(QWidget& window, const QString& path)
+{
+    QApplication::processEvents();
+    if (window.grab().save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    applyAppearance(application);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QTemporaryDir settings;
+    QTemporaryDir root;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const QString photos = root.path() + QStringLiteral("/Holiday photos");
+    QDir().mkpath(photos);
+    for (const char* name : SampleNames) {
+        QFile file(photos + u'/' + QString::fromLatin1(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+    }
+    QDir::setCurrent(photos);
+
+    MainWindow window;
+    window.show();
+    window.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("IMG_"));
+    window.findChild<QLineEdit*>(QStringLiteral("ReplaceText"))
+        ->setText(QStringLiteral("Lisbon 2026 "));
+    if (!save(window, output + QStringLiteral("/window.png")))
+        return 1;
+    window.ShowHelp();
+    return save(window, output + QStringLiteral("/help.png")) ? 0 : 1;
+}

@@ -1,0 +1,35 @@
+#include "BatchMessages.h"
+
+#include "BatchRename.h"
+#include "RenamePlan.h"
+
+namespace {
+
+QString files(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+}
+
+} // namespace
+
+QString confirmationText(const RenamePlan& plan) {
+    QString text = QStringLiteral("OK to rename %1 files?").arg(plan.ChangeCount() - 1);
+    if (plan.furtherChanges() > 0) {
+        text += QStringLiteral("\n%1 more would change as well; they are not in this batch.")
+                    .arg(files(plan.furtherChanges()));
+    }
+    return text;
+}
+
+QString refusalText(const BatchReport& report) {
+    if (!report.refusal)
+        return {};
+    const BatchRefusal& refusal = *report.refusal;
+    return QStringLiteral("\u201c%1\u201d could not be renamed to \u201c%2\u201d: %3.\n"
+                          "%4 renamed before it; %5 not tried.")
+        .arg(refusal.oldName, refusal.newName, refusal.reason, files(report.renamed),
+             files(report.notTried()));
+}
+
+QString folderFailureText(const QString& path, const QString& reason) {
+    return QStringLiteral("The folder \u201c%1\u201d cannot be opened: %2.").arg(path, reason);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class RenamePlan;
+struct BatchReport;
+
+// "OK to rename N files?", with a second line when more names would change than one plan holds.
+QString confirmationText(const RenamePlan& plan);
+
+// The rename that stopped a batch, why, and how far the batch got.
+QString refusalText(const BatchReport& report);
+
+// A folder that could not be opened or listed, and why.
+QString folderFailureText(const QString& path, const QString& reason);

@@ -1,0 +1,97 @@
+#include "DirectoryList.h"
+
+#include "FileNameEncoding.h"
+#include "FolderList.h"
+
+#include <QAbstractListModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QStyle>
+
+class DirectoryListModel : public QAbstractListModel {
+public:
+    DirectoryListModel(const DirectoryList& view, QObject* parent)
+        : QAbstractListModel(parent)
+        , m_view(view) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0
+                                : static_cast<int>(m_view.chain().size() + m_view.folders().size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const auto row = static_cast<qsizetype>(index.row());
+        const qsizetype depth = m_view.chain().size();
+        const bool inChain = row < depth;
+        switch (role) {
+        case Qt::DisplayRole: {
+            const QString indent(2 * (inChain ? row : depth), u' ');
+            if (!inChain)
+                return indent + m_view.folders()[row - depth];
+            const QString& path = m_view.chain()[row];
+            return indent + (row == 0 ? path : QFileInfo(path).fileName());
+        }
+        case Qt::ToolTipRole:
+            return inChain ? m_view.chain()[row]
+                           : joinPath(m_view.path(), m_view.folders()[row - depth]);
+        case Qt::DecorationRole:
+            return m_view.style()->standardIcon(inChain ? QStyle::SP_DirOpenIcon
+                                                        : QStyle::SP_DirClosedIcon);
+        default:
+            return {};
+        }
+    }
+
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const DirectoryList& m_view;
+};
+
+QString directoryViewPath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+DirectoryList::DirectoryList(QWidget* parent)
+    : QListView(parent)
+    , m_model(new DirectoryListModel(*this, this)) {
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(m_model);
+    connect(this, &QListView::activated, this, &DirectoryList::openLine);
+}
+
+Status DirectoryList::setPath(const QString& path) {
+    const QString target = directoryViewPath(path);
+    Result<QStringList> folders = listFolders(target);
+    if (!folders.ok())
+        return folders.error();
+    const bool differs = target != m_path;
+    m_path = target;
+    m_folders = std::move(folders).value();
+    m_chain.clear();
+    for (QString step = target;; step = QFileInfo(step).path()) {
+        m_chain.prepend(step);
+        if (QFileInfo(step).isRoot() || step == QFileInfo(step).path())
+            break;
+    }
+    m_model->reset();
+    setCurrentIndex(m_model->index(static_cast<int>(m_chain.size() - 1)));
+    if (differs)
+        Q_EMIT changed();
+    return {};
+}
+
+void DirectoryList::openLine(const QModelIndex& index) {
+    const auto row = static_cast<qsizetype>(index.row());
+    const QString target =
+        row < m_chain.size() ? m_chain[row] : joinPath(m_path, m_folders[row - m_chain.size()]);
+    const Status status = setPath(target);
+    if (!status.ok())
+        Q_EMIT openFailed(target, status.error().reason);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SystemError.h"
+
+#include <QListView>
+#include <QStringList>
+
+class DirectoryListModel;
+
+// The directory view: the chain of folders from the root down to the directory shown, then the
+// folders inside it. Opening a line (double click or Enter) shows that folder. Whenever the
+// directory shown changes, changed() is emitted before the change returns.
+class DirectoryList : public QListView {
+    Q_OBJECT
+
+public:
+    explicit DirectoryList(QWidget* parent);
+
+    const QString& path() const { return m_path; }
+
+    // Shows `path`, emitting changed() when it differs from the directory shown. A path that
+    // cannot be opened is refused and the view keeps showing what it showed.
+    Status setPath(const QString& path);
+
+    // The lines of the view: the chain first, then the folders inside.
+    const QStringList& chain() const { return m_chain; }
+    const QStringList& folders() const { return m_folders; }
+
+Q_SIGNALS:
+    void changed();
+    // The user opened a line whose folder could not be opened.
+    void openFailed(const QString& path, const QString& reason);
+
+private:
+    void openLine(const QModelIndex& index);
+
+    QString m_path;
+    QStringList m_chain;   // full paths, root first
+    QStringList m_folders; // names inside m_path
+    DirectoryListModel* m_model;
+};
+
+// The path as the directory view gives it: absolute, without "." or ".." parts, and without a
+// trailing separator except at the root.
+QString directoryViewPath(const QString& path);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "RenamePlan.h"
+
+#include <QWidget>
+
+class ClickableLabel;
+class DirectoryList;
+class DriveList;
+class FileView;
+class PlanListModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+// The one window of the program. It owns the controls, in fixed places on a yellow background,
+// and the plan. Its handlers read the controls, call the engine and fill the controls; the
+// views, the plan and the batch do the work.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates the controls and runs the start sequence: the saved folder is opened, or the
+    // current directory of the drive shown.
+    MainWindow();
+
+    const RenamePlan& plan() const { return m_plan; }
+
+    // The handlers, one per event; their names are the operations they carry out.
+    void LoadSourceDirectory();
+    void RebuildPlan();
+    void ClearPlan();
+    void ExecutePlan();
+    void SaveAndEnd();
+    void ShowHelp();
+    void HideHelp();
+
+private:
+    void createControls();
+    void wireEvents();
+    void chainTabOrder();
+    void openDrive(const QString& drive);
+    void reportFolderFailure(const QString& path, const QString& reason);
+    void showAnExistingDirectory();
+
+    RenamePlan m_plan;
+    QString FindStr;
+    QString ReplaceStr;
+    QString SourceDirectory;
+
+    DriveList* Drive1 = nullptr;
+    DirectoryList* Dir1 = nullptr;
+    FileView* File1 = nullptr;
+    QLineEdit* FindText = nullptr;
+    QLineEdit* ReplaceText = nullptr;
+    QRadioButton* FirstRadio = nullptr;
+    QRadioButton* AllRadio = nullptr;
+    QListView* OldListBox = nullptr;
+    QListView* NewListBox = nullptr;
+    QListWidget* HelpList = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* EndButton = nullptr;
+    ClickableLabel* HelpButton = nullptr;
+    PlanListModel* m_oldNames = nullptr;
+    PlanListModel* m_newNames = nullptr;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+class QWidget;
+
+// The program's modal message boxes, all captioned "Tolvane". Tests answer them through
+// answerNextWith() before the click that opens them: a box answered that way is recorded and not
+// shown, so no test races a dialog with a timer.
+class MessageBox {
+public:
+    enum class Answer { Ok, Cancel };
+
+    // OK and Cancel, OK the default, no icon. Only OK counts as OK.
+    static Answer confirm(QWidget* parent, const QString& text);
+    // A warning with an OK button.
+    static void warn(QWidget* parent, const QString& text);
+
+    // From now on, boxes are not shown but recorded; confirmations take the queued answers in
+    // order (Cancel when none is left). Call once in a test's set-up.
+    static void answerForTests();
+    static void answerNextWith(Answer answer);
+    // The texts of the boxes recorded since the last call.
+    static QStringList takeShownTexts();
+
+private:
+    static inline bool s_answeringForTests = false;
+    static inline std::deque<Answer> s_answers;
+    static inline QStringList s_shown;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+class RenamePlan;
+
+// One side of the plan as a list: the present names or the new names, line k for entry k.
+// It reads the plan in place, so a plan of thousands of entries costs no copies.
+class PlanListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum class Side { OldNames, NewNames };
+
+    PlanListModel(const RenamePlan& plan, Side side, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Call after the plan changed.
+    void planChanged();
+
+private:
+    const RenamePlan& m_plan;
+    Side m_side;
+};
