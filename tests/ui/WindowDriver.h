@@ -1,0 +1,80 @@
+#pragma once
+
+// Drives the real window the way a user does: keystrokes, clicks, answers to its boxes.
+
+#include "DirectoryList.h"
+#include "FileView.h"
+#include "MainWindow.h"
+#include "MessageBox.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <memory>
+
+class WindowDriver {
+public:
+    WindowDriver()
+        : m_window(std::make_unique<MainWindow>()) {}
+
+    MainWindow& window() { return *m_window; }
+
+    template <typename Control = QWidget> Control* control(const char* name) {
+        auto* found = m_window->findChild<Control*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    void show() {
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            qFatal("the window was not shown");
+    }
+
+    void type(const char* box, const QString& text) {
+        QTest::keyClicks(control<QLineEdit>(box), text);
+    }
+    void click(const char* name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+
+    // Clicks OK and answers the confirmation box.
+    void confirm(MessageBox::Answer answer) {
+        MessageBox::answerNextWith(answer);
+        click("OKButton");
+    }
+
+    QStringList lines(const char* list) {
+        QStringList result;
+        const QAbstractItemModel* model = control<QListView>(list)->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            result << model->index(row, 0).data().toString();
+        return result;
+    }
+
+    QString directory() { return control<DirectoryList>("Dir1")->path(); }
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};
+
+// The saved folder, read straight from the store.
+inline QString storedSourceDirectory() {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tolvane"),
+                       QStringLiteral("Tolvane"));
+    return settings.value(QStringLiteral("Directories/Source")).toString();
+}
+
+inline void storeSourceDirectory(const QString& directory) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tolvane"),
+                       QStringLiteral("Tolvane"));
+    if (directory.isNull())
+        settings.remove(QStringLiteral("Directories/Source"));
+    else
+        settings.setValue(QStringLiteral("Directories/Source"), directory);
+}

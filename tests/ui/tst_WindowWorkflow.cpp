@@ -1,0 +1,250 @@
+#include "Appearance.h"
+#include "TestFiles.h"
+#include "WindowDriver.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using Contents = std::map<QByteArray, QByteArray>;
+
+// The whole job through the real window: start, type, confirm, rename, end, start again.
+class WindowWorkflowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void start_data();
+    void start();
+    void rebuildPerKeystroke();
+    void modeTakesEffectAtNextEdit();
+    void confirmation_data();
+    void confirmation();
+    void cancelThenOk();
+    void refusalMidBatch();
+    void moreThanOnePlanHolds();
+    void endSavesAndFrameCloseDoesNot();
+    void folderRemovedWhileShown();
+
+private:
+    QTemporaryDir m_settings;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void WindowWorkflowTest::initTestCase() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    applyAppearance(*qApp);
+    MessageBox::answerForTests();
+}
+
+// Every case starts in a fresh working directory with nothing saved.
+void WindowWorkflowTest::init() {
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_work->path()));
+    storeSourceDirectory({});
+    MessageBox::takeShownTexts();
+}
+
+void WindowWorkflowTest::start_data() {
+    QTest::addColumn<QString>("saved"); // "<other>" stands for an existing other folder
+    QTest::addColumn<bool>("opensSaved");
+    QTest::newRow("nothing-saved") << QString() << false;
+    QTest::newRow("saved-folder") << u"<other>"_s << true;
+    QTest::newRow("saved-empty-text") << u""_s << false;
+    QTest::newRow("saved-folder-gone") << u"/no/such/folder"_s << false;
+}
+
+void WindowWorkflowTest::start() {
+    QFETCH(QString, saved);
+    QFETCH(bool, opensSaved);
+    testfiles::writeFiles(m_work->path(), {"here.txt"});
+    QTemporaryDir other;
+    testfiles::writeFiles(other.path(), {"there.txt"});
+    if (saved == u"<other>")
+        saved = other.path();
+    storeSourceDirectory(saved);
+
+    WindowDriver driver;
+    QCOMPARE(driver.directory(), opensSaved ? other.path() : m_work->path());
+    QCOMPARE(driver.control<FileView>("File1")->count(), 1);
+    QCOMPARE(driver.control<FileView>("File1")->item(0).name,
+             opensSaved ? u"there.txt"_s : u"here.txt"_s);
+    QVERIFY(driver.lines("OldListBox").isEmpty());
+    QCOMPARE(driver.window().plan().ChangeCount(), 1);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
+}
+
+void WindowWorkflowTest::rebuildPerKeystroke() {
+    testfiles::writeFiles(m_work->path(), {"abc1", "abd2", "xyz3"});
+    WindowDriver driver;
+    QSignalSpy rebuilds(driver.control<QListView>("OldListBox")->model(),
+                        &QAbstractItemModel::modelReset);
+    driver.type("FindText", u"ab"_s);
+    QCOMPARE(rebuilds.size(), 2);
+    QCOMPARE(driver.lines("OldListBox"), (QStringList{u"abc1"_s, u"abd2"_s}));
+    driver.type("ReplaceText", u"Q"_s);
+    QCOMPARE(rebuilds.size(), 3);
+    QCOMPARE(driver.lines("NewListBox"), (QStringList{u"Qc1"_s, u"Qd2"_s}));
+    // Each keystroke lists the directory again: a file made meanwhile shows at the next one.
+    testfiles::writeFiles(m_work->path(), {"ab3"});
+    QTest::keyClick(driver.control("FindText"), Qt::Key_Backspace);
+    QCOMPARE(driver.lines("NewListBox"), (QStringList{u"Qb3"_s, u"Qbc1"_s, u"Qbd2"_s}));
+}
+
+void WindowWorkflowTest::modeTakesEffectAtNextEdit() {
+    testfiles::writeFiles(m_work->path(), {"a-b-c"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u"-"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"abc"_s});
+    driver.click("FirstRadio");
+    QVERIFY(driver.control<QRadioButton>("FirstRadio")->isChecked());
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"abc"_s});
+    driver.type("ReplaceText", u"+"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"a+b-c"_s});
+}
+
+void WindowWorkflowTest::confirmation_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<Contents>("after");
+    QTest::addColumn<QStringList>("fileView");
+    QTest::newRow("cancel") << false << Contents{{"a.txt", "a.txt"}, {"b.doc", "b.doc"}}
+                            << QStringList{u"a.txt"_s, u"b.doc"_s};
+    QTest::newRow("ok") << true << Contents{{"a.md", "a.txt"}, {"b.doc", "b.doc"}}
+                        << QStringList{u"a.md"_s, u"b.doc"_s};
+}
+
+void WindowWorkflowTest::confirmation() {
+    QFETCH(bool, ok);
+    QFETCH(Contents, after);
+    QFETCH(QStringList, fileView);
+    testfiles::writeFiles(m_work->path(), {"a.txt", "b.doc"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u".txt"_s);
+    driver.type("ReplaceText", u".md"_s);
+    driver.confirm(ok ? MessageBox::Answer::Ok : MessageBox::Answer::Cancel);
+
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
+    QCOMPARE(testfiles::snapshot(m_work->path()), after);
+    QStringList shownFiles;
+    for (const ListedName& file : driver.control<FileView>("File1")->items())
+        shownFiles << file.name;
+    QCOMPARE(shownFiles, fileView);
+    // The plan and both lists stay as they were.
+    QCOMPARE(driver.lines("OldListBox"), QStringList{u"a.txt"_s});
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"a.md"_s});
+}
+
+void WindowWorkflowTest::cancelThenOk() {
+    testfiles::writeFiles(m_work->path(), {"a.txt"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("ReplaceText", u"x"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"xa.txt"_s});
+    driver.click("CancelButton");
+    QVERIFY(driver.lines("OldListBox").isEmpty());
+    QVERIFY(driver.lines("NewListBox").isEmpty());
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 0 files?"_s});
+    QCOMPARE(testfiles::entries(m_work->path()), QByteArrayList{"a.txt"});
+    // The texts are still there: the next edit plans again from them.
+    driver.type("ReplaceText", u"y"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"xya.txt"_s});
+}
+
+void WindowWorkflowTest::refusalMidBatch() {
+    testfiles::writeFiles(m_work->path(), {"a1", "a2", "a3", "b2"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+
+    const QStringList shown = MessageBox::takeShownTexts();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1], u"\u201ca2\u201d could not be renamed to \u201cb2\u201d: a file with that "
+                       u"name already exists.\n1 file renamed before it; 1 file not tried."_s);
+    QCOMPARE(testfiles::snapshot(m_work->path()),
+             (Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}, {"b2", "b2"}}));
+    QStringList shownFiles;
+    for (const ListedName& file : driver.control<FileView>("File1")->items())
+        shownFiles << file.name;
+    QCOMPARE(shownFiles, (QStringList{u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s}));
+    QCOMPARE(driver.lines("OldListBox"), (QStringList{u"a1"_s, u"a2"_s, u"a3"_s}));
+
+    // The program goes on: a new plan renames the rest.
+    driver.type("ReplaceText", u"c"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(testfiles::entries(m_work->path()), (QByteArrayList{"b1", "b2", "bc2", "bc3"}));
+}
+
+void WindowWorkflowTest::moreThanOnePlanHolds() {
+    for (int i = 0; i < 5002; ++i)
+        testfiles::writeFile(m_work->path(), "f" + QByteArray::number(i), QByteArray(""));
+    WindowDriver driver;
+    driver.type("ReplaceText", u"x"_s);
+    QCOMPARE(driver.lines("OldListBox").size(), 5000);
+    QCOMPARE(driver.lines("NewListBox").size(), 5000);
+    driver.confirm(MessageBox::Answer::Cancel);
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"OK to rename 5000 files?\n"
+                         u"2 files more would change as well; they are not in this batch."_s});
+}
+
+void WindowWorkflowTest::endSavesAndFrameCloseDoesNot() {
+    QVERIFY(QDir(m_work->path()).mkpath(u"chosen/deeper"_s));
+    const QString chosen = m_work->path() + u"/chosen"_s;
+    {
+        WindowDriver driver;
+        driver.show();
+        QVERIFY(driver.control<DirectoryList>("Dir1")->setPath(chosen).ok());
+        driver.click("EndButton");
+        QVERIFY(!driver.window().isVisible());
+    }
+    QCOMPARE(storedSourceDirectory(), chosen);
+    {
+        WindowDriver driver;
+        QCOMPARE(driver.directory(), chosen);
+        driver.show();
+        QVERIFY(driver.control<DirectoryList>("Dir1")->setPath(chosen + u"/deeper"_s).ok());
+        driver.window().close();
+    }
+    QCOMPARE(storedSourceDirectory(), chosen);
+    WindowDriver again;
+    QCOMPARE(again.directory(), chosen);
+}
+
+void WindowWorkflowTest::folderRemovedWhileShown() {
+    const QString doomed = m_work->path() + u"/doomed"_s;
+    QVERIFY(QDir().mkpath(doomed));
+    testfiles::writeFiles(doomed, {"a.txt"});
+    storeSourceDirectory(doomed);
+    WindowDriver driver;
+    driver.show();
+    driver.type("ReplaceText", u"x"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"xa.txt"_s});
+    QVERIFY(QDir(doomed).removeRecursively());
+
+    driver.type("FindText", u"a"_s);
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"The folder \u201c%1\u201d cannot be opened: the file or folder no "
+                         u"longer exists."_s.arg(doomed)});
+    QCOMPARE(driver.directory(), m_work->path());
+
+    // Opening a line of the directory view that has gone is refused the same way.
+    QVERIFY(QDir(m_work->path()).mkdir(u"brief"_s));
+    auto* directories = driver.control<DirectoryList>("Dir1");
+    QVERIFY(directories->setPath(m_work->path()).ok());
+    QVERIFY(QDir(m_work->path()).rmdir(u"brief"_s));
+    const QModelIndex line =
+        directories->model()->index(static_cast<int>(directories->chain().size()), 0);
+    Q_EMIT directories->activated(line);
+    QCOMPARE(MessageBox::takeShownTexts().size(), 1);
+    QCOMPARE(driver.directory(), m_work->path());
+}
+
+QTEST_MAIN(WindowWorkflowTest)
+#include "tst_WindowWorkflow.moc"
