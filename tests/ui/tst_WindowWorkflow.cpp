@@ -1,8 +1,10 @@
 #include "Appearance.h"
+#include "Drives.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void moreThanOnePlanHolds();
     void endSavesAndFrameCloseDoesNot();
     void folderRemovedWhileShown();
+    void pickingAnotherDrive();
 
 private:
     QTemporaryDir m_settings;
@@ -244,6 +247,29 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
     Q_EMIT directories->activated(line);
     QCOMPARE(MessageBox::takeShownTexts().size(), 1);
     QCOMPARE(driver.directory(), m_work->path());
+}
+
+void WindowWorkflowTest::pickingAnotherDrive()
+{
+    // Working on a second volume gives the drive list two drives to pick from.
+    if (driveOf(u"/dev/shm"_s) != u"/dev/shm"_s)
+        QSKIP("no memory-backed volume to work on");
+    QTemporaryDir onShm(u"/dev/shm/tolvane-test-XXXXXX"_s);
+    testfiles::writeFiles(onShm.path(), {"x.txt"});
+    QVERIFY(QDir::setCurrent(onShm.path()));
+    WindowDriver driver;
+    auto* drives = driver.control<QComboBox>("Drive1");
+    QCOMPARE(drives->currentText(), u"/dev/shm"_s);
+    driver.type("ReplaceText", u"new-"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"new-x.txt"_s});
+
+    // The root volume's current directory is its root, since the working directory is elsewhere;
+    // the plan is rebuilt there with the texts the boxes hold.
+    drives->setCurrentIndex(drives->findText(u"/"_s));
+    QCOMPARE(driver.directory(), u"/"_s);
+    QCOMPARE(driver.window().plan().directoryPath(), u"/"_s);
+    QVERIFY(!driver.lines("NewListBox").contains(u"new-x.txt"_s));
+    QCOMPARE(drives->currentText(), u"/"_s);
 }
 
 QTEST_MAIN(WindowWorkflowTest)
