@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""The built program in a real X server, driven by real input events, renaming real files.
+
+Usage: desktop_e2e.py <path to the tolvane binary> <folder for a screenshot on failure>
+
+Starts its own Xvfb on a free display and the program with a temporary HOME and
+XDG_CONFIG_HOME, clicks at the controls' places and types with xdotool, and checks the files on
+disk and the settings file. Every step waits for a visible effect with a deadline; a failure
+prints what was expected and what was seen and saves a screenshot of the display."""
+
+import ctypes
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+DEADLINE = 20.0  # seconds for any one effect to show
+
+# Centres of the controls in the client area, in pixels (twips / 15).
+FIND_TEXT = (256, 561)
+REPLACE_TEXT = (256, 585)
+OK_BUTTON = (696, 576)
+CANCEL_BUTTON = (788, 576)
+END_BUTTON = (880, 576)
+DIR1 = (104, 155)
+
+
+class Failure(Exception):
+    pass
+
+
+class Display:
+    """An Xvfb server of our own, whose frame buffer we can read for screenshots."""
+
+    def __init__(self, scratch):
+        self.fbdir = Path(scratch) / "framebuffer"
+        self.fbdir.mkdir()
+        for number in range(90, 200):
+            if not Path(f"/tmp/.X11-unix/X{number}").exists() and \
+                    not Path(f"/tmp/.X{number}-lock").exists():
+                break
+        else:
+            raise Failure("no free X display number")
+        self.name = f":{number}"
+        self.server = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-fbdir", str(self.fbdir)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), "the X server to start",
+                 lambda: "no socket")
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+
+    def screenshot(self, target):
+        """Turns the frame buffer (an XWD image) into a PNG."""
+        data = (self.fbdir / "Xvfb_screen0").read_bytes()
+        header = struct.unpack(">25I", data[:100])
+        header_size, width, height = header[0], header[4], header[5]
+        bits_per_pixel, bytes_per_line, colours = header[11], header[12], header[19]
+        if bits_per_pixel != 32:
+            raise Failure(f"unexpected frame buffer depth {bits_per_pixel}")
+        pixels = data[header_size + colours * 12:]
+        little = header[7] == 0  # byte order
+        rows = bytearray()
+        for y in range(height):
+            rows.append(0)
+            line = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+            for x in range(width):
+                b, g, r, _ = line[4 * x:4 * x + 4] if little else line[4 * x:4 * x + 4][::-1]
+                rows += bytes((r, g, b))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + \
+                struct.pack(">I", zlib.crc32(kind + body))
+
+        Path(target).write_bytes(
+            b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+
+
+def wait_for(condition, expected, seen):
+    """Polls `condition` until it holds or the deadline passes."""
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure(f"expected {expected}; saw {seen()}")
+
+
+class Session:
+    def __init__(self, binary, display, home):
+        self.binary = binary
+        self.home = home
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display.name, HOME=str(home),
+                        XDG_CONFIG_HOME=str(home / "config"), XDG_RUNTIME_DIR=str(home / "run"),
+                        QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+        self.env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+        (home / "run").mkdir(mode=0o700, exist_ok=True)
+        self.process = None
+        self.window = None
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True,
+                              text=True, check=False).stdout.split()
+
+    def windows(self):
+        """The visible windows captioned "Tolvane": the main window and any box it opened."""
+        return self.xdotool("search", "--onlyvisible", "--name", "^Tolvane$")
+
+    def start(self, working_directory):
+        self.process = subprocess.Popen([self.binary], cwd=working_directory, env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        wait_for(lambda: len(self.windows()) == 1 or self.process.poll() is not None,
+                 "the window to appear", lambda: f"windows {self.windows()}")
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended at start: {self.process.stderr.read().decode()}")
+        self.window = self.windows()[0]
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def click(self, place):
+        self.xdotool("mousemove", "--window", self.window, str(place[0]), str(place[1]),
+                     "click", "1")
+
+    def type_into(self, box, text):
+        self.click(box)
+        self.xdotool("key", "ctrl+a", "BackSpace")
+        if text:
+            self.xdotool("type", "--delay", "20", text)
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+    def press_ok_and_confirm(self):
+        """Clicks OK, waits for the confirmation box and presses Return in it."""
+        self.click(OK_BUTTON)
+        self.wait_for_box()
+        self.key("Return")
+
+    def wait_for_box(self):
+        wait_for(lambda: len(self.windows()) == 2, "a message box",
+                 lambda: f"windows {self.windows()}")
+        box = [w for w in self.windows() if w != self.window][0]
+        self.xdotool("windowfocus", "--sync", box)
+
+    def wait_for_no_box(self):
+        wait_for(lambda: len(self.windows()) == 1, "the message box to go",
+                 lambda: f"windows {self.windows()}")
+
+    def close_by_frame(self):
+        """What a window manager does for the close button: a WM_DELETE_WINDOW message."""
+        send_delete_window(self.display.name, int(self.window))
+        self.wait_for_end()
+
+    def wait_for_end(self):
+        wait_for(lambda: self.process.poll() is not None, "the program to end",
+                 lambda: "it still runs")
+        errors = self.process.stderr.read().decode()
+        if self.process.returncode != 0:
+            raise Failure(f"the program ended with {self.process.returncode}: {errors}")
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise Failure("cannot open the display to close the window")
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+def snapshot(folder):
+    return {p.name: p.read_bytes() for p in Path(folder).iterdir()}
+
+
+def make_files(folder, names):
+    for name in names:
+        (Path(folder) / name).write_bytes(name.encode())
+
+
+def expect_files(folder, expected, what):
+    """Waits until the folder holds exactly `expected` (name -> content)."""
+    wait_for(lambda: snapshot(folder) == expected, what,
+             lambda: f"{sorted(snapshot(folder))} in {folder}")
+
+
+def saved_directory(home):
+    settings = home / "config" / "Tolvane" / "Tolvane.conf"
+    if not settings.exists():
+        return None
+    for line in settings.read_text().splitlines():
+        if line.startswith("Source="):
+            return line[len("Source="):]
+    return None
+
+
+def scenario(app, scratch):
+    home = app.home
+    work = scratch / "work"
+    elsewhere = scratch / "elsewhere"
+    for folder in (work, elsewhere):
+        folder.mkdir()
+    make_files(work, ["IMG_001.jpg", "IMG_002.jpg", "notes.txt"])
+    make_files(elsewhere, ["IMG_999.jpg"])
+
+    print("first start opens the working directory; a batch renames as planned")
+    app.start(work)
+    app.type_into(FIND_TEXT, "IMG_")
+    app.type_into(REPLACE_TEXT, "Photo ")
+    app.press_ok_and_confirm()
+    expect_files(work, {"Photo 001.jpg": b"IMG_001.jpg", "Photo 002.jpg": b"IMG_002.jpg",
+                        "notes.txt": b"notes.txt"}, "both photos renamed, notes untouched")
+    app.wait_for_no_box()
+
+    print("Cancel, then OK, renames nothing")
+    before = snapshot(work)
+    app.click(CANCEL_BUTTON)
+    app.press_ok_and_confirm()
+    app.wait_for_no_box()
+    if snapshot(work) != before:
+        raise Failure(f"expected no change after Cancel then OK; saw {sorted(snapshot(work))}")
+
+    print("a batch that meets an existing target stops there and says so")
+    make_files(work, ["a1", "a2", "b2"])
+    app.type_into(FIND_TEXT, "a")
+    app.type_into(REPLACE_TEXT, "b")
+    app.press_ok_and_confirm()
+    expect_files(work, {**before, "b1": b"a1", "a2": b"a2", "b2": b"b2"},
+                 "a1 renamed to b1, a2 kept because b2 exists")
+    app.wait_for_box()  # the message that names the refusal
+    app.key("Return")
+    app.wait_for_no_box()
+
+    print("End saves the directory")
+    app.click(END_BUTTON)
+    app.wait_for_end()
+    if saved_directory(home) != str(work):
+        raise Failure(f"expected Source={work} in the settings; saw {saved_directory(home)}")
+
+    print("the next start, elsewhere, opens the saved directory")
+    app.start(elsewhere)
+    app.type_into(FIND_TEXT, "notes")
+    app.type_into(REPLACE_TEXT, "memo")
+    app.press_ok_and_confirm()
+    wait_for(lambda: (work / "memo.txt").exists(), "notes.txt renamed in the saved directory",
+             lambda: sorted(snapshot(work)))
+    app.wait_for_no_box()
+    if snapshot(elsewhere) != {"IMG_999.jpg": b"IMG_999.jpg"}:
+        raise Failure(f"expected the working directory untouched; saw {snapshot(elsewhere)}")
+
+    print("changing directory and closing by the frame saves nothing")
+    app.click(DIR1)
+    app.key("Home", "Return")
+    app.close_by_frame()
+    if saved_directory(home) != str(work):
+        raise Failure(f"expected Source={work} still; saw {saved_directory(home)}")
+
+    print("the start after that still opens the saved directory")
+    app.start(elsewhere)
+    app.type_into(FIND_TEXT, "memo")
+    app.type_into(REPLACE_TEXT, "diary")
+    app.press_ok_and_confirm()
+    wait_for(lambda: (work / "diary.txt").exists(), "memo.txt renamed in the saved directory",
+             lambda: sorted(snapshot(work)))
+    app.wait_for_no_box()
+    app.click(END_BUTTON)
+    app.wait_for_end()
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    failure_folder = Path(sys.argv[2] if len(sys.argv) > 2 else ".")
+    with tempfile.TemporaryDirectory(prefix="tolvane-e2e-") as scratch_name:
+        scratch = Path(scratch_name)
+        display = Display(scratch)
+        (scratch / "home").mkdir()
+        app = Session(binary, display, scratch / "home")
+        try:
+            scenario(app, scratch)
+        except Failure as failure:
+            shot = failure_folder.resolve() / "e2e-failure.png"
+            try:
+                display.screenshot(shot)
+                print(f"screenshot of the display: {shot}")
+            except (OSError, Failure) as error:
+                print(f"no screenshot: {error}")
+            print(f"FAILED: {failure}")
+            return 1
+        finally:
+            app.stop()
+            display.stop()
+    print("end-to-end scenario passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
