@@ -1,5 +1,7 @@
 #include "FileNameEncoding.h"
 
+#include <algorithm>
+
 QString decodeFileName(QByteArrayView native, bool* exact) {
     QString text = QString::fromUtf8(native);
     if (exact) {
@@ -58,6 +60,21 @@ std::optional<QString> whyNativeNameNotAllowed(QByteArrayView native) {
     if (native.contains('\0'))
         return QStringLiteral("not allowed: a name cannot contain the NUL character");
     return std::nullopt;
+}
+
+QString displayName(const QString& name)
+{
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(name.cbegin(), name.cend(), isControl))
+        return name;
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return shown;
 }
 
 QString joinPath(const QString& directory, QStringView name) {

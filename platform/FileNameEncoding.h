@@ -23,6 +23,10 @@ std::optional<QString> whyNameNotAllowed(QStringView name);
 // The same test on a native name; it guards the rename call itself.
 std::optional<QString> whyNativeNameNotAllowed(QByteArrayView native);
 
+// The name as a list shows it on one line: control characters (a newline, a tab) become their
+// visible symbols. For display only; the name itself is never changed.
+QString displayName(const QString& name);
+
 // The directory path, the separator and the name. The separator is appended whatever the path
 // ends with; a doubled separator at a root means one.
 QString joinPath(const QString& directory, QStringView name);

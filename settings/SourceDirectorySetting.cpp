@@ -28,12 +28,16 @@ Status writeSourceDirectory(const QString& directory) {
     switch (settings.status()) {
     case QSettings::NoError:
         return {};
+    case QSettings::FormatError:
+        // A damaged file is reported while it is read back during the write, which replaces it
+        // all the same: what counts is whether the value is now stored.
+        if (readSourceDirectory() == directory)
+            return {};
+        return SystemError{0, QStringLiteral("the settings file %1 is damaged")
+                                  .arg(settings.fileName())};
     case QSettings::AccessError:
         return SystemError{
             0, QStringLiteral("the settings file %1 cannot be written").arg(settings.fileName())};
-    case QSettings::FormatError:
-        return SystemError{
-            0, QStringLiteral("the settings file %1 is damaged").arg(settings.fileName())};
     }
     return SystemError{0, QStringLiteral("the settings could not be saved")};
 }

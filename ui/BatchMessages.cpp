@@ -1,6 +1,7 @@
 #include "BatchMessages.h"
 
 #include "BatchRename.h"
+#include "FileNameEncoding.h"
 #include "RenamePlan.h"
 
 namespace {
@@ -26,7 +27,8 @@ QString refusalText(const BatchReport& report) {
     const BatchRefusal& refusal = *report.refusal;
     return QStringLiteral("\u201c%1\u201d could not be renamed to \u201c%2\u201d: %3.\n"
                           "%4 renamed before it; %5 not tried.")
-        .arg(refusal.oldName, refusal.newName, refusal.reason, files(report.renamed),
+        .arg(displayName(refusal.oldName), displayName(refusal.newName), refusal.reason,
+             files(report.renamed),
              files(report.notTried()));
 }
 

@@ -1,5 +1,7 @@
 #include "FileView.h"
 
+#include "FileNameEncoding.h"
+
 #include <QAbstractListModel>
 
 class FileListModel : public QAbstractListModel {
@@ -15,7 +17,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || role != Qt::DisplayRole)
             return {};
-        return m_files.item(index.row()).name;
+        return displayName(m_files.item(index.row()).name);
     }
 
     void reset() {

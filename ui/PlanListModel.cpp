@@ -1,5 +1,6 @@
 #include "PlanListModel.h"
 
+#include "FileNameEncoding.h"
 #include "RenamePlan.h"
 
 PlanListModel::PlanListModel(const RenamePlan& plan, Side side, QObject* parent)
@@ -15,7 +16,7 @@ QVariant PlanListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     const PlanEntry& entry = m_plan.entry(index.row() + 1);
-    return m_side == Side::OldNames ? entry.oldName : entry.newName;
+    return displayName(m_side == Side::OldNames ? entry.oldName : entry.newName);
 }
 
 void PlanListModel::planChanged() {
