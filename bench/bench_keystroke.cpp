@@ -12,7 +12,6 @@
 #include <QListView>
 #include <QSettings>
 #include <QTest>
-
 #include <cstdio>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -21,8 +20,7 @@ namespace {
 
 constexpr int Runs = 15;
 
-void bareListing(const QByteArray& path)
-{
+void bareListing(const QByteArray& path) {
     DIR* dir = ::opendir(path.constData());
     qsizetype count = 0;
     while (const dirent* entry = ::readdir(dir))
@@ -37,8 +35,7 @@ struct Figures {
     double keystroke;
 };
 
-Figures measure(int fileCount)
-{
+Figures measure(int fileCount) {
     const auto directory = bench::scratchDirectory();
     for (int i = 0; i < fileCount; ++i) {
         const QByteArray number = QByteArray::number(i).rightJustified(6, '0');
@@ -76,8 +73,7 @@ Figures measure(int fileCount)
     return figures;
 }
 
-double peakResidentMegabytes()
-{
+double peakResidentMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -85,8 +81,7 @@ double peakResidentMegabytes()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv);
     applyAppearance(application);
     static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
@@ -98,7 +93,6 @@ int main(int argc, char** argv)
     const Figures small = measure(10000);
     const Figures large = measure(100000);
     std::printf("keystroke_ratio_100k=%.2f keystroke_ms_10k=%.2f peak_rss_mb_100k=%.1f\n",
-                large.keystroke / large.listing, small.keystroke / 1000.0,
-                peakResidentMegabytes());
+                large.keystroke / large.listing, small.keystroke / 1000.0, peakResidentMegabytes());
     return 0;
 }

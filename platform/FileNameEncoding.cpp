@@ -62,9 +62,10 @@ std::optional<QString> whyNativeNameNotAllowed(QByteArrayView native) {
     return std::nullopt;
 }
 
-QString displayName(const QString& name)
-{
-    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+QString displayName(const QString& name) {
+    const auto isControl = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    };
     if (std::none_of(name.cbegin(), name.cend(), isControl))
         return name;
     QString shown = name;

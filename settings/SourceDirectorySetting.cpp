@@ -33,8 +33,8 @@ Status writeSourceDirectory(const QString& directory) {
         // all the same: what counts is whether the value is now stored.
         if (readSourceDirectory() == directory)
             return {};
-        return SystemError{0, QStringLiteral("the settings file %1 is damaged")
-                                  .arg(settings.fileName())};
+        return SystemError{
+            0, QStringLiteral("the settings file %1 is damaged").arg(settings.fileName())};
     case QSettings::AccessError:
         return SystemError{
             0, QStringLiteral("the settings file %1 cannot be written").arg(settings.fileName())};

@@ -28,8 +28,7 @@ QString refusalText(const BatchReport& report) {
     return QStringLiteral("\u201c%1\u201d could not be renamed to \u201c%2\u201d: %3.\n"
                           "%4 renamed before it; %5 not tried.")
         .arg(displayName(refusal.oldName), displayName(refusal.newName), refusal.reason,
-             files(report.renamed),
-             files(report.notTried()));
+             files(report.renamed), files(report.notTried()));
 }
 
 QString folderFailureText(const QString& path, const QString& reason) {

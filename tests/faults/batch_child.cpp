@@ -7,15 +7,13 @@
 #include "SystemCalls.h"
 
 #include <QString>
-
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
 int slowRenameat2(int oldFd, const char* oldName, int newFd, const char* newName,
-                  unsigned int flags)
-{
+                  unsigned int flags) {
     const int result = ::renameat2(oldFd, oldName, newFd, newName, flags);
     ::usleep(100);
     return result;
@@ -23,8 +21,7 @@ int slowRenameat2(int oldFd, const char* oldName, int newFd, const char* newName
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     FileList files;

@@ -8,7 +8,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 using namespace Qt::StringLiterals;
@@ -27,8 +26,7 @@ private Q_SLOTS:
     void awkwardNames();
 };
 
-static RenamePlan planFor(const QString& directory, const QString& find, const QString& replace)
-{
+static RenamePlan planFor(const QString& directory, const QString& find, const QString& replace) {
     FileList files;
     if (!files.setPath(directory).ok())
         qFatal("cannot list %s", qPrintable(directory));
@@ -37,8 +35,7 @@ static RenamePlan planFor(const QString& directory, const QString& find, const Q
     return plan;
 }
 
-void BatchFaultsTest::killedMidBatch()
-{
+void BatchFaultsTest::killedMidBatch() {
     constexpr int Count = 5000;
     QTemporaryDir directory;
     for (int i = 0; i < Count; ++i)
@@ -48,8 +45,7 @@ void BatchFaultsTest::killedMidBatch()
     child.start(QCoreApplication::applicationDirPath() + u"/batch_child"_s, {directory.path()});
     QVERIFY(child.waitForStarted());
     // Wait until the batch is under way, then kill it at a random moment.
-    QTRY_VERIFY_WITH_TIMEOUT(testfiles::entries(directory.path()).last().startsWith("new-"),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(testfiles::entries(directory.path()).last().startsWith("new-"), 20000);
     QTest::qSleep(static_cast<int>(QRandomGenerator::global()->bounded(200)));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished());
@@ -78,8 +74,7 @@ QByteArray s_intruderTarget;
 int s_callsBeforeIntrusion = 0;
 
 int renameAfterIntrusion(int oldFd, const char* oldName, int newFd, const char* newName,
-                         unsigned int flags)
-{
+                         unsigned int flags) {
     if (s_callsBeforeIntrusion-- == 0) {
         QProcess::execute(u"sh"_s, {u"-c"_s, u"printf intruder > \"$1\""_s, u"sh"_s,
                                     QString::fromUtf8(s_intruderTarget)});
@@ -89,15 +84,13 @@ int renameAfterIntrusion(int oldFd, const char* oldName, int newFd, const char* 
 
 } // namespace
 
-void BatchFaultsTest::targetCreatedByAnotherProcess_data()
-{
+void BatchFaultsTest::targetCreatedByAnotherProcess_data() {
     QTest::addColumn<int>("victim"); // the slot whose target the other process takes
     QTest::newRow("first-entry") << 1;
     QTest::newRow("during-the-batch") << 3;
 }
 
-void BatchFaultsTest::targetCreatedByAnotherProcess()
-{
+void BatchFaultsTest::targetCreatedByAnotherProcess() {
     QFETCH(int, victim);
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), {"a1", "a2", "a3", "a4"});
@@ -118,8 +111,7 @@ void BatchFaultsTest::targetCreatedByAnotherProcess()
     QCOMPARE(after.size(), size_t{4 + 1});
 }
 
-void BatchFaultsTest::awkwardNames_data()
-{
+void BatchFaultsTest::awkwardNames_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replace");
@@ -134,8 +126,8 @@ void BatchFaultsTest::awkwardNames_data()
                                << QByteArray("back-slash") << QString();
     QTest::newRow("leading-dash") << QByteArray("-rf") << u"r"_s << u"x"_s << QByteArray("-xf")
                                   << QString();
-    QTest::newRow("leading-space") << QByteArray(" spaced") << u"d"_s << u"D"_s
-                                   << QByteArray(" spaceD") << QString();
+    QTest::newRow("leading-space")
+        << QByteArray(" spaced") << u"d"_s << u"D"_s << QByteArray(" spaceD") << QString();
     QTest::newRow("emoji") << QByteArray("smile \xF0\x9F\x98\x80.txt") << u"\U0001F600"_s
                            << u"\U0001F642"_s << QByteArray("smile \xF0\x9F\x99\x82.txt")
                            << QString();
@@ -149,8 +141,7 @@ void BatchFaultsTest::awkwardNames_data()
                               << QByteArray() << u"the name is too long for the file system"_s;
 }
 
-void BatchFaultsTest::awkwardNames()
-{
+void BatchFaultsTest::awkwardNames() {
     QFETCH(QByteArray, name);
     QFETCH(QString, find);
     QFETCH(QString, replace);
@@ -166,8 +157,7 @@ void BatchFaultsTest::awkwardNames()
     if (renamedTo.isEmpty()) {
         QVERIFY(report.refusal);
         QCOMPARE(report.refusal->reason, reason);
-        QCOMPARE(testfiles::snapshot(directory.path()),
-                 (Contents{{"zzz", "zzz"}, {name, name}}));
+        QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"zzz", "zzz"}, {name, name}}));
     } else {
         QVERIFY2(!report.refusal, report.refusal ? qPrintable(report.refusal->reason) : "");
         QCOMPARE(testfiles::snapshot(directory.path()),

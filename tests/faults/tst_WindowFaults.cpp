@@ -1,6 +1,6 @@
+#include "../ui/WindowDriver.h"
 #include "Appearance.h"
 #include "TestFiles.h"
-#include "../ui/WindowDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,23 +30,20 @@ private:
     std::unique_ptr<QTemporaryDir> m_work;
 };
 
-void WindowFaultsTest::initTestCase()
-{
+void WindowFaultsTest::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     applyAppearance(*qApp);
     MessageBox::answerForTests();
 }
 
-void WindowFaultsTest::init()
-{
+void WindowFaultsTest::init() {
     m_work = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_work->path()));
     QFile::remove(m_settings.path() + u"/Tolvane/Tolvane.conf"_s);
     MessageBox::takeShownTexts();
 }
 
-void WindowFaultsTest::folderRenamedAwayThenOk()
-{
+void WindowFaultsTest::folderRenamedAwayThenOk() {
     const QString shown = m_work->path() + u"/shown"_s;
     QVERIFY(QDir().mkpath(shown));
     testfiles::writeFiles(shown, {"a.txt"});
@@ -70,8 +67,7 @@ void WindowFaultsTest::folderRenamedAwayThenOk()
     QCOMPARE(driver.window().plan().directoryPath(), m_work->path());
 }
 
-void WindowFaultsTest::folderDeletedThenDriveChanged()
-{
+void WindowFaultsTest::folderDeletedThenDriveChanged() {
     const QString shown = m_work->path() + u"/shown"_s;
     QVERIFY(QDir().mkpath(shown));
     QVERIFY(QDir::setCurrent(shown));
@@ -88,8 +84,7 @@ void WindowFaultsTest::folderDeletedThenDriveChanged()
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
 }
 
-void WindowFaultsTest::damagedSettingsFile()
-{
+void WindowFaultsTest::damagedSettingsFile() {
     QVERIFY(QDir().mkpath(m_settings.path() + u"/Tolvane"_s));
     testfiles::writeFile(m_settings.path() + u"/Tolvane"_s, "Tolvane.conf",
                          QByteArray("\x00\xff[Directories\nSource=\x01\x02\n\xfe", 25));
@@ -103,8 +98,7 @@ void WindowFaultsTest::damagedSettingsFile()
     QCOMPARE(storedSourceDirectory(), m_work->path());
 }
 
-void WindowFaultsTest::awkwardNamesShown_data()
-{
+void WindowFaultsTest::awkwardNamesShown_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("find");
@@ -113,14 +107,13 @@ void WindowFaultsTest::awkwardNamesShown_data()
                              << QByteArray("2\nlines");
     QTest::newRow("not-utf8") << QByteArray("caf\xe9") << u"caf\uFFFD"_s << u"caf"_s
                               << QByteArray("2\xe9");
-    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80") << u"\U0001F600"_s
-                           << u"\U0001F600"_s << QByteArray("2");
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80") << u"\U0001F600"_s << u"\U0001F600"_s
+                           << QByteArray("2");
     QTest::newRow("half-emoji") << QByteArray("\xF0\x9F\x98\x80") << u"\U0001F600"_s
                                 << QString(QChar(0xD83D)) << QByteArray();
 }
 
-void WindowFaultsTest::awkwardNamesShown()
-{
+void WindowFaultsTest::awkwardNamesShown() {
     QFETCH(QByteArray, name);
     QFETCH(QString, shown);
     QFETCH(QString, find);
@@ -139,8 +132,7 @@ void WindowFaultsTest::awkwardNamesShown()
              (Contents{{renamedTo.isEmpty() ? name : renamedTo, name}}));
 }
 
-void WindowFaultsTest::hugeDirectory()
-{
+void WindowFaultsTest::hugeDirectory() {
     // 100,000 files, 40,000 of whose names change.
     for (int i = 0; i < 100000; ++i) {
         testfiles::writeFile(m_work->path(),

@@ -249,8 +249,7 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
     QCOMPARE(driver.directory(), m_work->path());
 }
 
-void WindowWorkflowTest::pickingAnotherDrive()
-{
+void WindowWorkflowTest::pickingAnotherDrive() {
     // Working on a second volume gives the drive list two drives to pick from.
     if (driveOf(u"/dev/shm"_s) != u"/dev/shm"_s)
         QSKIP("no memory-backed volume to work on");
