@@ -50,8 +50,12 @@ class Display:
             ["Xvfb", self.name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
              "-fbdir", str(self.fbdir)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), "the X server to start",
-                 lambda: "no socket")
+        wait_for(self.answers, "the X server to start", lambda: "no answer on " + self.name)
+
+    def answers(self):
+        probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ,
+                               DISPLAY=self.name), capture_output=True, check=False)
+        return probe.returncode == 0
 
     def stop(self):
         self.server.terminate()

@@ -11,6 +11,12 @@ CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$build" --target fuzz_name_rules
 mkdir -p "$build/corpus"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+status=0
 "$build/tests/fuzz/fuzz_name_rules" -max_total_time="$seconds" -max_len=512 -print_final_stats=1 \
-    "$build/corpus" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss|Done)|ERROR|property|SUMMARY' || true
-test "${PIPESTATUS[0]}" -eq 0
+    "$build/corpus" >"$build/fuzz.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+    tail -n 60 "$build/fuzz.log"
+    echo "FAILED: the fuzzer found an input that breaks a property or crashes (exit $status)"
+    exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss)' "$build/fuzz.log"

@@ -22,7 +22,8 @@ cmake --build "$build" --target tolvane
 package=$(ls "$build"/tolvane_*.deb)
 echo "built $(basename "$package")"
 
-dpkg-deb --info "$package" | grep -q 'Depends:.*libqt6widgets6' || fail "the package does not depend on Qt"
+info=$(dpkg-deb --info "$package")
+grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt: $info"
 dpkg-deb -x "$package" "$root"
 for file in usr/bin/tolvane usr/share/applications/tolvane.desktop \
     usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/tolvane.png; do
