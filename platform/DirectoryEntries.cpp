@@ -17,7 +17,8 @@ struct DirCloser {
 };
 using DirStream = std::unique_ptr<DIR, DirCloser>;
 
-bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
+bool isShown(int dirFd, const dirent& entry, EntryKind kind)
+{
     if (entry.d_name[0] == '.')
         return false;
     const unsigned char wanted = kind == EntryKind::File ? DT_REG : DT_DIR;
@@ -32,9 +33,9 @@ bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
     return kind == EntryKind::File ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
 }
 
-} // namespace
-
-Result<QByteArray> readEntryNames(const QString& path, EntryKind kind) {
+// Reads the directory, handing each entry to `take` with the descriptor it was read from.
+template <typename Take> Status forEachEntry(const QString& path, Take take)
+{
     const std::optional<QByteArray> nativePath = encodeFileName(path);
     if (!nativePath)
         return SystemError{0, QStringLiteral("the folder path cannot be written as a file name")};
@@ -47,16 +48,52 @@ Result<QByteArray> readEntryNames(const QString& path, EntryKind kind) {
         ::close(fd);
         return errorFromErrno(error);
     }
-    QByteArray names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry)
             break;
-        if (isShown(fd, *entry, kind))
-            names.append(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
+        take(fd, *entry);
     }
     if (errno != 0)
         return errorFromErrno(errno);
+    return {};
+}
+
+void appendName(QByteArray& names, const char* name)
+{
+    names.append(name, static_cast<qsizetype>(std::strlen(name)) + 1);
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+} // namespace
+
+Result<QByteArray> readTaggedEntries(const QString& path)
+{
+    QByteArray entries;
+    const Status status = forEachEntry(path, [&entries](int fd, const dirent& entry) {
+        if (isDotOrDotDot(entry.d_name))
+            return;
+        entries.append(isShown(fd, entry, EntryKind::File) ? ShownFileTag : OtherEntryTag);
+        appendName(entries, entry.d_name);
+    });
+    if (!status.ok())
+        return status.error();
+    return entries;
+}
+
+Result<QByteArray> readEntryNames(const QString& path, EntryKind kind)
+{
+    QByteArray names;
+    const Status status = forEachEntry(path, [&names, kind](int fd, const dirent& entry) {
+        if (isShown(fd, entry, kind))
+            appendName(names, entry.d_name);
+    });
+    if (!status.ok())
+        return status.error();
     return names;
 }

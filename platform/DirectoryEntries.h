@@ -12,3 +12,9 @@ enum class EntryKind { File, Folder };
 
 // The names of the entries of that kind, in directory order, each followed by a NUL.
 Result<QByteArray> readEntryNames(const QString& path, EntryKind kind);
+
+// Every entry but "." and "..", in directory order: a tag, ShownFileTag for a file the view
+// shows and OtherEntryTag for anything else, then the name and a NUL.
+Result<QByteArray> readTaggedEntries(const QString& path);
+inline constexpr char ShownFileTag = 'f';
+inline constexpr char OtherEntryTag = '-';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DirectoryNames.h"
 #include "SystemError.h"
 
 #include <QByteArray>
@@ -33,11 +34,17 @@ public:
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
     quint64 generation() const { return m_generation; }
 
+    // Every entry of the directory as last listed, those the view does not show included. Built
+    // on first use after the listing changed.
+    const DirectoryNames& directoryNames();
+
 private:
-    void takeNames(const QByteArray& rawListing);
+    void takeEntries(const QByteArray& rawListing);
 
     QString m_path;
     std::vector<ListedName> m_items;
-    QByteArray m_rawListing; // the names as read, each followed by a NUL, in directory order
+    QByteArray m_rawListing; // every entry as read, tagged, in directory order
     quint64 m_generation = 0;
+    DirectoryNames m_names;
+    quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none
 };

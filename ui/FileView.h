@@ -22,6 +22,7 @@ public:
     qsizetype count() const { return m_files.count(); }
     const ListedName& item(qsizetype index) const { return m_files.item(index); }
     const std::vector<ListedName>& items() const { return m_files.items(); }
+    const DirectoryNames& directoryNames() { return m_files.directoryNames(); }
 
 private:
     void showCurrentNames();

@@ -87,14 +87,14 @@ void MainWindow::createControls() {
     auto* label6 = placeLabel(this, "Label6", twipsRect(3360, 240, 2415, 255),
                               QStringLiteral("Selected Files"));
     label6->setFont(boldFont(8.25));
-    m_oldNames = new PlanListModel(m_plan, PlanListModel::Side::OldNames, this);
+    m_oldNames = new PlanListModel(m_plan, m_prediction, PlanListModel::Side::OldNames, this);
     OldListBox = placeNameList(this, "OldListBox", twipsRect(3120, 600, 5475, 7470), m_oldNames);
     OldListBox->setAccessibleName(QStringLiteral("Selected Files"));
 
     auto* label8 = placeLabel(this, "Label8", twipsRect(9000, 240, 2415, 255),
                               QStringLiteral("New File Names"));
     label8->setFont(boldFont(8.25));
-    m_newNames = new PlanListModel(m_plan, PlanListModel::Side::NewNames, this);
+    m_newNames = new PlanListModel(m_plan, m_prediction, PlanListModel::Side::NewNames, this);
     NewListBox = placeNameList(this, "NewListBox", twipsRect(8520, 600, 6675, 7470), m_newNames);
     NewListBox->setAccessibleName(QStringLiteral("New File Names"));
 
@@ -186,12 +186,18 @@ void MainWindow::RebuildPlan() {
     const MatchMode mode = !FindStr.isEmpty() && !AllRadio->isChecked() ? MatchMode::FirstOccurrence
                                                                         : MatchMode::AllOccurrences;
     m_plan.RebuildPlan(Dir1->path(), File1->items(), FindStr, ReplaceStr, mode);
-    m_oldNames->planChanged();
-    m_newNames->planChanged();
+    m_prediction = predictBatch(m_plan, File1->directoryNames());
+    showPlan();
 }
 
 void MainWindow::ClearPlan() {
     m_plan.ClearPlan();
+    m_prediction = {};
+    showPlan();
+}
+
+void MainWindow::showPlan()
+{
     m_oldNames->planChanged();
     m_newNames->planChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchPrediction.h"
 #include "RenamePlan.h"
 
 #include <QWidget>
@@ -28,6 +29,7 @@ public:
     MainWindow();
 
     const RenamePlan& plan() const { return m_plan; }
+    const BatchPrediction& prediction() const { return m_prediction; }
 
     // The handlers, one per event; their names are the operations they carry out.
     void LoadSourceDirectory();
@@ -42,11 +44,13 @@ private:
     void createControls();
     void wireEvents();
     void chainTabOrder();
+    void showPlan();
     void openDrive(const QString& drive);
     void reportFolderFailure(const QString& path, const QString& reason);
     void showAnExistingDirectory();
 
     RenamePlan m_plan;
+    BatchPrediction m_prediction;
     QString FindStr;
     QString ReplaceStr;
     QString SourceDirectory;

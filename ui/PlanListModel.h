@@ -3,16 +3,20 @@
 #include <QAbstractListModel>
 
 class RenamePlan;
+struct BatchPrediction;
 
 // One side of the plan as a list: the present names or the new names, line k for entry k.
-// It reads the plan in place, so a plan of thousands of entries costs no copies.
+// It reads the plan in place, so a plan of thousands of entries costs no copies. The line where
+// the batch would stop is drawn as a warning and the lines after it dimmed, each with a tooltip
+// that says why; the texts stay as they are.
 class PlanListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     enum class Side { OldNames, NewNames };
 
-    PlanListModel(const RenamePlan& plan, Side side, QObject* parent);
+    PlanListModel(const RenamePlan& plan, const BatchPrediction& prediction, Side side,
+                  QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -22,5 +26,6 @@ public:
 
 private:
     const RenamePlan& m_plan;
+    const BatchPrediction& m_prediction;
     Side m_side;
 };
