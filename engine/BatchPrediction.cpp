@@ -3,8 +3,7 @@
 #include <QHash>
 #include <QSet>
 
-BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory)
-{
+BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory) {
     BatchPrediction prediction;
     QSet<QByteArray> renamedAway;      // names of the directory an earlier entry freed
     QHash<QByteArray, qsizetype> made; // names an earlier entry gave, and which entry

@@ -17,8 +17,7 @@ struct DirCloser {
 };
 using DirStream = std::unique_ptr<DIR, DirCloser>;
 
-bool isShown(int dirFd, const dirent& entry, EntryKind kind)
-{
+bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
     if (entry.d_name[0] == '.')
         return false;
     const unsigned char wanted = kind == EntryKind::File ? DT_REG : DT_DIR;
@@ -34,8 +33,7 @@ bool isShown(int dirFd, const dirent& entry, EntryKind kind)
 }
 
 // Reads the directory, handing each entry to `take` with the descriptor it was read from.
-template <typename Take> Status forEachEntry(const QString& path, Take take)
-{
+template <typename Take> Status forEachEntry(const QString& path, Take take) {
     const std::optional<QByteArray> nativePath = encodeFileName(path);
     if (!nativePath)
         return SystemError{0, QStringLiteral("the folder path cannot be written as a file name")};
@@ -60,20 +58,17 @@ template <typename Take> Status forEachEntry(const QString& path, Take take)
     return {};
 }
 
-void appendName(QByteArray& names, const char* name)
-{
+void appendName(QByteArray& names, const char* name) {
     names.append(name, static_cast<qsizetype>(std::strlen(name)) + 1);
 }
 
-bool isDotOrDotDot(const char* name)
-{
+bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 } // namespace
 
-Result<QByteArray> readTaggedEntries(const QString& path)
-{
+Result<QByteArray> readTaggedEntries(const QString& path) {
     QByteArray entries;
     const Status status = forEachEntry(path, [&entries](int fd, const dirent& entry) {
         if (isDotOrDotDot(entry.d_name))
@@ -86,8 +81,7 @@ Result<QByteArray> readTaggedEntries(const QString& path)
     return entries;
 }
 
-Result<QByteArray> readEntryNames(const QString& path, EntryKind kind)
-{
+Result<QByteArray> readEntryNames(const QString& path, EntryKind kind) {
     QByteArray names;
     const Status status = forEachEntry(path, [&names, kind](int fd, const dirent& entry) {
         if (isShown(fd, entry, kind))

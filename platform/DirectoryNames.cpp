@@ -20,15 +20,13 @@ constexpr int CasefoldFlag = 0x40000000;
 
 } // namespace
 
-QByteArray DirectoryNames::key(QByteArrayView native) const
-{
+QByteArray DirectoryNames::key(QByteArrayView native) const {
     if (m_comparison == NameComparison::Exact)
         return native.toByteArray();
     return decodeFileName(native).toCaseFolded().toUtf8();
 }
 
-NameComparison nameComparisonOf(const QString& directory)
-{
+NameComparison nameComparisonOf(const QString& directory) {
     const QByteArray path = directory.toUtf8();
     struct statfs volume {};
     if (::statfs(path.constData(), &volume) == 0) {
@@ -45,8 +43,7 @@ NameComparison nameComparisonOf(const QString& directory)
     return folds ? NameComparison::IgnoresCase : NameComparison::Exact;
 }
 
-qsizetype nameMaxOf(const QString& directory)
-{
+qsizetype nameMaxOf(const QString& directory) {
     const long nameMax = ::pathconf(directory.toUtf8().constData(), _PC_NAME_MAX);
     return nameMax > 0 ? nameMax : 255;
 }

@@ -15,9 +15,7 @@ public:
     DirectoryNames() = default;
     DirectoryNames(NameComparison comparison, qsizetype nameMax)
         : m_comparison(comparison)
-        , m_nameMax(nameMax)
-    {
-    }
+        , m_nameMax(nameMax) {}
 
     void insert(QByteArrayView native) { m_keys.insert(key(native)); }
     bool contains(QByteArrayView native) const { return m_keys.contains(key(native)); }

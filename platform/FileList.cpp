@@ -10,8 +10,7 @@
 namespace {
 
 // Calls `take` with the tag and the name of every entry of a tagged listing.
-template <typename Take> void forEachTagged(const QByteArray& listing, Take take)
-{
+template <typename Take> void forEachTagged(const QByteArray& listing, Take take) {
     const char* cursor = listing.constData();
     const char* const end = cursor + listing.size();
     while (cursor < end) {
@@ -24,8 +23,7 @@ template <typename Take> void forEachTagged(const QByteArray& listing, Take take
 
 } // namespace
 
-Status FileList::setPath(const QString& path)
-{
+Status FileList::setPath(const QString& path) {
     Result<QByteArray> entries = readTaggedEntries(path);
     if (!entries.ok())
         return entries.error();
@@ -37,8 +35,7 @@ Status FileList::setPath(const QString& path)
     return {};
 }
 
-void FileList::takeEntries(const QByteArray& rawListing)
-{
+void FileList::takeEntries(const QByteArray& rawListing) {
     m_rawListing = rawListing;
     ++m_generation;
     m_items.clear();
@@ -58,11 +55,11 @@ void FileList::takeEntries(const QByteArray& rawListing)
     });
 }
 
-const DirectoryNames& FileList::directoryNames()
-{
+const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation) {
         m_names = DirectoryNames(nameComparisonOf(m_path), nameMaxOf(m_path));
-        forEachTagged(m_rawListing, [this](char, QByteArrayView native) { m_names.insert(native); });
+        forEachTagged(m_rawListing,
+                      [this](char, QByteArrayView native) { m_names.insert(native); });
         m_namesGeneration = m_generation;
     }
     return m_names;

@@ -196,8 +196,7 @@ void MainWindow::ClearPlan() {
     showPlan();
 }
 
-void MainWindow::showPlan()
-{
+void MainWindow::showPlan() {
     m_oldNames->planChanged();
     m_newNames->planChanged();
 }

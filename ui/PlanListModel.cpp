@@ -25,8 +25,7 @@ int PlanListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_plan.entryCount());
 }
 
-QVariant PlanListModel::data(const QModelIndex& index, int role) const
-{
+QVariant PlanListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     const qsizetype slot = index.row() + 1;

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void endSavesAndFrameCloseDoesNot();
     void folderRemovedWhileShown();
     void pickingAnotherDrive();
+    void predictedRefusalMarked();
 
 private:
     QTemporaryDir m_settings;
@@ -269,6 +270,47 @@ void WindowWorkflowTest::pickingAnotherDrive() {
     QCOMPARE(driver.window().plan().directoryPath(), u"/"_s);
     QVERIFY(!driver.lines("NewListBox").contains(u"new-x.txt"_s));
     QCOMPARE(drives->currentText(), u"/"_s);
+}
+
+void WindowWorkflowTest::predictedRefusalMarked() {
+    testfiles::writeFiles(m_work->path(), {"a1", "a2", "a3", "b2"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    for (const char* list : {"OldListBox", "NewListBox"}) {
+        const QAbstractItemModel* model = driver.control<QListView>(list)->model();
+        const auto line = [model](int row, int role) {
+            return model->index(row, 0).data(role);
+        };
+        QVERIFY(!line(0, Qt::ToolTipRole).isValid());
+        QVERIFY(!line(0, Qt::ForegroundRole).isValid());
+        QCOMPARE(line(1, Qt::ToolTipRole).toString(),
+                 u"This rename would be refused, and the batch would stop here: a file with that "
+                 u"name already exists."_s);
+        QVERIFY(line(1, Qt::BackgroundRole).isValid());
+        QCOMPARE(line(2, Qt::ToolTipRole).toString(),
+                 u"Not tried: the batch would stop at line 2."_s);
+        QVERIFY(line(2, Qt::ForegroundRole).value<QColor>() !=
+                line(1, Qt::ForegroundRole).value<QColor>());
+    }
+    // The texts, the confirmation and the batch are as they would be without the prediction.
+    QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s, u"b3"_s}));
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts().value(0), u"OK to rename 3 files?"_s);
+    QCOMPARE(testfiles::entries(m_work->path()), (QByteArrayList{"a2", "a3", "b1", "b2"}));
+
+    // Cancel clears the marks with the plan; a plan that would run through is not marked.
+    QVERIFY(driver.window().prediction().stops());
+    driver.click("CancelButton");
+    QVERIFY(!driver.window().prediction().stops());
+    driver.type("ReplaceText", u"c"_s);
+    QVERIFY(!driver.window().prediction().stops());
+    QVERIFY(!driver.control<QListView>("NewListBox")
+                 ->model()
+                 ->index(0, 0)
+                 .data(Qt::ToolTipRole)
+                 .isValid());
 }
 
 QTEST_MAIN(WindowWorkflowTest)

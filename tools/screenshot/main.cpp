@@ -1,5 +1,6 @@
 // Writes pictures of the window as a user sees it: window.png with a plan on show, help.png with
-// the help panel open. Usage: tolvane-screenshot <output folder>
+// the help panel open, prediction.png with a plan that would stop at a name already taken.
+// Usage: tolvane-screenshot <output folder>
 
 #include "Appearance.h"
 #include "MainWindow.h"
@@ -62,5 +63,12 @@ int main(int argc, char** argv)
     if (!save(window, output + QStringLiteral("/window.png")))
         return 1;
     window.ShowHelp();
-    return save(window, output + QStringLiteral("/help.png")) ? 0 : 1;
+    if (!save(window, output + QStringLiteral("/help.png")))
+        return 1;
+    window.HideHelp();
+    QFile taken(photos + QStringLiteral("/Lisbon 2026 0011.JPG"));
+    if (!taken.open(QIODevice::WriteOnly))
+        return 1;
+    window.RebuildPlan();
+    return save(window, output + QStringLiteral("/prediction.png")) ? 0 : 1;
 }
