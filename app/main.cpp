@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    applyAppearance(application);
+    applyAppearance();
     MainWindow window;
     window.show();
     return QApplication::exec();

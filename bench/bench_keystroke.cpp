@@ -83,7 +83,7 @@ double peakResidentMegabytes() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    applyAppearance(application);
+    applyAppearance();
     static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());

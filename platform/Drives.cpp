@@ -29,7 +29,7 @@ QStringList listDrives() {
         if (volume.isValid() && volume.isReady() && isUserVolume(volume))
             drives.append(volume.rootPath());
     }
-    const QString current = driveOf(QDir::currentPath());
+    QString current = driveOf(QDir::currentPath());
     if (!current.isEmpty())
         drives.append(current);
     if (!drives.contains(QStringLiteral("/")))
@@ -45,7 +45,7 @@ QString driveOf(const QString& path) {
 }
 
 QString currentDirectoryOfDrive(const QString& drive) {
-    const QString current = QDir::currentPath();
+    QString current = QDir::currentPath();
     if (!current.isEmpty() && QFileInfo(current).isDir() && driveOf(current) == drive)
         return current;
     return drive;

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QIcon>
 
-void applyAppearance(QApplication& application) {
+void applyAppearance() {
     const QString face = QStringLiteral("Liberation Sans");
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), face);
     QFont font(face);
@@ -15,6 +15,6 @@ void applyAppearance(QApplication& application) {
     icon.addFile(QStringLiteral(":/icons/tolvane-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/tolvane-32.png"), QSize(32, 32));
     QApplication::setWindowIcon(icon);
-    application.setApplicationName(QStringLiteral("Tolvane"));
-    application.setOrganizationName(QStringLiteral("Tolvane"));
+    QApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QApplication::setOrganizationName(QStringLiteral("Tolvane"));
 }

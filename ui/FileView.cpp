@@ -39,13 +39,13 @@ FileView::FileView(QWidget* parent)
 }
 
 Status FileView::setPath(const QString& path) {
-    const Status status = m_files.setPath(path);
+    Status status = m_files.setPath(path);
     showCurrentNames();
     return status;
 }
 
 Status FileView::refresh() {
-    const Status status = m_files.refresh();
+    Status status = m_files.refresh();
     showCurrentNames();
     return status;
 }

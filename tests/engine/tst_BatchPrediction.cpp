@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using Stop = BatchPrediction::Stop;
@@ -59,7 +60,7 @@ void BatchPredictionTest::agreesWithTheBatch() {
     QRandomGenerator random(seed);
     constexpr int Rounds = 2000;
     int stopped = 0;
-    int kinds[5] = {};
+    std::map<Stop, int> kinds;
     for (int round = 0; round < Rounds; ++round) {
         QTemporaryDir directory;
         QStringList made;
@@ -99,14 +100,12 @@ void BatchPredictionTest::agreesWithTheBatch() {
         QVERIFY2(report.refusal->reason == batchReasonFor(prediction),
                  qPrintable(situation + u": "_s + report.refusal->reason));
         ++stopped;
-        ++kinds[static_cast<int>(prediction.stop)];
+        ++kinds[prediction.stop];
     }
     qInfo("%d of %d batches stopped: %d not allowed, %d already existing, %d named twice", stopped,
-          Rounds, kinds[static_cast<int>(Stop::NotAllowed)],
-          kinds[static_cast<int>(Stop::AlreadyExists)],
-          kinds[static_cast<int>(Stop::SameNameTwice)]);
-    QVERIFY(kinds[static_cast<int>(Stop::SameNameTwice)] > 0);
-    QVERIFY(kinds[static_cast<int>(Stop::AlreadyExists)] > 0);
+          Rounds, kinds[Stop::NotAllowed], kinds[Stop::AlreadyExists], kinds[Stop::SameNameTwice]);
+    QVERIFY(kinds[Stop::SameNameTwice] > 0);
+    QVERIFY(kinds[Stop::AlreadyExists] > 0);
 }
 
 // Where the file system ignores case, names are compared as it compares them.

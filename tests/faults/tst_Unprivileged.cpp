@@ -37,7 +37,7 @@ void UnprivilegedTest::initTestCase() {
         QSKIP("runs as an ordinary user only: root is never refused");
     m_settings = std::make_unique<QTemporaryDir>();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings->path());
-    applyAppearance(*qApp);
+    applyAppearance();
     MessageBox::answerForTests();
 }
 

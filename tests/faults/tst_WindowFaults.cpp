@@ -32,7 +32,7 @@ private:
 
 void WindowFaultsTest::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    applyAppearance(*qApp);
+    applyAppearance();
     MessageBox::answerForTests();
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 void require(bool holds, const char* property) {
     if (!holds) {
-        std::fprintf(stderr, "property broken: %s\n", property);
+        static_cast<void>(std::fprintf(stderr, "property broken: %s\n", property));
         std::abort();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +30,7 @@ private:
 
 void WindowControlsTest::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    applyAppearance(*qApp);
+    applyAppearance();
     MessageBox::answerForTests();
     testfiles::writeFiles(m_work.path(), {"a-b-c.txt", "b.txt"});
     QVERIFY(QDir::setCurrent(m_work.path()));
@@ -48,11 +49,11 @@ void WindowControlsTest::newWindow() {
     QCOMPARE(window.palette().color(QPalette::Window), QColor(255, 255, 0));
     QVERIFY(!window.windowIcon().isNull());
 
-    const char* const names[] = {
-        "Drive1",      "Dir1",         "File1",      "Label6", "OldListBox", "Label8",
-        "NewListBox",  "HelpList",     "HelpButton", "Label1", "FindText",   "Label2",
-        "ReplaceText", "Label7",       "FirstRadio", "Label3", "AllRadio",   "Label4",
-        "OKButton",    "CancelButton", "EndButton"};
+    const std::array names = {"Drive1",   "Dir1",       "File1",       "Label6",     "OldListBox",
+                              "Label8",   "NewListBox", "HelpList",    "HelpButton", "Label1",
+                              "FindText", "Label2",     "ReplaceText", "Label7",     "FirstRadio",
+                              "Label3",   "AllRadio",   "Label4",      "OKButton",   "CancelButton",
+                              "EndButton"};
     for (const char* name : names)
         QVERIFY2(driver.control(name)->isVisibleTo(&window) == (qstrcmp(name, "HelpList") != 0),
                  name);

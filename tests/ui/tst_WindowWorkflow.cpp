@@ -39,7 +39,7 @@ private:
 
 void WindowWorkflowTest::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    applyAppearance(*qApp);
+    applyAppearance();
     MessageBox::answerForTests();
 }
 

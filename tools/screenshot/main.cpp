@@ -13,11 +13,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdio>
 
 namespace {
 
-const char* const SampleNames[] = {
+const std::array SampleNames = {
     "IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0010.JPG", "IMG_0011.JPG",
     "IMG_0012.JPG", "IMG_0100.JPG", "notes.txt",    "IMG_0101.JPG", "IMG_0102.JPG",
     "budget.ods",   "IMG_0103.JPG", "IMG_0104.JPG", "IMG_0105.JPG", "readme.md",
@@ -28,7 +29,7 @@ bool save(QWidget& window, const QString& path)
     QApplication::processEvents();
     if (window.grab().save(path))
         return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    static_cast<void>(std::fprintf(stderr, "cannot write %s\n", qPrintable(path)));
     return false;
 }
 
@@ -37,9 +38,9 @@ bool save(QWidget& window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    applyAppearance(application);
+    applyAppearance();
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        static_cast<void>(std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]));
         return 2;
     }
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
