@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "BatchMessages.h"
 #include "BatchRename.h"
 #include "ClickableLabel.h"
 #include "DirectoryList.h"
@@ -12,6 +11,7 @@
 #include "PlanListModel.h"
 #include "SourceDirectorySetting.h"
 #include "Twips.h"
+#include "WindowMessages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -217,9 +217,7 @@ void MainWindow::SaveAndEnd() {
     SourceDirectory = Dir1->path();
     const Status saved = writeSourceDirectory(SourceDirectory);
     if (!saved.ok()) {
-        MessageBox::warn(this, QStringLiteral("The folder could not be remembered for the next "
-                                              "start: %1.")
-                                   .arg(saved.error().reason));
+        MessageBox::warn(this, saveFailureText(saved.error().reason));
     }
     close();
     QCoreApplication::quit();

@@ -1,5 +1,7 @@
 #pragma once
 
+// The texts of the window's message boxes.
+
 #include <QString>
 
 class RenamePlan;
@@ -13,3 +15,6 @@ QString refusalText(const BatchReport& report);
 
 // A folder that could not be opened or listed, and why.
 QString folderFailureText(const QString& path, const QString& reason);
+
+// The folder could not be saved for the next start, and why.
+QString saveFailureText(const QString& reason);

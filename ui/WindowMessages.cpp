@@ -1,4 +1,4 @@
-#include "BatchMessages.h"
+#include "WindowMessages.h"
 
 #include "BatchRename.h"
 #include "FileNameEncoding.h"
@@ -33,4 +33,8 @@ QString refusalText(const BatchReport& report) {
 
 QString folderFailureText(const QString& path, const QString& reason) {
     return QStringLiteral("The folder \u201c%1\u201d cannot be opened: %2.").arg(path, reason);
+}
+
+QString saveFailureText(const QString& reason) {
+    return QStringLiteral("The folder could not be remembered for the next start: %1.").arg(reason);
 }
