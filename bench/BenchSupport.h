@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -33,6 +34,18 @@ inline void makeEmptyFile(const QByteArray& path) {
     if (fd < 0)
         qFatal("cannot create %s", path.constData());
     ::close(fd);
+}
+
+// The baseline: a bare readdir loop over the directory; returns the entries not hidden.
+inline qsizetype bareListing(const QByteArray& path) {
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        qFatal("cannot open %s", path.constData());
+    qsizetype count = 0;
+    while (const dirent* entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return count;
 }
 
 // Microseconds of `work`, the median of `runs` runs; `after` runs untimed after each.

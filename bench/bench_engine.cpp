@@ -8,20 +8,10 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <dirent.h>
 
 namespace {
 
 constexpr int Runs = 15;
-
-qsizetype bareListing(const QByteArray& path) {
-    DIR* dir = ::opendir(path.constData());
-    qsizetype count = 0;
-    while (const dirent* entry = ::readdir(dir))
-        count += entry->d_name[0] != '.';
-    ::closedir(dir);
-    return count;
-}
 
 // Half the names hold "IMG", which the rebuild replaces everywhere.
 void makeFiles(const QString& directory, int count) {
@@ -45,7 +35,7 @@ RebuildFigures measureRebuild(int fileCount) {
     const QString replace = QStringLiteral("image");
 
     RebuildFigures figures{};
-    figures.listing = bench::medianMicroseconds(Runs, [&] { bareListing(nativePath); });
+    figures.listing = bench::medianMicroseconds(Runs, [&] { bench::bareListing(nativePath); });
     // The window keeps one file list, so a keystroke finds the sorted order of the last one.
     FileList files;
     RenamePlan plan;

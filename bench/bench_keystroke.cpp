@@ -13,22 +13,11 @@
 #include <QSettings>
 #include <QTest>
 #include <cstdio>
-#include <dirent.h>
 #include <sys/resource.h>
 
 namespace {
 
 constexpr int Runs = 15;
-
-void bareListing(const QByteArray& path) {
-    DIR* dir = ::opendir(path.constData());
-    qsizetype count = 0;
-    while (const dirent* entry = ::readdir(dir))
-        count += entry->d_name[0] != '.';
-    ::closedir(dir);
-    if (count == 0)
-        qFatal("empty directory");
-}
 
 struct Figures {
     double listing;
@@ -53,7 +42,7 @@ Figures measure(int fileCount) {
 
     const QByteArray nativePath = directory->path().toUtf8();
     Figures figures{};
-    figures.listing = bench::medianMicroseconds(Runs, [&] { bareListing(nativePath); });
+    figures.listing = bench::medianMicroseconds(Runs, [&] { bench::bareListing(nativePath); });
     // Each timed keystroke types "I", which plans every "IMG_" name; Backspace, untimed, empties
     // the find box again.
     figures.keystroke = bench::medianMicroseconds(

@@ -1,11 +1,10 @@
 #include "DirectoryEntries.h"
 
-#include "FileNameEncoding.h"
+#include "DirectoryHandle.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,12 +33,10 @@ bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
 
 // Reads the directory, handing each entry to `take` with the descriptor it was read from.
 template <typename Take> Status forEachEntry(const QString& path, Take take) {
-    const std::optional<QByteArray> nativePath = encodeFileName(path);
-    if (!nativePath)
-        return SystemError{0, QStringLiteral("the folder path cannot be written as a file name")};
-    const int fd = ::open(nativePath->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errorFromErrno(errno);
+    const Result<int> opened = openDirectoryDescriptor(path);
+    if (!opened.ok())
+        return opened.error();
+    const int fd = opened.value();
     const DirStream dir(::fdopendir(fd));
     if (!dir) {
         const int error = errno;

@@ -9,14 +9,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
+Result<int> openDirectoryDescriptor(const QString& path) {
     const std::optional<QByteArray> native = encodeFileName(path);
     if (!native)
         return SystemError{0, QStringLiteral("the folder path cannot be written as a file name")};
     const int fd = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errorFromErrno(errno);
-    return DirectoryHandle(fd);
+    return fd;
+}
+
+Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
+    const Result<int> fd = openDirectoryDescriptor(path);
+    if (!fd.ok())
+        return fd.error();
+    return DirectoryHandle(fd.value());
 }
 
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+// Opens a directory for reading: a descriptor the caller owns, or why it cannot be opened.
+Result<int> openDirectoryDescriptor(const QString& path);
+
 // An open directory. Every rename through it happens inside that directory, whatever the names
 // hold, so no rename can move a file elsewhere. Closes the descriptor when it goes away.
 class DirectoryHandle {

@@ -1,8 +1,8 @@
 #include "DirectoryNames.h"
 
+#include "DirectoryHandle.h"
 #include "FileNameEncoding.h"
 
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
@@ -34,12 +34,10 @@ NameComparison nameComparisonOf(const QString& directory) {
         if (type == MsdosMagic || type == ExfatMagic || type == NtfsMagic || type == Ntfs3Magic)
             return NameComparison::IgnoresCase;
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return NameComparison::Exact;
+    const Result<DirectoryHandle> handle = DirectoryHandle::open(directory);
     int flags = 0;
-    const bool folds = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & CasefoldFlag) != 0;
-    ::close(fd);
+    const bool folds = handle.ok() && ::ioctl(handle.value().fd(), FS_IOC_GETFLAGS, &flags) == 0 &&
+                       (flags & CasefoldFlag) != 0;
     return folds ? NameComparison::IgnoresCase : NameComparison::Exact;
 }
 

@@ -237,6 +237,17 @@ def saved_directory(home):
     return None
 
 
+def rename_and_wait(app, folder, find, replace):
+    """Renames <find>.txt to <replace>.txt through the window and waits to see it in `folder`,
+    which proves that the window shows that folder."""
+    app.type_into(FIND_TEXT, find)
+    app.type_into(REPLACE_TEXT, replace)
+    app.press_ok_and_confirm()
+    wait_for(lambda: (folder / f"{replace}.txt").exists(),
+             f"{find}.txt renamed to {replace}.txt in {folder}", lambda: sorted(snapshot(folder)))
+    app.wait_for_no_box()
+
+
 def scenario(app, scratch):
     home = app.home
     work = scratch / "work"
@@ -282,12 +293,7 @@ def scenario(app, scratch):
 
     print("the next start, elsewhere, opens the saved directory")
     app.start(elsewhere)
-    app.type_into(FIND_TEXT, "notes")
-    app.type_into(REPLACE_TEXT, "memo")
-    app.press_ok_and_confirm()
-    wait_for(lambda: (work / "memo.txt").exists(), "notes.txt renamed in the saved directory",
-             lambda: sorted(snapshot(work)))
-    app.wait_for_no_box()
+    rename_and_wait(app, work, "notes", "memo")
     if snapshot(elsewhere) != {"IMG_999.jpg": b"IMG_999.jpg"}:
         raise Failure(f"expected the working directory untouched; saw {snapshot(elsewhere)}")
 
@@ -300,12 +306,7 @@ def scenario(app, scratch):
 
     print("the start after that still opens the saved directory")
     app.start(elsewhere)
-    app.type_into(FIND_TEXT, "memo")
-    app.type_into(REPLACE_TEXT, "diary")
-    app.press_ok_and_confirm()
-    wait_for(lambda: (work / "diary.txt").exists(), "memo.txt renamed in the saved directory",
-             lambda: sorted(snapshot(work)))
-    app.wait_for_no_box()
+    rename_and_wait(app, work, "memo", "diary")
     app.click(END_BUTTON)
     app.wait_for_end()
 

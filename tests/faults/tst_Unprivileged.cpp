@@ -26,6 +26,7 @@ private Q_SLOTS:
     void settingsFolderCannotBeWritten();
 
 private:
+    void startInWorkingDirectoryAndWarnAtEnd();
     QString settingsFolder() const { return m_settings->path() + u"/Tolvane"_s; }
 
     std::unique_ptr<QTemporaryDir> m_settings;
@@ -115,19 +116,18 @@ void UnprivilegedTest::settingsCannotBeRead() {
                          "[Directories]\nSource=" + saved.path().toUtf8() + "\n");
     const QByteArray file = (settingsFolder() + u"/Tolvane.conf"_s).toUtf8();
     QVERIFY(::chmod(file.constData(), 0000) == 0);
-    WindowDriver driver;
-    QCOMPARE(driver.directory(), m_work->path());
-    driver.show();
-    driver.click("EndButton");
-    QVERIFY(!driver.window().isVisible());
     // The store will not overwrite what it could not read, and the user is told.
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"The folder could not be remembered for the next start: the settings "
-                         u"file %1/Tolvane.conf cannot be written."_s.arg(settingsFolder())});
+    startInWorkingDirectoryAndWarnAtEnd();
 }
 
 void UnprivilegedTest::settingsFolderCannotBeWritten() {
     QVERIFY(::chmod(settingsFolder().toUtf8().constData(), 0555) == 0);
+    startInWorkingDirectoryAndWarnAtEnd();
+}
+
+// The window starts in the working directory; End tells the user that the folder cannot be
+// saved, and ends.
+void UnprivilegedTest::startInWorkingDirectoryAndWarnAtEnd() {
     WindowDriver driver;
     QCOMPARE(driver.directory(), m_work->path());
     driver.show();

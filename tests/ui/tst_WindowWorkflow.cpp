@@ -133,10 +133,7 @@ void WindowWorkflowTest::confirmation() {
 
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
     QCOMPARE(testfiles::snapshot(m_work->path()), after);
-    QStringList shownFiles;
-    for (const ListedName& file : driver.control<FileView>("File1")->items())
-        shownFiles << file.name;
-    QCOMPARE(shownFiles, fileView);
+    QCOMPARE(driver.lines("File1"), fileView);
     // The plan and both lists stay as they were.
     QCOMPARE(driver.lines("OldListBox"), QStringList{u"a.txt"_s});
     QCOMPARE(driver.lines("NewListBox"), QStringList{u"a.md"_s});
@@ -173,10 +170,7 @@ void WindowWorkflowTest::refusalMidBatch() {
                        u"name already exists.\n1 file renamed before it; 1 file not tried."_s);
     QCOMPARE(testfiles::snapshot(m_work->path()),
              (Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}, {"b2", "b2"}}));
-    QStringList shownFiles;
-    for (const ListedName& file : driver.control<FileView>("File1")->items())
-        shownFiles << file.name;
-    QCOMPARE(shownFiles, (QStringList{u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s}));
+    QCOMPARE(driver.lines("File1"), (QStringList{u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s}));
     QCOMPARE(driver.lines("OldListBox"), (QStringList{u"a1"_s, u"a2"_s, u"a3"_s}));
 
     // The program goes on: a new plan renames the rest.
