@@ -42,7 +42,7 @@ RebuildFigures measureRebuild(int fileCount) {
     const auto rebuild = [&] {
         if (!files.setPath(directory->path()).ok())
             qFatal("cannot list the directory");
-        plan.RebuildPlan(files.path(), files.items(), find, replace, MatchMode::AllOccurrences);
+        plan.RebuildPlan(files, find, replace, MatchMode::AllOccurrences);
     };
     rebuild();
     figures.warmRebuild = bench::medianMicroseconds(Runs, rebuild);
@@ -70,8 +70,7 @@ double measureBatch() {
     RenamePlan backward;
     if (!files.setPath(directory->path()).ok())
         qFatal("cannot list the directory");
-    forward.RebuildPlan(files.path(), files.items(), QStringLiteral("a"), QStringLiteral("b"),
-                        MatchMode::AllOccurrences);
+    forward.RebuildPlan(files, QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences);
     std::vector<QByteArray> aNames;
     std::vector<QByteArray> bNames;
     for (const PlanEntry& entry : forward.entries()) {

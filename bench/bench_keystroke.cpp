@@ -55,7 +55,7 @@ Figures measure(int fileCount) {
             QTest::keyClick(find, Qt::Key_Backspace);
             QApplication::processEvents();
         });
-    if (window.plan().entryCount() != 0)
+    if (window.session().plan().entryCount() != 0)
         qFatal("the find box was not emptied between keystrokes");
     std::printf("%7d files: bare listing %9.0f us, keystroke %9.0f us (ratio %.2f)\n", fileCount,
                 figures.listing, figures.keystroke, figures.keystroke / figures.listing);

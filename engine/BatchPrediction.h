@@ -1,9 +1,8 @@
 #pragma once
 
 #include "DirectoryNames.h"
+#include "Failure.h"
 #include "RenamePlan.h"
-
-#include <QString>
 
 // Where the batch would stop, foreseen before it runs: the batch renames in plan order and never
 // replaces a file, so the first entry whose new name is not allowed, too long, or borne at that
@@ -11,14 +10,10 @@
 // created) stops it. Folders and hidden entries count; so does the file system's way of
 // comparing names. Nothing here changes what the batch does.
 struct BatchPrediction {
-    enum class Stop { None, NotAllowed, NameTooLong, AlreadyExists, SameNameTwice };
+    qsizetype slot = 0; // the entry that would be refused, from 1; 0 when none would be
+    Failure why;        // the batch's own reason, or TakenByEarlierLine for a name planned twice
 
-    Stop stop = Stop::None;
-    qsizetype slot = 0;        // the entry that would be refused, from 1
-    qsizetype earlierSlot = 0; // for SameNameTwice: the entry that takes the name first
-    QString reason;            // why, in plain words
-
-    bool stops() const { return stop != Stop::None; }
+    bool stops() const { return slot != 0; }
 };
 
 BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory);

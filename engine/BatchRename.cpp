@@ -2,26 +2,30 @@
 
 #include "DirectoryHandle.h"
 
+#include <cerrno>
+
 BatchReport executeBatch(const RenamePlan& plan) {
     BatchReport report;
     report.planned = plan.entryCount();
     if (report.planned == 0)
         return report;
-    const auto refuse = [&report](qsizetype slot, const PlanEntry& entry, QString reason) {
-        report.refusal = BatchRefusal{slot, entry.oldName, entry.newName, std::move(reason)};
+    const auto refuse = [&report](qsizetype slot, const PlanEntry& entry, Failure why) {
+        report.refusal = BatchRefusal{slot, entry.oldName, entry.newName, std::move(why)};
         return report;
     };
-    const Result<DirectoryHandle> directory = DirectoryHandle::open(plan.directoryPath());
-    if (!directory.ok())
-        return refuse(1, plan.entry(1), directory.error().reason);
-    const qsizetype last = plan.ChangeCount() - 1;
-    for (qsizetype slot = 1; slot <= last; ++slot) {
-        const PlanEntry& entry = plan.entry(slot);
+    const DirectoryHandle* folder = plan.folder().get();
+    if (!folder)
+        return refuse(1, plan.entry(1), failureFromErrno(ENOENT));
+    if (const Status there = folder->checkStillAtPath(); !there.ok())
+        return refuse(1, plan.entry(1), there.error());
+    qsizetype slot = 0;
+    for (const PlanEntry& entry : plan.entries()) {
+        ++slot;
         if (entry.notAllowed)
             return refuse(slot, entry, *entry.notAllowed);
-        const Status status = directory.value().renameNoReplace(entry.oldNative, entry.newNative);
+        const Status status = folder->renameNoReplace(entry.oldNative, entry.newNative);
         if (!status.ok())
-            return refuse(slot, entry, status.error().reason);
+            return refuse(slot, entry, status.error());
         ++report.renamed;
     }
     return report;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "RenamePlan.h"
 
 #include <QString>
@@ -10,7 +11,7 @@ struct BatchRefusal {
     qsizetype slot = 0; // counted from 1, in plan order
     QString oldName;
     QString newName;
-    QString reason;
+    Failure why;
 };
 
 // What a batch did.
@@ -22,7 +23,8 @@ struct BatchReport {
     qsizetype notTried() const { return planned - renamed - (refusal ? 1 : 0); }
 };
 
-// Carries the plan out: renames its entries one after the other in plan order, each without
-// replacing any file, and stops at the first refusal. Renames already done stay done. The plan
-// itself is left as it is.
+// Carries the plan out in the folder it was listed from: renames its entries one after the other
+// in plan order, each without replacing any file, and stops at the first refusal. A folder that
+// has gone from its path, or been replaced there, is refused before any rename. Renames already
+// done stay done. The plan itself is left as it is.
 BatchReport executeBatch(const RenamePlan& plan);

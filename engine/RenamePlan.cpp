@@ -2,9 +2,22 @@
 
 #include "FileNameEncoding.h"
 
+void RenamePlan::RebuildPlan(const FileList& files, const QString& find, const QString& replace,
+                             MatchMode mode) {
+    m_directoryPath = files.path();
+    m_folder = files.folder();
+    planEntries(files.items(), find, replace, mode);
+}
+
 void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
                              const QString& find, const QString& replace, MatchMode mode) {
     m_directoryPath = directoryPath;
+    m_folder.reset();
+    planEntries(files, find, replace, mode);
+}
+
+void RenamePlan::planEntries(const std::vector<ListedName>& files, const QString& find,
+                             const QString& replace, MatchMode mode) {
     m_entries.clear();
     m_furtherChanges = 0;
     for (const ListedName& file : files) {
@@ -46,8 +59,7 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file, QString newName, const Q
     // go ahead only if the result is the name the user sees.
     QByteArray newNative = MakeNewName(entry.oldNative, find.toUtf8(), replace.toUtf8(), mode);
     if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
-        entry.notAllowed = QStringLiteral("the present name is not valid UTF-8, and this change "
-                                          "cannot be made to its bytes exactly");
+        entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
         return entry;
     }
     entry.newNative = std::move(newNative);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "DirectoryHandle.h"
+#include "Failure.h"
 #include "FileList.h"
 #include "NameRules.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,18 +17,23 @@ struct PlanEntry {
     QString newName;
     QByteArray oldNative;              // the exact bytes of the file's present name
     QByteArray newNative;              // the bytes to give it; empty when the rename is not allowed
-    std::optional<QString> notAllowed; // why the new name can never be given, if it cannot
+    std::optional<Failure> notAllowed; // why the new name can never be given, if it cannot
 };
 
 // The renames that OK would carry out: one entry for every listed file whose name the rules
 // change, in list order, at most MaxEntries of them. New names are planned without any test
 // against the disk; only names that no rename may ever produce carry a reason here. The plan
-// does not list the directory itself, and it renames nothing.
+// keeps the folder its files were listed from, open, so that it is carried out there and
+// nowhere else; it does not list the folder itself, and it renames nothing.
 class RenamePlan {
 public:
     static constexpr qsizetype MaxEntries = 5000;
 
-    // Plans afresh from the files of `directoryPath`, in the order given.
+    // Plans afresh from the files of the list, in its order, in the folder it was listed from.
+    void RebuildPlan(const FileList& files, const QString& find, const QString& replace,
+                     MatchMode mode);
+    // The same from names alone, in a folder known by its path only: a plan to look at, which
+    // no batch can carry out.
     void RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
                      const QString& find, const QString& replace, MatchMode mode);
     void ClearPlan();
@@ -43,13 +51,18 @@ public:
 
     const std::vector<PlanEntry>& entries() const { return m_entries; }
     const QString& directoryPath() const { return m_directoryPath; }
+    // The folder the files were listed from; null for a plan built from names alone.
+    const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
 
 private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
+    void planEntries(const std::vector<ListedName>& files, const QString& find,
+                     const QString& replace, MatchMode mode);
     static PlanEntry makeEntry(const ListedName& file, QString newName, const QString& find,
                                const QString& replace, MatchMode mode);
 
     QString m_directoryPath;
+    std::shared_ptr<const DirectoryHandle> m_folder;
     std::vector<PlanEntry> m_entries;
     qsizetype m_furtherChanges = 0;
 };

@@ -1,10 +1,8 @@
 #include "DirectoryEntries.h"
 
-#include "DirectoryHandle.h"
-
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,60 +29,35 @@ bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
     return kind == EntryKind::File ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
 }
 
-// Reads the directory, handing each entry to `take` with the descriptor it was read from.
-template <typename Take> Status forEachEntry(const QString& path, Take take) {
-    const Result<int> opened = openDirectoryDescriptor(path);
-    if (!opened.ok())
-        return opened.error();
-    const int fd = opened.value();
-    const DirStream dir(::fdopendir(fd));
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return errorFromErrno(error);
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry)
-            break;
-        take(fd, *entry);
-    }
-    if (errno != 0)
-        return errorFromErrno(errno);
-    return {};
-}
-
-void appendName(QByteArray& names, const char* name) {
-    names.append(name, static_cast<qsizetype>(std::strlen(name)) + 1);
-}
-
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 } // namespace
 
-Result<QByteArray> readTaggedEntries(const QString& path) {
-    QByteArray entries;
-    const Status status = forEachEntry(path, [&entries](int fd, const dirent& entry) {
-        if (isDotOrDotDot(entry.d_name))
-            return;
-        entries.append(isShown(fd, entry, EntryKind::File) ? ShownFileTag : OtherEntryTag);
-        appendName(entries, entry.d_name);
-    });
-    if (!status.ok())
-        return status.error();
+Result<std::vector<DirectoryEntry>> readDirectory(const DirectoryHandle& folder, EntryKind kind) {
+    // The stream takes a descriptor of its own, so the folder stays open when it is closed.
+    const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    const DirStream dir(::fdopendir(fd));
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return failureFromErrno(error);
+    }
+    // The copy shares the read position with every other copy of the descriptor.
+    ::rewinddir(dir.get());
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        if (!isDotOrDotDot(entry->d_name))
+            entries.push_back({QByteArray(entry->d_name), isShown(fd, *entry, kind)});
+    }
+    if (errno != 0)
+        return failureFromErrno(errno);
     return entries;
-}
-
-Result<QByteArray> readEntryNames(const QString& path, EntryKind kind) {
-    QByteArray names;
-    const Status status = forEachEntry(path, [&names, kind](int fd, const dirent& entry) {
-        if (isShown(fd, entry, kind))
-            appendName(names, entry.d_name);
-    });
-    if (!status.ok())
-        return status.error();
-    return names;
 }

@@ -1,20 +1,25 @@
 #pragma once
 
-#include "SystemError.h"
+#include "DirectoryHandle.h"
+#include "Failure.h"
 
 #include <QByteArray>
-#include <QString>
+#include <vector>
 
-// Which entries of a directory a view shows: files (regular files and symbolic links to them) or
+// Which entries of a folder a view shows: files (regular files and symbolic links to them) or
 // folders (directories and symbolic links to them). Hidden names, those that begin with ".",
 // are never shown.
 enum class EntryKind { File, Folder };
 
-// The names of the entries of that kind, in directory order, each followed by a NUL.
-Result<QByteArray> readEntryNames(const QString& path, EntryKind kind);
+// One entry of a folder, "." and ".." aside: its exact name on disk, and whether a view of that
+// kind shows it.
+struct DirectoryEntry {
+    QByteArray name;
+    bool shown = false;
 
-// Every entry but "." and "..", in directory order: a tag, ShownFileTag for a file the view
-// shows and OtherEntryTag for anything else, then the name and a NUL.
-Result<QByteArray> readTaggedEntries(const QString& path);
-inline constexpr char ShownFileTag = 'f';
-inline constexpr char OtherEntryTag = '-';
+    friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
+// Every entry of the open folder, in the order the file system gives them. Reads from the start
+// however often it is called.
+Result<std::vector<DirectoryEntry>> readDirectory(const DirectoryHandle& folder, EntryKind kind);

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "SystemError.h"
+#include "Failure.h"
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
-// Opens a directory for reading: a descriptor the caller owns, or why it cannot be opened.
-Result<int> openDirectoryDescriptor(const QString& path);
-
-// An open directory. Every rename through it happens inside that directory, whatever the names
-// hold, so no rename can move a file elsewhere. Closes the descriptor when it goes away.
+// An open folder. Every rename through it happens inside that folder, whatever the names hold,
+// so no rename can move a file elsewhere; and it stays the folder that was opened even when
+// its path comes to name another. Closes its descriptor when it goes away.
 class DirectoryHandle {
 public:
     static Result<DirectoryHandle> open(const QString& path);
@@ -21,20 +20,37 @@ public:
     ~DirectoryHandle();
 
     int fd() const { return m_fd; }
+    // The path it was opened by.
+    const QString& path() const { return m_path; }
+
+    // Whether both are the same folder, whatever paths they were opened by.
+    bool isSameFolder(const DirectoryHandle& other) const {
+        return m_device == other.m_device && m_inode == other.m_inode;
+    }
+
+    // Whether the path it was opened by still leads to this folder: a folder removed or moved
+    // away, or another put in its place, is a failure.
+    Status checkStillAtPath() const;
 
     // Renames the entry `from` to `to`, never replacing another entry: the check and the move are
     // one operation. A change of case alone works where the file system ignores case.
     Status renameNoReplace(QByteArrayView from, QByteArrayView to) const;
 
 private:
-    explicit DirectoryHandle(int fd)
-        : m_fd(fd) {}
+    DirectoryHandle(int fd, QString path, dev_t device, ino_t inode)
+        : m_fd(fd)
+        , m_path(std::move(path))
+        , m_device(device)
+        , m_inode(inode) {}
 
-    int moveWithoutReplacing(const QByteArray& from, const QByteArray& to) const;
-    int moveByLink(const QByteArray& from, const QByteArray& to) const;
-    int moveAfterCheck(const QByteArray& from, const QByteArray& to) const;
+    Status moveWithoutReplacing(const QByteArray& from, const QByteArray& to) const;
+    Status moveByLink(const QByteArray& from, const QByteArray& to) const;
+    Status moveAfterCheck(const QByteArray& from, const QByteArray& to) const;
     bool sameEntry(const QByteArray& a, const QByteArray& b) const;
     Status moveThroughTemporaryName(const QByteArray& from, const QByteArray& to) const;
 
     int m_fd = -1;
+    QString m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };

@@ -26,22 +26,20 @@ QByteArray DirectoryNames::key(QByteArrayView native) const {
     return decodeFileName(native).toCaseFolded().toUtf8();
 }
 
-NameComparison nameComparisonOf(const QString& directory) {
-    const QByteArray path = directory.toUtf8();
+NameComparison nameComparisonOf(const DirectoryHandle& folder) {
     struct statfs volume {};
-    if (::statfs(path.constData(), &volume) == 0) {
+    if (::fstatfs(folder.fd(), &volume) == 0) {
         const auto type = static_cast<long>(volume.f_type);
         if (type == MsdosMagic || type == ExfatMagic || type == NtfsMagic || type == Ntfs3Magic)
             return NameComparison::IgnoresCase;
     }
-    const Result<DirectoryHandle> handle = DirectoryHandle::open(directory);
     int flags = 0;
-    const bool folds = handle.ok() && ::ioctl(handle.value().fd(), FS_IOC_GETFLAGS, &flags) == 0 &&
-                       (flags & CasefoldFlag) != 0;
+    const bool folds =
+        ::ioctl(folder.fd(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & CasefoldFlag) != 0;
     return folds ? NameComparison::IgnoresCase : NameComparison::Exact;
 }
 
-qsizetype nameMaxOf(const QString& directory) {
-    const long nameMax = ::pathconf(directory.toUtf8().constData(), _PC_NAME_MAX);
+qsizetype nameMaxOf(const DirectoryHandle& folder) {
+    const long nameMax = ::fpathconf(folder.fd(), _PC_NAME_MAX);
     return nameMax > 0 ? nameMax : 255;
 }

@@ -23,7 +23,6 @@ public:
     // What the file system compares: the name itself, or its case-folded form.
     QByteArray key(QByteArrayView native) const;
 
-    NameComparison comparison() const { return m_comparison; }
     qsizetype nameMax() const { return m_nameMax; }
 
 private:
@@ -32,6 +31,8 @@ private:
     QSet<QByteArray> m_keys;
 };
 
-// How the file system of `directory` compares names, and the longest name it takes.
-NameComparison nameComparisonOf(const QString& directory);
-qsizetype nameMaxOf(const QString& directory);
+class DirectoryHandle;
+
+// How the file system of an open folder compares names, and the longest name it takes.
+NameComparison nameComparisonOf(const DirectoryHandle& folder);
+qsizetype nameMaxOf(const DirectoryHandle& folder);

@@ -1,53 +1,42 @@
 #include "FileList.h"
 
-#include "DirectoryEntries.h"
 #include "FileNameEncoding.h"
 #include "NaturalOrder.h"
 
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-// Calls `take` with the tag and the name of every entry of a tagged listing.
-template <typename Take> void forEachTagged(const QByteArray& listing, Take take) {
-    const char* cursor = listing.constData();
-    const char* const end = cursor + listing.size();
-    while (cursor < end) {
-        const char tag = *cursor++;
-        const auto length = static_cast<qsizetype>(std::strlen(cursor));
-        take(tag, QByteArrayView(cursor, length));
-        cursor += length + 1;
-    }
-}
-
-} // namespace
 
 Status FileList::setPath(const QString& path) {
-    Result<QByteArray> entries = readTaggedEntries(path);
+    Result<DirectoryHandle> opened = DirectoryHandle::open(path);
+    if (!opened.ok())
+        return opened.error();
+    auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
+    Result<std::vector<DirectoryEntry>> entries = readDirectory(*folder, EntryKind::File);
     if (!entries.ok())
         return entries.error();
-    if (path != m_path)
+    // The names are compared as the folder's file system compares them: another folder may
+    // compare them otherwise, even where it holds the same names.
+    if (!m_folder || !m_folder->isSameFolder(*folder))
         m_namesGeneration = 0;
     m_path = path;
-    if (entries.value() != m_rawListing || m_rawListing.isNull())
-        takeEntries(entries.value());
+    m_folder = std::move(folder);
+    if (m_generation == 0 || entries.value() != m_entries)
+        takeEntries(std::move(entries).value());
     return {};
 }
 
-void FileList::takeEntries(const QByteArray& rawListing) {
-    m_rawListing = rawListing;
+void FileList::takeEntries(std::vector<DirectoryEntry> entries) {
+    m_entries = std::move(entries);
     ++m_generation;
     m_items.clear();
-    forEachTagged(rawListing, [this](char tag, QByteArrayView native) {
-        if (tag != ShownFileTag)
-            return;
+    for (const DirectoryEntry& entry : m_entries) {
+        if (!entry.shown)
+            continue;
         bool exact = true;
-        ListedName item{decodeFileName(native, &exact), {}};
+        ListedName item{decodeFileName(entry.name, &exact), {}};
         if (!exact)
-            item.rawName = native.toByteArray();
+            item.rawName = entry.name;
         m_items.push_back(std::move(item));
-    });
+    }
     std::sort(m_items.begin(), m_items.end(), [](const ListedName& a, const ListedName& b) {
         if (a.name != b.name)
             return naturalLess(a.name, b.name);
@@ -56,10 +45,10 @@ void FileList::takeEntries(const QByteArray& rawListing) {
 }
 
 const DirectoryNames& FileList::directoryNames() {
-    if (m_namesGeneration != m_generation) {
-        m_names = DirectoryNames(nameComparisonOf(m_path), nameMaxOf(m_path));
-        forEachTagged(m_rawListing,
-                      [this](char, QByteArrayView native) { m_names.insert(native); });
+    if (m_namesGeneration != m_generation && m_folder) {
+        m_names = DirectoryNames(nameComparisonOf(*m_folder), nameMaxOf(*m_folder));
+        for (const DirectoryEntry& entry : m_entries)
+            m_names.insert(entry.name);
         m_namesGeneration = m_generation;
     }
     return m_names;

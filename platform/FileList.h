@@ -1,10 +1,13 @@
 #pragma once
 
+#include "DirectoryEntries.h"
+#include "DirectoryHandle.h"
 #include "DirectoryNames.h"
-#include "SystemError.h"
+#include "Failure.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 // One listed file: the name as shown, and the exact bytes it bears on disk where those are not
@@ -17,33 +20,37 @@ struct ListedName {
     QByteArray nativeName() const { return rawName.isNull() ? name.toUtf8() : rawName; }
 };
 
-// The files of one directory as the file view shows them: regular files and symbolic links to
+// The files of one folder as the file view shows them: regular files and symbolic links to
 // regular files, without hidden names (those beginning with "."), in natural order. Every
-// setPath() and refresh() reads the directory afresh; the sorted order is reused while the
-// names read are the same as last time.
+// setPath() and refresh() opens the folder by its path and reads it afresh; the sorted order is
+// reused while the names read are the same as last time. The folder stays open until the next
+// listing, so what is planned from the list can be carried out in the folder that was listed.
 class FileList {
 public:
-    // Lists `path`. On failure the list keeps the directory and names it had.
+    // Lists `path`. On failure the list keeps the folder and names it had.
     Status setPath(const QString& path);
     Status refresh() { return setPath(m_path); }
 
     const QString& path() const { return m_path; }
+    // The folder as opened for the last listing; null before the first.
+    const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
     qsizetype count() const { return static_cast<qsizetype>(m_items.size()); }
     const ListedName& item(qsizetype index) const { return m_items[static_cast<size_t>(index)]; }
     const std::vector<ListedName>& items() const { return m_items; }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
     quint64 generation() const { return m_generation; }
 
-    // Every entry of the directory as last listed, those the view does not show included. Built
-    // on first use after the listing changed.
+    // Every entry of the folder as last listed, those the view does not show included. Built on
+    // first use after the listing changed.
     const DirectoryNames& directoryNames();
 
 private:
-    void takeEntries(const QByteArray& rawListing);
+    void takeEntries(std::vector<DirectoryEntry> entries);
 
     QString m_path;
+    std::shared_ptr<const DirectoryHandle> m_folder;
     std::vector<ListedName> m_items;
-    QByteArray m_rawListing; // every entry as read, tagged, in directory order
+    std::vector<DirectoryEntry> m_entries; // every entry as read, in directory order
     quint64 m_generation = 0;
     DirectoryNames m_names;
     quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none

@@ -33,32 +33,37 @@ std::optional<QByteArray> encodeFileName(QStringView name) {
     return name.toUtf8();
 }
 
-std::optional<QString> whyNameNotAllowed(QStringView name) {
+namespace {
+
+Failure notAllowed(FailureKind kind, QString subject = {}) {
+    return Failure{kind, 0, std::move(subject)};
+}
+
+} // namespace
+
+std::optional<Failure> whyNameNotAllowed(QStringView name) {
     if (name.isEmpty())
-        return QStringLiteral("not allowed: the new name is empty");
+        return notAllowed(FailureKind::NameEmpty);
     if (name == u"." || name == u"..")
-        return QStringLiteral("not allowed: \u201c%1\u201d names a folder, not a file").arg(name);
+        return notAllowed(FailureKind::NameIsFolderReference, name.toString());
     if (name.contains(PathSeparator))
-        return QStringLiteral("not allowed: a name cannot contain \u201c/\u201d");
+        return notAllowed(FailureKind::NameHasSeparator);
     if (name.contains(QChar::Null))
-        return QStringLiteral("not allowed: a name cannot contain the NUL character");
+        return notAllowed(FailureKind::NameHasNul);
     if (hasUnpairedSurrogate(name))
-        return QStringLiteral(
-            "not allowed: the new name holds half of a character and cannot be written");
+        return notAllowed(FailureKind::NameHasHalfCharacter);
     return std::nullopt;
 }
 
-std::optional<QString> whyNativeNameNotAllowed(QByteArrayView native) {
+std::optional<Failure> whyNativeNameNotAllowed(QByteArrayView native) {
     if (native.isEmpty())
-        return QStringLiteral("not allowed: the new name is empty");
-    if (native == ".")
-        return QStringLiteral("not allowed: \u201c.\u201d names a folder, not a file");
-    if (native == "..")
-        return QStringLiteral("not allowed: \u201c..\u201d names a folder, not a file");
+        return notAllowed(FailureKind::NameEmpty);
+    if (native == "." || native == "..")
+        return notAllowed(FailureKind::NameIsFolderReference, QString::fromLatin1(native));
     if (native.contains('/'))
-        return QStringLiteral("not allowed: a name cannot contain \u201c/\u201d");
+        return notAllowed(FailureKind::NameHasSeparator);
     if (native.contains('\0'))
-        return QStringLiteral("not allowed: a name cannot contain the NUL character");
+        return notAllowed(FailureKind::NameHasNul);
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -18,10 +20,10 @@ std::optional<QByteArray> encodeFileName(QStringView name);
 
 // Why a new name may not be given to a file in its directory, or nothing when it may: empty,
 // "." or "..", a separator or NUL, or a name that cannot be encoded.
-std::optional<QString> whyNameNotAllowed(QStringView name);
+std::optional<Failure> whyNameNotAllowed(QStringView name);
 
 // The same test on a native name; it guards the rename call itself.
-std::optional<QString> whyNativeNameNotAllowed(QByteArrayView native);
+std::optional<Failure> whyNativeNameNotAllowed(QByteArrayView native);
 
 // The name as a list shows it on one line: control characters (a newline, a tab) become their
 // visible symbols. For display only; the name itself is never changed.

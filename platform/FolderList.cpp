@@ -5,19 +5,19 @@
 #include "NaturalOrder.h"
 
 #include <algorithm>
-#include <cstring>
 
 Result<QStringList> listFolders(const QString& path) {
-    const Result<QByteArray> names = readEntryNames(path, EntryKind::Folder);
-    if (!names.ok())
-        return names.error();
+    const Result<DirectoryHandle> folder = DirectoryHandle::open(path);
+    if (!folder.ok())
+        return folder.error();
+    const Result<std::vector<DirectoryEntry>> entries =
+        readDirectory(folder.value(), EntryKind::Folder);
+    if (!entries.ok())
+        return entries.error();
     QStringList folders;
-    const char* cursor = names.value().constData();
-    const char* const end = cursor + names.value().size();
-    while (cursor < end) {
-        const auto length = static_cast<qsizetype>(std::strlen(cursor));
-        folders.append(decodeFileName(QByteArrayView(cursor, length)));
-        cursor += length + 1;
+    for (const DirectoryEntry& entry : entries.value()) {
+        if (entry.shown)
+            folders.append(decodeFileName(entry.name));
     }
     std::sort(folders.begin(), folders.end(),
               [](const QString& a, const QString& b) { return naturalLess(a, b); });

@@ -33,11 +33,9 @@ Status writeSourceDirectory(const QString& directory) {
         // all the same: what counts is whether the value is now stored.
         if (readSourceDirectory() == directory)
             return {};
-        return SystemError{
-            0, QStringLiteral("the settings file %1 is damaged").arg(settings.fileName())};
+        return Failure{FailureKind::SettingsDamaged, 0, settings.fileName()};
     case QSettings::AccessError:
-        return SystemError{
-            0, QStringLiteral("the settings file %1 cannot be written").arg(settings.fileName())};
+        return Failure{FailureKind::SettingsNotWritable, 0, settings.fileName()};
     }
-    return SystemError{0, QStringLiteral("the settings could not be saved")};
+    return Failure{FailureKind::SettingsNotSaved, 0, {}};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemError.h"
+#include "Failure.h"
 
 #include <QString>
 

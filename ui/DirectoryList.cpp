@@ -87,11 +87,22 @@ Status DirectoryList::setPath(const QString& path) {
     return {};
 }
 
+Status DirectoryList::showNearest(const QString& path) {
+    QString folder = directoryViewPath(path);
+    for (;;) {
+        Status shown = setPath(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (shown.ok() || parent == folder)
+            return shown;
+        folder = parent;
+    }
+}
+
 void DirectoryList::openLine(const QModelIndex& index) {
     const auto row = static_cast<qsizetype>(index.row());
     const QString target =
         row < m_chain.size() ? m_chain[row] : joinPath(m_path, m_folders[row - m_chain.size()]);
     const Status status = setPath(target);
     if (!status.ok())
-        Q_EMIT openFailed(target, status.error().reason);
+        Q_EMIT openFailed(target, status.error());
 }

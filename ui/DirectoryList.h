@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemError.h"
+#include "Failure.h"
 
 #include <QListView>
 #include <QStringList>
@@ -21,6 +21,8 @@ public:
     // Shows `path`, emitting changed() when it differs from the directory shown. A path that
     // cannot be opened is refused and the view keeps showing what it showed.
     Status setPath(const QString& path);
+    // Shows `path`, or where it cannot be opened the nearest folder above it that can.
+    Status showNearest(const QString& path);
 
     // The lines of the view: the chain first, then the folders inside.
     const QStringList& chain() const { return m_chain; }
@@ -29,7 +31,7 @@ public:
 Q_SIGNALS:
     void changed();
     // The user opened a line whose folder could not be opened.
-    void openFailed(const QString& path, const QString& reason);
+    void openFailed(const QString& path, const Failure& why);
 
 private:
     void openLine(const QModelIndex& index);

@@ -29,30 +29,19 @@ private:
     const FileList& m_files;
 };
 
-FileView::FileView(QWidget* parent)
+FileView::FileView(const FileList& files, QWidget* parent)
     : QListView(parent)
-    , m_model(new FileListModel(m_files, this)) {
+    , m_files(files)
+    , m_model(new FileListModel(files, this)) {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(m_model);
 }
 
-Status FileView::setPath(const QString& path) {
-    Status status = m_files.setPath(path);
-    showCurrentNames();
-    return status;
-}
-
-Status FileView::refresh() {
-    Status status = m_files.refresh();
-    showCurrentNames();
-    return status;
-}
-
 // A listing that found the same names as before leaves the view, its scroll position and
-// selection alone.
-void FileView::showCurrentNames() {
+// selection as they were.
+void FileView::showListing() {
     if (m_files.generation() == m_shownGeneration)
         return;
     m_shownGeneration = m_files.generation();

@@ -6,28 +6,19 @@
 
 class FileListModel;
 
-// The file view: the files of one directory as FileList lists them, shown in a list that stays
-// quick with a hundred thousand lines.
+// The file view: the files of one folder as a FileList holds them, shown in a list that stays
+// quick with a hundred thousand lines. It only shows; the list is listed elsewhere.
 class FileView : public QListView {
     Q_OBJECT
 
 public:
-    explicit FileView(QWidget* parent);
+    FileView(const FileList& files, QWidget* parent);
 
-    // Lists that directory afresh; on failure the view keeps what it showed.
-    Status setPath(const QString& path);
-    Status refresh();
-
-    const QString& path() const { return m_files.path(); }
-    qsizetype count() const { return m_files.count(); }
-    const ListedName& item(qsizetype index) const { return m_files.item(index); }
-    const std::vector<ListedName>& items() const { return m_files.items(); }
-    const DirectoryNames& directoryNames() { return m_files.directoryNames(); }
+    // Call after the list was listed again; a listing that found the same names changes nothing.
+    void showListing();
 
 private:
-    void showCurrentNames();
-
-    FileList m_files;
+    const FileList& m_files;
     FileListModel* m_model;
     quint64 m_shownGeneration = 0;
 };

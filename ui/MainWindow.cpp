@@ -78,23 +78,26 @@ MainWindow::MainWindow() {
 void MainWindow::createControls() {
     Drive1 = place<DriveList>(this, "Drive1", twipsRect(120, 120, 2895, 315));
     Dir1 = place<DirectoryList>(this, "Dir1", twipsRect(120, 600, 2895, 3465));
-    File1 = place<FileView>(this, "File1", twipsRect(120, 4080, 2925, 3990));
-    // The views start on the working directory, or the nearest folder above it that exists.
-    for (QString start = QDir::currentPath(); !Dir1->setPath(start).ok() && start != u"/";)
-        start = QFileInfo(start).path();
-    static_cast<void>(File1->setPath(Dir1->path()));
+    File1 = place<FileView>(this, "File1", twipsRect(120, 4080, 2925, 3990), m_session.files());
+    // The views start on the working directory, or the nearest folder above it that opens.
+    Status shown = Dir1->showNearest(QDir::currentPath());
+    if (shown.ok())
+        shown = m_session.listFolder(Dir1->path());
+    File1->showListing();
+    if (!shown.ok())
+        MessageBox::warn(this, folderFailureText(Dir1->path(), shown.error()));
 
     auto* label6 = placeLabel(this, "Label6", twipsRect(3360, 240, 2415, 255),
                               QStringLiteral("Selected Files"));
     label6->setFont(boldFont(8.25));
-    m_oldNames = new PlanListModel(m_plan, m_prediction, PlanListModel::Side::OldNames, this);
+    m_oldNames = new PlanListModel(m_session, PlanListModel::Side::OldNames, this);
     OldListBox = placeNameList(this, "OldListBox", twipsRect(3120, 600, 5475, 7470), m_oldNames);
     OldListBox->setAccessibleName(QStringLiteral("Selected Files"));
 
     auto* label8 = placeLabel(this, "Label8", twipsRect(9000, 240, 2415, 255),
                               QStringLiteral("New File Names"));
     label8->setFont(boldFont(8.25));
-    m_newNames = new PlanListModel(m_plan, m_prediction, PlanListModel::Side::NewNames, this);
+    m_newNames = new PlanListModel(m_session, PlanListModel::Side::NewNames, this);
     NewListBox = placeNameList(this, "NewListBox", twipsRect(8520, 600, 6675, 7470), m_newNames);
     NewListBox->setAccessibleName(QStringLiteral("New File Names"));
 
@@ -176,49 +179,47 @@ void MainWindow::LoadSourceDirectory() {
 }
 
 void MainWindow::RebuildPlan() {
-    const Status listed = File1->setPath(Dir1->path());
-    if (!listed.ok()) {
-        reportFolderFailure(Dir1->path(), listed.error().reason);
+    const Status rebuilt =
+        m_session.RebuildPlan(Dir1->path(), FindText->text(), ReplaceText->text(), chosenMode());
+    if (!rebuilt.ok()) {
+        reportFolderFailure(Dir1->path(), rebuilt.error());
         return;
     }
-    FindStr = FindText->text();
-    ReplaceStr = ReplaceText->text();
-    const MatchMode mode = !FindStr.isEmpty() && !AllRadio->isChecked() ? MatchMode::FirstOccurrence
-                                                                        : MatchMode::AllOccurrences;
-    m_plan.RebuildPlan(Dir1->path(), File1->items(), FindStr, ReplaceStr, mode);
-    m_prediction = predictBatch(m_plan, File1->directoryNames());
-    showPlan();
+    showSession();
 }
 
 void MainWindow::ClearPlan() {
-    m_plan.ClearPlan();
-    m_prediction = {};
-    showPlan();
-}
-
-void MainWindow::showPlan() {
-    m_oldNames->planChanged();
-    m_newNames->planChanged();
+    m_session.ClearPlan();
+    showSession();
 }
 
 void MainWindow::ExecutePlan() {
-    if (MessageBox::confirm(this, confirmationText(m_plan)) != MessageBox::Answer::Ok)
+    if (MessageBox::confirm(this, confirmationText(m_session.plan())) != MessageBox::Answer::Ok)
         return;
-    const BatchReport report = executeBatch(m_plan);
-    // The file view shows the names as they now are, also after a refusal.
-    const Status refreshed = File1->refresh();
-    if (report.refusal)
-        MessageBox::warn(this, refusalText(report));
-    if (!refreshed.ok())
-        reportFolderFailure(File1->path(), refreshed.error().reason);
+    const ExecutedPlan executed = m_session.ExecutePlan();
+    File1->showListing();
+    if (executed.report.refusal)
+        MessageBox::warn(this, refusalText(executed.report));
+    if (!executed.relisted.ok())
+        reportFolderFailure(m_session.files().path(), executed.relisted.error());
+}
+
+// The mode counts only where there is a find string; the name rules ignore it otherwise.
+MatchMode MainWindow::chosenMode() const {
+    return AllRadio->isChecked() ? MatchMode::AllOccurrences : MatchMode::FirstOccurrence;
+}
+
+void MainWindow::showSession() {
+    File1->showListing();
+    m_oldNames->planChanged();
+    m_newNames->planChanged();
 }
 
 void MainWindow::SaveAndEnd() {
     SourceDirectory = Dir1->path();
     const Status saved = writeSourceDirectory(SourceDirectory);
-    if (!saved.ok()) {
-        MessageBox::warn(this, saveFailureText(saved.error().reason));
-    }
+    if (!saved.ok())
+        MessageBox::warn(this, saveFailureText(saved.error()));
     close();
     QCoreApplication::quit();
 }
@@ -237,21 +238,15 @@ void MainWindow::openDrive(const QString& drive) {
     const QString directory = currentDirectoryOfDrive(drive);
     const Status opened = Dir1->setPath(directory);
     if (!opened.ok())
-        reportFolderFailure(directory, opened.error().reason);
-}
-
-void MainWindow::reportFolderFailure(const QString& path, const QString& reason) {
-    MessageBox::warn(this, folderFailureText(path, reason));
-    showAnExistingDirectory();
+        reportFolderFailure(directory, opened.error());
 }
 
 // When the folder shown has gone, the directory view moves to the nearest folder above it that
 // can still be opened.
-void MainWindow::showAnExistingDirectory() {
+void MainWindow::reportFolderFailure(const QString& path, const Failure& why) {
+    MessageBox::warn(this, folderFailureText(path, why));
     if (QFileInfo(Dir1->path()).isDir())
         return;
-    QString directory = Dir1->path();
-    do {
-        directory = QFileInfo(directory).path();
-    } while (!Dir1->setPath(directory).ok() && !QFileInfo(directory).isRoot());
+    // Where not even the root opens, the view keeps what it showed: nothing else is left to try.
+    static_cast<void>(Dir1->showNearest(QFileInfo(Dir1->path()).path()));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "BatchPrediction.h"
-#include "RenamePlan.h"
+#include "RenameSession.h"
 
 #include <QWidget>
 
@@ -18,8 +17,8 @@ class QPushButton;
 class QRadioButton;
 
 // The one window of the program. It owns the controls, in fixed places on a yellow background,
-// and the plan. Its handlers read the controls, call the engine and fill the controls; the
-// views, the plan and the batch do the work.
+// and the session that holds the folder's files, the texts and the plan. Its handlers read the
+// controls, call the session and show what it holds.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -28,8 +27,7 @@ public:
     // current directory of the drive shown.
     MainWindow();
 
-    const RenamePlan& plan() const { return m_plan; }
-    const BatchPrediction& prediction() const { return m_prediction; }
+    const RenameSession& session() const { return m_session; }
 
     // The handlers, one per event; their names are the operations they carry out.
     void LoadSourceDirectory();
@@ -44,15 +42,12 @@ private:
     void createControls();
     void wireEvents();
     void chainTabOrder();
-    void showPlan();
+    MatchMode chosenMode() const;
+    void showSession();
     void openDrive(const QString& drive);
-    void reportFolderFailure(const QString& path, const QString& reason);
-    void showAnExistingDirectory();
+    void reportFolderFailure(const QString& path, const Failure& why);
 
-    RenamePlan m_plan;
-    BatchPrediction m_prediction;
-    QString FindStr;
-    QString ReplaceStr;
+    RenameSession m_session;
     QString SourceDirectory;
 
     DriveList* Drive1 = nullptr;

@@ -1,8 +1,8 @@
 #include "PlanListModel.h"
 
-#include "BatchPrediction.h"
 #include "FileNameEncoding.h"
-#include "RenamePlan.h"
+#include "RenameSession.h"
+#include "WindowMessages.h"
 
 #include <QColor>
 
@@ -14,15 +14,13 @@ const QColor DimmedText(150, 150, 150);
 
 } // namespace
 
-PlanListModel::PlanListModel(const RenamePlan& plan, const BatchPrediction& prediction, Side side,
-                             QObject* parent)
+PlanListModel::PlanListModel(const RenameSession& session, Side side, QObject* parent)
     : QAbstractListModel(parent)
-    , m_plan(plan)
-    , m_prediction(prediction)
+    , m_session(session)
     , m_side(side) {}
 
 int PlanListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_plan.entryCount());
+    return parent.isValid() ? 0 : static_cast<int>(m_session.plan().entryCount());
 }
 
 QVariant PlanListModel::data(const QModelIndex& index, int role) const {
@@ -30,23 +28,20 @@ QVariant PlanListModel::data(const QModelIndex& index, int role) const {
         return {};
     const qsizetype slot = index.row() + 1;
     if (role == Qt::DisplayRole) {
-        const PlanEntry& entry = m_plan.entry(slot);
+        const PlanEntry& entry = m_session.plan().entry(slot);
         return displayName(m_side == Side::OldNames ? entry.oldName : entry.newName);
     }
-    if (!m_prediction.stops() || slot < m_prediction.slot)
+    const BatchPrediction& prediction = m_session.prediction();
+    if (!prediction.stops() || slot < prediction.slot)
         return {};
-    const bool refused = slot == m_prediction.slot;
+    const bool refused = slot == prediction.slot;
     switch (role) {
     case Qt::BackgroundRole:
         return refused ? QVariant(WarningBackground) : QVariant();
     case Qt::ForegroundRole:
         return refused ? WarningText : DimmedText;
     case Qt::ToolTipRole:
-        return refused ? QStringLiteral("This rename would be refused, and the batch would stop "
-                                        "here: %1.")
-                             .arg(m_prediction.reason)
-                       : QStringLiteral("Not tried: the batch would stop at line %1.")
-                             .arg(m_prediction.slot);
+        return predictionToolTip(prediction, slot);
     default:
         return {};
     }

@@ -2,21 +2,19 @@
 
 #include <QAbstractListModel>
 
-class RenamePlan;
-struct BatchPrediction;
+class RenameSession;
 
 // One side of the plan as a list: the present names or the new names, line k for entry k.
-// It reads the plan in place, so a plan of thousands of entries costs no copies. The line where
-// the batch would stop is drawn as a warning and the lines after it dimmed, each with a tooltip
-// that says why; the texts stay as they are.
+// It reads the session's plan in place, so a plan of thousands of entries costs no copies. The
+// line where the batch would stop is drawn as a warning and the lines after it dimmed, each with
+// a tooltip that says why; the texts stay as they are.
 class PlanListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     enum class Side { OldNames, NewNames };
 
-    PlanListModel(const RenamePlan& plan, const BatchPrediction& prediction, Side side,
-                  QObject* parent);
+    PlanListModel(const RenameSession& session, Side side, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -25,7 +23,6 @@ public:
     void planChanged();
 
 private:
-    const RenamePlan& m_plan;
-    const BatchPrediction& m_prediction;
+    const RenameSession& m_session;
     Side m_side;
 };

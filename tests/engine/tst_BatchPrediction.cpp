@@ -11,7 +11,6 @@
 #include <map>
 
 using namespace Qt::StringLiterals;
-using Stop = BatchPrediction::Stop;
 
 // The prediction against the batch itself: on many small random directories, carried out on
 // real files, the batch stops exactly where the prediction said, for the reason it said.
@@ -34,20 +33,11 @@ QString randomText(QRandomGenerator& random, QStringView alphabet, int minLength
     return text;
 }
 
-// The reason the batch gives for the refusal the prediction foresaw.
-QString batchReasonFor(const BatchPrediction& prediction) {
-    switch (prediction.stop) {
-    case Stop::AlreadyExists:
-    case Stop::SameNameTwice:
-        return u"a file with that name already exists"_s;
-    case Stop::NameTooLong:
-        return u"the name is too long for the file system"_s;
-    case Stop::NotAllowed:
-        return prediction.reason;
-    case Stop::None:
-        break;
-    }
-    return {};
+// The kind of refusal the batch gives where the prediction foresaw this one: a name that an
+// earlier line takes is, to the batch, a name that already exists.
+FailureKind batchKindFor(const BatchPrediction& prediction) {
+    return prediction.why.kind == FailureKind::TakenByEarlierLine ? FailureKind::AlreadyExists
+                                                                  : prediction.why.kind;
 }
 
 } // namespace
@@ -60,7 +50,7 @@ void BatchPredictionTest::agreesWithTheBatch() {
     QRandomGenerator random(seed);
     constexpr int Rounds = 2000;
     int stopped = 0;
-    std::map<Stop, int> kinds;
+    std::map<FailureKind, int> kinds;
     for (int round = 0; round < Rounds; ++round) {
         QTemporaryDir directory;
         QStringList made;
@@ -86,7 +76,7 @@ void BatchPredictionTest::agreesWithTheBatch() {
         FileList list;
         QVERIFY(list.setPath(directory.path()).ok());
         RenamePlan plan;
-        plan.RebuildPlan(list.path(), list.items(), find, replace, mode);
+        plan.RebuildPlan(list, find, replace, mode);
         const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
         const BatchReport report = executeBatch(plan);
 
@@ -97,15 +87,16 @@ void BatchPredictionTest::agreesWithTheBatch() {
         if (!report.refusal)
             continue;
         QVERIFY2(report.refusal->slot == prediction.slot, qPrintable(situation));
-        QVERIFY2(report.refusal->reason == batchReasonFor(prediction),
-                 qPrintable(situation + u": "_s + report.refusal->reason));
+        QVERIFY2(report.refusal->why.kind == batchKindFor(prediction),
+                 qPrintable(situation + u": "_s + failureText(report.refusal->why)));
         ++stopped;
-        ++kinds[prediction.stop];
+        ++kinds[prediction.why.kind];
     }
     qInfo("%d of %d batches stopped: %d not allowed, %d already existing, %d named twice", stopped,
-          Rounds, kinds[Stop::NotAllowed], kinds[Stop::AlreadyExists], kinds[Stop::SameNameTwice]);
-    QVERIFY(kinds[Stop::SameNameTwice] > 0);
-    QVERIFY(kinds[Stop::AlreadyExists] > 0);
+          Rounds, kinds[FailureKind::NameHasSeparator], kinds[FailureKind::AlreadyExists],
+          kinds[FailureKind::TakenByEarlierLine]);
+    QVERIFY(kinds[FailureKind::TakenByEarlierLine] > 0);
+    QVERIFY(kinds[FailureKind::AlreadyExists] > 0);
 }
 
 // Where the file system ignores case, names are compared as it compares them.
@@ -114,19 +105,19 @@ void BatchPredictionTest::caseIgnoringFileSystem_data() {
     QTest::addColumn<QStringList>("others"); // entries the view does not show
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replace");
-    QTest::addColumn<int>("stopSlot");
-    QTest::addColumn<int>("stop");
+    QTest::addColumn<int>("stopSlot"); // 0: runs through
+    QTest::addColumn<FailureKind>("why");
 
     QTest::newRow("case-only-change") << QStringList{u"photo.JPG"_s} << QStringList{} << u"JPG"_s
-                                      << u"jpg"_s << 0 << int(Stop::None);
+                                      << u"jpg"_s << 0 << FailureKind::OtherSystemError;
     QTest::newRow("other-case-exists") << QStringList{u"a.txt"_s, u"B.TXT"_s} << QStringList{}
-                                       << u"a"_s << u"b"_s << 1 << int(Stop::AlreadyExists);
+                                       << u"a"_s << u"b"_s << 1 << FailureKind::AlreadyExists;
     QTest::newRow("folder-other-case") << QStringList{u"x1"_s} << QStringList{u"X2"_s} << u"1"_s
-                                       << u"2"_s << 1 << int(Stop::AlreadyExists);
+                                       << u"2"_s << 1 << FailureKind::AlreadyExists;
     QTest::newRow("two-in-other-cases") << QStringList{u"a1"_s, u"A2"_s} << QStringList{} << u"1"_s
-                                        << u"x"_s << 0 << int(Stop::None);
+                                        << u"x"_s << 0 << FailureKind::OtherSystemError;
     QTest::newRow("same-name-two-cases") << QStringList{u"1a"_s, u"1A"_s} << QStringList{} << u"1"_s
-                                         << QString() << 2 << int(Stop::SameNameTwice);
+                                         << QString() << 2 << FailureKind::TakenByEarlierLine;
 }
 
 void BatchPredictionTest::caseIgnoringFileSystem() {
@@ -135,7 +126,7 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     QFETCH(QString, find);
     QFETCH(QString, replace);
     QFETCH(int, stopSlot);
-    QFETCH(int, stop);
+    QFETCH(FailureKind, why);
 
     std::vector<ListedName> listed;
     DirectoryNames names(NameComparison::IgnoresCase, 255);
@@ -148,8 +139,9 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     RenamePlan plan;
     plan.RebuildPlan(u"/folder"_s, listed, find, replace, MatchMode::AllOccurrences);
     const BatchPrediction prediction = predictBatch(plan, names);
-    QCOMPARE(int(prediction.stop), stop);
     QCOMPARE(prediction.slot, stopSlot);
+    if (prediction.stops())
+        QCOMPARE(prediction.why.kind, why);
     // The same plan where case matters stops nowhere, but for the names it really shares.
     DirectoryNames exact(NameComparison::Exact, 255);
     for (const QString& file : files + others)

@@ -1,7 +1,6 @@
 #include "BatchRename.h"
-#include "FileList.h"
-#include "RenamePlan.h"
 #include "TestFiles.h"
+#include "TestPlans.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,80 +21,78 @@ private Q_SLOTS:
     void separatorsNeverLeaveTheDirectory();
     void nameNotValidUtf8();
     void samePlanTwice();
-    void directoryGoneBeforeBatch();
+    void folderChangedBeforeBatch_data();
+    void folderChangedBeforeBatch();
 };
 
-static RenamePlan planFor(const QString& directory, const QString& find, const QString& replace,
-                          MatchMode mode = MatchMode::AllOccurrences) {
-    FileList files;
-    if (!files.setPath(directory).ok())
-        qFatal("cannot list %s", qPrintable(directory));
-    RenamePlan plan;
-    plan.RebuildPlan(files.path(), files.items(), find, replace, mode);
-    return plan;
-}
-
+using testplans::planFor;
 using Contents = std::map<QByteArray, QByteArray>;
+
+namespace {
+
+constexpr MatchMode All = MatchMode::AllOccurrences;
+constexpr MatchMode First = MatchMode::FirstOccurrence;
+// The kind in a row where nothing is refused; never compared.
+constexpr FailureKind NoFailure = FailureKind::OtherSystemError;
+
+} // namespace
 
 void BatchRenameTest::batches_data() {
     QTest::addColumn<QByteArrayList>("files");
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replace");
-    QTest::addColumn<bool>("all");
+    QTest::addColumn<MatchMode>("mode");
     QTest::addColumn<int>("renamed");
     QTest::addColumn<int>("refusedSlot"); // 0: no refusal
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<FailureKind>("why");
     // After the batch: each entry's name and the name of the file whose content it holds.
     QTest::addColumn<Contents>("after");
 
     QTest::newRow("all-renamed") << QByteArrayList{"a.txt", "b.txt", "c.doc"} << u".txt"_s
-                                 << u".md"_s << true << 2 << 0 << QString()
+                                 << u".md"_s << All << 2 << 0 << NoFailure
                                  << Contents{
                                         {"a.md", "a.txt"}, {"b.md", "b.txt"}, {"c.doc", "c.doc"}};
     // "x" would become "xx", which still exists: the first entry stops the batch.
     QTest::newRow("target-is-later-source")
-        << QByteArrayList{"x", "xx"} << QString() << u"x"_s << true << 0 << 1
-        << u"a file with that name already exists"_s << Contents{{"x", "x"}, {"xx", "xx"}};
+        << QByteArrayList{"x", "xx"} << QString() << u"x"_s << All << 0 << 1
+        << FailureKind::AlreadyExists << Contents{{"x", "x"}, {"xx", "xx"}};
     // "b1" becomes "1" first, then "bb1" may take the name "b1".
     QTest::newRow("target-was-earlier-source")
-        << QByteArrayList{"bb1", "b1"} << u"b"_s << QString() << false << 2 << 0 << QString()
+        << QByteArrayList{"bb1", "b1"} << u"b"_s << QString() << First << 2 << 0 << NoFailure
         << Contents{{"1", "b1"}, {"b1", "bb1"}};
     QTest::newRow("target-exists")
-        << QByteArrayList{"1.txt", "2.txt", "3.txt"} << u"1"_s << u"2"_s << true << 0 << 1
-        << u"a file with that name already exists"_s
+        << QByteArrayList{"1.txt", "2.txt", "3.txt"} << u"1"_s << u"2"_s << All << 0 << 1
+        << FailureKind::AlreadyExists
         << Contents{{"1.txt", "1.txt"}, {"2.txt", "2.txt"}, {"3.txt", "3.txt"}};
     QTest::newRow("stops-midway") << QByteArrayList{"a1", "a2", "a3", "b2"} << u"a"_s << u"b"_s
-                                  << true << 1 << 2 << u"a file with that name already exists"_s
+                                  << All << 1 << 2 << FailureKind::AlreadyExists
                                   << Contents{
                                          {"b1", "a1"}, {"a2", "a2"}, {"a3", "a3"}, {"b2", "b2"}};
     QTest::newRow("same-new-name-twice")
-        << QByteArrayList{"a.txt", "aa.txt"} << u"a"_s << QString() << true << 1 << 2
-        << u"a file with that name already exists"_s
-        << Contents{{".txt", "a.txt"}, {"aa.txt", "aa.txt"}};
+        << QByteArrayList{"a.txt", "aa.txt"} << u"a"_s << QString() << All << 1 << 2
+        << FailureKind::AlreadyExists << Contents{{".txt", "a.txt"}, {"aa.txt", "aa.txt"}};
     QTest::newRow("empty-new-name")
-        << QByteArrayList{"note.txt"} << u"note.txt"_s << QString() << true << 0 << 1
-        << u"not allowed: the new name is empty"_s << Contents{{"note.txt", "note.txt"}};
-    QTest::newRow("dot-dot") << QByteArrayList{"x"} << u"x"_s << u".."_s << true << 0 << 1
-                             << u"not allowed: \u201c..\u201d names a folder, not a file"_s
-                             << Contents{{"x", "x"}};
-    QTest::newRow("case-only") << QByteArrayList{"IMG.JPG"} << u"JPG"_s << u"jpg"_s << true << 1
-                               << 0 << QString() << Contents{{"IMG.jpg", "IMG.JPG"}};
+        << QByteArrayList{"note.txt"} << u"note.txt"_s << QString() << All << 0 << 1
+        << FailureKind::NameEmpty << Contents{{"note.txt", "note.txt"}};
+    QTest::newRow("dot-dot") << QByteArrayList{"x"} << u"x"_s << u".."_s << All << 0 << 1
+                             << FailureKind::NameIsFolderReference << Contents{{"x", "x"}};
+    QTest::newRow("case-only") << QByteArrayList{"IMG.JPG"} << u"JPG"_s << u"jpg"_s << All << 1 << 0
+                               << NoFailure << Contents{{"IMG.jpg", "IMG.JPG"}};
 }
 
 void BatchRenameTest::batches() {
     QFETCH(QByteArrayList, files);
     QFETCH(QString, find);
     QFETCH(QString, replace);
-    QFETCH(bool, all);
+    QFETCH(MatchMode, mode);
     QFETCH(int, renamed);
     QFETCH(int, refusedSlot);
-    QFETCH(QString, reason);
+    QFETCH(FailureKind, why);
     QFETCH(Contents, after);
 
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), files);
-    const RenamePlan plan = planFor(directory.path(), find, replace,
-                                    all ? MatchMode::AllOccurrences : MatchMode::FirstOccurrence);
+    const RenamePlan plan = planFor(directory.path(), find, replace, mode);
     const BatchReport report = executeBatch(plan);
 
     QCOMPARE(report.planned, plan.entryCount());
@@ -103,7 +100,7 @@ void BatchRenameTest::batches() {
     QCOMPARE(report.refusal.has_value(), refusedSlot != 0);
     if (report.refusal) {
         QCOMPARE(report.refusal->slot, refusedSlot);
-        QCOMPARE(report.refusal->reason, reason);
+        QCOMPARE(report.refusal->why.kind, why);
         QCOMPARE(report.refusal->oldName, plan.entry(refusedSlot).oldName);
         QCOMPARE(report.refusal->newName, plan.entry(refusedSlot).newName);
         QCOMPARE(report.notTried(), plan.entryCount() - refusedSlot);
@@ -140,7 +137,7 @@ void BatchRenameTest::separatorsNeverLeaveTheDirectory() {
     QCOMPARE(plan.entryCount(), 1);
     const BatchReport report = executeBatch(plan);
     QVERIFY(report.refusal);
-    QCOMPARE(report.refusal->reason, u"not allowed: a name cannot contain \u201c/\u201d"_s);
+    QCOMPARE(report.refusal->why.kind, FailureKind::NameHasSeparator);
     QCOMPARE(testfiles::entries(work), (QByteArrayList{"a.txt", "sub"}));
     QCOMPARE(testfiles::entries(work + u"/sub"_s), QByteArrayList{});
     QCOMPARE(testfiles::entries(root.path()), QByteArrayList{"work"});
@@ -166,7 +163,7 @@ void BatchRenameTest::nameNotValidUtf8() {
     report = executeBatch(plan);
     QVERIFY(report.refusal);
     QCOMPARE(report.refusal->slot, 1);
-    QVERIFY(report.refusal->reason.contains(u"not valid UTF-8"_s));
+    QCOMPARE(report.refusal->why.kind, FailureKind::NameBytesNotExact);
     QCOMPARE(testfiles::entries(directory.path()),
              (QByteArrayList{"bad\xfe.doc", "bad\xff.md", "good.md"}));
 }
@@ -180,22 +177,45 @@ void BatchRenameTest::samePlanTwice() {
     QCOMPARE(again.renamed, 0);
     QVERIFY(again.refusal);
     QCOMPARE(again.refusal->slot, 1);
-    QCOMPARE(again.refusal->reason, u"the file or folder no longer exists"_s);
+    QCOMPARE(again.refusal->why.kind, FailureKind::NoLongerExists);
     QCOMPARE(testfiles::entries(directory.path()), (QByteArrayList{"b1", "b2"}));
 }
 
-void BatchRenameTest::directoryGoneBeforeBatch() {
+void BatchRenameTest::folderChangedBeforeBatch_data() {
+    QTest::addColumn<QString>("replacement"); // what then stands at the folder's path
+    QTest::addColumn<FailureKind>("why");
+    QTest::newRow("moved-away") << QString() << FailureKind::NoLongerExists;
+    QTest::newRow("another-folder") << u"folder"_s << FailureKind::FolderReplaced;
+    QTest::newRow("link-to-another") << u"link"_s << FailureKind::FolderReplaced;
+}
+
+// The plan is carried out in the folder it was listed from, or nowhere: never in whatever its
+// path names by now.
+void BatchRenameTest::folderChangedBeforeBatch() {
+    QFETCH(QString, replacement);
+    QFETCH(FailureKind, why);
     QTemporaryDir root;
     const QString work = root.path() + u"/work"_s;
+    const QString other = root.path() + u"/other"_s;
     QVERIFY(QDir().mkpath(work));
+    QVERIFY(QDir().mkpath(other));
     testfiles::writeFile(work, "a");
+    testfiles::writeFile(other, "a", "other");
     const RenamePlan plan = planFor(work, u"a"_s, u"b"_s);
     QVERIFY(QDir().rename(work, root.path() + u"/moved"_s));
+    if (replacement == u"folder")
+        QVERIFY(QDir().rename(other, work));
+    if (replacement == u"link")
+        QVERIFY(QFile::link(other, work));
+
     const BatchReport report = executeBatch(plan);
     QVERIFY(report.refusal);
     QCOMPARE(report.refusal->slot, 1);
-    QCOMPARE(report.refusal->reason, u"the file or folder no longer exists"_s);
+    QCOMPARE(report.refusal->why.kind, why);
+    QCOMPARE(report.renamed, 0);
     QCOMPARE(testfiles::entries(root.path() + u"/moved"_s), QByteArrayList{"a"});
+    if (!replacement.isEmpty())
+        QCOMPARE(testfiles::snapshot(work), (Contents{{"a", "other"}}));
 }
 
 QTEST_APPLESS_MAIN(BatchRenameTest)

@@ -1,6 +1,5 @@
-#include "FileList.h"
-#include "RenamePlan.h"
 #include "TestFiles.h"
+#include "TestPlans.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,63 +20,55 @@ private Q_SLOTS:
     void clearPlan();
 };
 
-static RenamePlan planFor(const QString& directory, const QString& find, const QString& replace,
-                          MatchMode mode) {
-    FileList files;
-    const Status listed = files.setPath(directory);
-    if (!listed.ok())
-        qFatal("cannot list %s", qPrintable(directory));
-    RenamePlan plan;
-    plan.RebuildPlan(files.path(), files.items(), find, replace, mode);
-    return plan;
-}
+using testplans::planFor;
+constexpr MatchMode All = MatchMode::AllOccurrences;
+constexpr MatchMode First = MatchMode::FirstOccurrence;
 
 void RenamePlanTest::plans_data() {
     QTest::addColumn<QByteArrayList>("files");
     QTest::addColumn<QString>("find");
-    QTest::addColumn<bool>("all");
+    QTest::addColumn<MatchMode>("mode");
     QTest::addColumn<QString>("replace");
     QTest::addColumn<QStringList>("oldNames");
     QTest::addColumn<QStringList>("newNames");
 
     QTest::newRow("empty-directory")
-        << QByteArrayList{} << u"a"_s << true << u"b"_s << QStringList{} << QStringList{};
-    QTest::newRow("empty-texts") << QByteArrayList{"a.txt", "b.txt"} << QString() << true
+        << QByteArrayList{} << u"a"_s << All << u"b"_s << QStringList{} << QStringList{};
+    QTest::newRow("empty-texts") << QByteArrayList{"a.txt", "b.txt"} << QString() << All
                                  << QString() << QStringList{} << QStringList{};
     QTest::newRow("prefix-every-file")
-        << QByteArrayList{"b.txt", "a.txt"} << QString() << true << u"x"_s
+        << QByteArrayList{"b.txt", "a.txt"} << QString() << All << u"x"_s
         << QStringList{u"a.txt"_s, u"b.txt"_s} << QStringList{u"xa.txt"_s, u"xb.txt"_s};
     QTest::newRow("unchanged-left-out")
-        << QByteArrayList{"a.txt", "b.doc", "c.txt"} << u".txt"_s << true << u".md"_s
+        << QByteArrayList{"a.txt", "b.doc", "c.txt"} << u".txt"_s << All << u".md"_s
         << QStringList{u"a.txt"_s, u"c.txt"_s} << QStringList{u"a.md"_s, u"c.md"_s};
-    QTest::newRow("case-only-change") << QByteArrayList{"IMG_1.JPG"} << u"JPG"_s << true << u"jpg"_s
+    QTest::newRow("case-only-change") << QByteArrayList{"IMG_1.JPG"} << u"JPG"_s << All << u"jpg"_s
                                       << QStringList{u"IMG_1.JPG"_s} << QStringList{u"IMG_1.jpg"_s};
     QTest::newRow("same-new-name-twice")
-        << QByteArrayList{"a.txt", "aa.txt"} << u"a"_s << true << QString()
+        << QByteArrayList{"a.txt", "aa.txt"} << u"a"_s << All << QString()
         << QStringList{u"a.txt"_s, u"aa.txt"_s} << QStringList{u".txt"_s, u".txt"_s};
     QTest::newRow("target-exists-planned")
-        << QByteArrayList{"1.txt", "2.txt"} << u"1"_s << true << u"2"_s << QStringList{u"1.txt"_s}
+        << QByteArrayList{"1.txt", "2.txt"} << u"1"_s << All << u"2"_s << QStringList{u"1.txt"_s}
         << QStringList{u"2.txt"_s};
     QTest::newRow("empty-new-name")
-        << QByteArrayList{"note.txt"} << u"note.txt"_s << true << QString()
+        << QByteArrayList{"note.txt"} << u"note.txt"_s << All << QString()
         << QStringList{u"note.txt"_s} << QStringList{QString()};
     QTest::newRow("first-occurrence-mode")
-        << QByteArrayList{"a-b-c"} << u"-"_s << false << QString() << QStringList{u"a-b-c"_s}
+        << QByteArrayList{"a-b-c"} << u"-"_s << First << QString() << QStringList{u"a-b-c"_s}
         << QStringList{u"ab-c"_s};
 }
 
 void RenamePlanTest::plans() {
     QFETCH(QByteArrayList, files);
     QFETCH(QString, find);
-    QFETCH(bool, all);
+    QFETCH(MatchMode, mode);
     QFETCH(QString, replace);
     QFETCH(QStringList, oldNames);
     QFETCH(QStringList, newNames);
 
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), files);
-    const RenamePlan plan = planFor(directory.path(), find, replace,
-                                    all ? MatchMode::AllOccurrences : MatchMode::FirstOccurrence);
+    const RenamePlan plan = planFor(directory.path(), find, replace, mode);
     QCOMPARE(plan.ChangeCount(), oldNames.size() + 1);
     QStringList plannedOld;
     QStringList plannedNew;
@@ -156,12 +147,12 @@ void RenamePlanTest::fortyThousandFiles() {
 
     // Names that sort past position 32767 are planned like any other.
     RenamePlan plan;
-    plan.RebuildPlan(files.path(), files.items(), u"f3999"_s, u"g"_s, MatchMode::AllOccurrences);
+    plan.RebuildPlan(files, u"f3999"_s, u"g"_s, MatchMode::AllOccurrences);
     QCOMPARE(plan.entryCount(), 10);
     QCOMPARE(plan.entry(10).oldName, u"f39999"_s);
     QCOMPARE(plan.entry(10).newName, u"g9"_s);
 
-    plan.RebuildPlan(files.path(), files.items(), {}, u"x"_s, MatchMode::AllOccurrences);
+    plan.RebuildPlan(files, {}, u"x"_s, MatchMode::AllOccurrences);
     QCOMPARE(plan.entryCount(), 5000);
     QCOMPARE(plan.furtherChanges(), 35000);
 }

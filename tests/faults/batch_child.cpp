@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
     if (!files.setPath(QString::fromLocal8Bit(argv[1])).ok())
         return 3;
     RenamePlan plan;
-    plan.RebuildPlan(files.path(), files.items(), {}, QStringLiteral("new-"),
-                     MatchMode::AllOccurrences);
+    plan.RebuildPlan(files, {}, QStringLiteral("new-"), MatchMode::AllOccurrences);
     systemCalls().renameat2 = slowRenameat2;
     const BatchReport report = executeBatch(plan);
     std::printf("%lld renamed\n", static_cast<long long>(report.renamed));

@@ -1,8 +1,7 @@
 #include "BatchRename.h"
-#include "FileList.h"
-#include "RenamePlan.h"
 #include "SystemCalls.h"
 #include "TestFiles.h"
+#include "TestPlans.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -12,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 using Contents = std::map<QByteArray, QByteArray>;
+// The kind in a row where nothing is refused; never compared.
+constexpr FailureKind NoFailure = FailureKind::OtherSystemError;
 
 // Batches meeting faults that really happen: the process killed, another process creating a
 // planned name, names the file system or the encoding makes awkward.
@@ -26,14 +27,7 @@ private Q_SLOTS:
     void awkwardNames();
 };
 
-static RenamePlan planFor(const QString& directory, const QString& find, const QString& replace) {
-    FileList files;
-    if (!files.setPath(directory).ok())
-        qFatal("cannot list %s", qPrintable(directory));
-    RenamePlan plan;
-    plan.RebuildPlan(files.path(), files.items(), find, replace, MatchMode::AllOccurrences);
-    return plan;
-}
+using testplans::planFor;
 
 void BatchFaultsTest::killedMidBatch() {
     constexpr int Count = 5000;
@@ -103,7 +97,7 @@ void BatchFaultsTest::targetCreatedByAnotherProcess() {
     const BatchReport report = executeBatch(plan);
     QVERIFY(report.refusal);
     QCOMPARE(report.refusal->slot, victim);
-    QCOMPARE(report.refusal->reason, u"a file with that name already exists"_s);
+    QCOMPARE(report.refusal->why.kind, FailureKind::AlreadyExists);
     QCOMPARE(report.renamed, victim - 1);
     const Contents after = testfiles::snapshot(directory.path());
     QCOMPARE(after.at("b" + QByteArray::number(victim)), QByteArray("intruder"));
@@ -116,29 +110,28 @@ void BatchFaultsTest::awkwardNames_data() {
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replace");
     QTest::addColumn<QByteArray>("renamedTo"); // empty: refused
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<FailureKind>("why");      // where refused
 
     QTest::newRow("newline") << QByteArray("two\nlines") << u"\n"_s << u" "_s
-                             << QByteArray("two lines") << QString();
+                             << QByteArray("two lines") << NoFailure;
     QTest::newRow("into-newline") << QByteArray("one line") << u" "_s << u"\n"_s
-                                  << QByteArray("one\nline") << QString();
+                                  << QByteArray("one\nline") << NoFailure;
     QTest::newRow("backslash") << QByteArray("back\\slash") << u"\\"_s << u"-"_s
-                               << QByteArray("back-slash") << QString();
+                               << QByteArray("back-slash") << NoFailure;
     QTest::newRow("leading-dash") << QByteArray("-rf") << u"r"_s << u"x"_s << QByteArray("-xf")
-                                  << QString();
+                                  << NoFailure;
     QTest::newRow("leading-space")
-        << QByteArray(" spaced") << u"d"_s << u"D"_s << QByteArray(" spaceD") << QString();
+        << QByteArray(" spaced") << u"d"_s << u"D"_s << QByteArray(" spaceD") << NoFailure;
     QTest::newRow("emoji") << QByteArray("smile \xF0\x9F\x98\x80.txt") << u"\U0001F600"_s
                            << u"\U0001F642"_s << QByteArray("smile \xF0\x9F\x99\x82.txt")
-                           << QString();
+                           << NoFailure;
     QTest::newRow("half-emoji") << QByteArray("smile \xF0\x9F\x98\x80.txt")
                                 << QString(QChar(0xDE00)) << u"x"_s << QByteArray()
-                                << u"not allowed: the new name holds half of a character and "
-                                   u"cannot be written"_s;
+                                << FailureKind::NameHasHalfCharacter;
     QTest::newRow("not-utf8") << QByteArray("caf\xe9.txt") << u".txt"_s << u".md"_s
-                              << QByteArray("caf\xe9.md") << QString();
+                              << QByteArray("caf\xe9.md") << NoFailure;
     QTest::newRow("too-long") << QByteArray("short") << u"short"_s << QString(300, u'x')
-                              << QByteArray() << u"the name is too long for the file system"_s;
+                              << QByteArray() << FailureKind::NameTooLong;
 }
 
 void BatchFaultsTest::awkwardNames() {
@@ -146,7 +139,7 @@ void BatchFaultsTest::awkwardNames() {
     QFETCH(QString, find);
     QFETCH(QString, replace);
     QFETCH(QByteArray, renamedTo);
-    QFETCH(QString, reason);
+    QFETCH(FailureKind, why);
 
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), {name, "zzz"});
@@ -156,10 +149,11 @@ void BatchFaultsTest::awkwardNames() {
     const BatchReport report = executeBatch(plan);
     if (renamedTo.isEmpty()) {
         QVERIFY(report.refusal);
-        QCOMPARE(report.refusal->reason, reason);
+        QCOMPARE(report.refusal->why.kind, why);
         QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"zzz", "zzz"}, {name, name}}));
     } else {
-        QVERIFY2(!report.refusal, report.refusal ? qPrintable(report.refusal->reason) : "");
+        QVERIFY2(!report.refusal,
+                 report.refusal ? qPrintable(failureText(report.refusal->why)) : "");
         QCOMPARE(testfiles::snapshot(directory.path()),
                  (Contents{{"zzz", "zzz"}, {renamedTo, name}}));
     }

@@ -1,7 +1,7 @@
-#include "../ui/WindowDriver.h"
-#include "Appearance.h"
 #include "SystemCalls.h"
 #include "TestFiles.h"
+#include "WindowDriver.h"
+#include "WindowTestEnvironment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,39 +27,33 @@ private Q_SLOTS:
 
 private:
     void startInWorkingDirectoryAndWarnAtEnd();
-    QString settingsFolder() const { return m_settings->path() + u"/Tolvane"_s; }
+    QString work() const { return m_environment.work(); }
+    QString settingsFolder() const { return m_environment.settingsFolder(); }
 
-    std::unique_ptr<QTemporaryDir> m_settings;
-    std::unique_ptr<QTemporaryDir> m_work;
+    WindowTestEnvironment m_environment;
 };
 
 void UnprivilegedTest::initTestCase() {
     if (::geteuid() == 0)
         QSKIP("runs as an ordinary user only: root is never refused");
-    m_settings = std::make_unique<QTemporaryDir>();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings->path());
-    applyAppearance();
-    MessageBox::answerForTests();
+    m_environment.setUp();
 }
 
 void UnprivilegedTest::init() {
-    m_work = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_work->path()));
-    QVERIFY(QDir().mkpath(settingsFolder()));
-    MessageBox::takeShownTexts();
+    m_environment.startCase();
 }
 
 // Gives back every right the case took away, so the temporary folders can be removed.
 void UnprivilegedTest::cleanup() {
-    ::chmod(m_work->path().toUtf8().constData(), 0700);
+    ::chmod(work().toUtf8().constData(), 0700);
     ::chmod(settingsFolder().toUtf8().constData(), 0700);
-    ::chmod((settingsFolder() + u"/Tolvane.conf"_s).toUtf8().constData(), 0600);
-    QFile::remove(settingsFolder() + u"/Tolvane.conf"_s);
+    ::chmod(m_environment.settingsFile().toUtf8().constData(), 0600);
+    QFile::remove(m_environment.settingsFile());
 }
 
 void UnprivilegedTest::readOnlyFolder() {
-    testfiles::writeFiles(m_work->path(), {"a1", "a2"});
-    QVERIFY(::chmod(m_work->path().toUtf8().constData(), 0555) == 0);
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    QVERIFY(::chmod(work().toUtf8().constData(), 0555) == 0);
     WindowDriver driver;
     driver.show();
     driver.type("FindText", u"a"_s);
@@ -68,7 +62,7 @@ void UnprivilegedTest::readOnlyFolder() {
     QCOMPARE(MessageBox::takeShownTexts().value(1),
              u"\u201ca1\u201d could not be renamed to \u201cb1\u201d: permission denied.\n"
              u"0 files renamed before it; 1 file not tried."_s);
-    QCOMPARE(testfiles::entries(m_work->path()), (QByteArrayList{"a1", "a2"}));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a1", "a2"}));
 }
 
 namespace {
@@ -86,27 +80,26 @@ int renameThenLock(int oldFd, const char* oldName, int newFd, const char* newNam
 } // namespace
 
 void UnprivilegedTest::permissionLostMidBatch() {
-    testfiles::writeFiles(m_work->path(), {"a1", "a2", "a3"});
+    testfiles::writeFiles(work(), {"a1", "a2", "a3"});
     WindowDriver driver;
     driver.show();
     driver.type("FindText", u"a"_s);
     driver.type("ReplaceText", u"b"_s);
     {
         const SystemCallsOverride restoreCalls;
-        s_folderToLock = m_work->path().toUtf8();
+        s_folderToLock = work().toUtf8();
         systemCalls().renameat2 = renameThenLock;
         driver.confirm(MessageBox::Answer::Ok);
     }
     QCOMPARE(MessageBox::takeShownTexts().value(1),
              u"\u201ca2\u201d could not be renamed to \u201cb2\u201d: permission denied.\n"
              u"1 file renamed before it; 1 file not tried."_s);
-    QCOMPARE(testfiles::snapshot(m_work->path()),
-             (Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}}));
+    QCOMPARE(testfiles::snapshot(work()), (Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}}));
     // The right given back, the program goes on.
-    QVERIFY(::chmod(m_work->path().toUtf8().constData(), 0755) == 0);
+    QVERIFY(::chmod(work().toUtf8().constData(), 0755) == 0);
     driver.type("ReplaceText", u"c"_s);
     driver.confirm(MessageBox::Answer::Ok);
-    QCOMPARE(testfiles::entries(m_work->path()), (QByteArrayList{"b1", "bc2", "bc3"}));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "bc2", "bc3"}));
 }
 
 void UnprivilegedTest::settingsCannotBeRead() {
@@ -114,7 +107,7 @@ void UnprivilegedTest::settingsCannotBeRead() {
     QTemporaryDir saved;
     testfiles::writeFile(settingsFolder(), "Tolvane.conf",
                          "[Directories]\nSource=" + saved.path().toUtf8() + "\n");
-    const QByteArray file = (settingsFolder() + u"/Tolvane.conf"_s).toUtf8();
+    const QByteArray file = m_environment.settingsFile().toUtf8();
     QVERIFY(::chmod(file.constData(), 0000) == 0);
     // The store will not overwrite what it could not read, and the user is told.
     startInWorkingDirectoryAndWarnAtEnd();
@@ -129,7 +122,7 @@ void UnprivilegedTest::settingsFolderCannotBeWritten() {
 // saved, and ends.
 void UnprivilegedTest::startInWorkingDirectoryAndWarnAtEnd() {
     WindowDriver driver;
-    QCOMPARE(driver.directory(), m_work->path());
+    QCOMPARE(driver.directory(), work());
     driver.show();
     driver.click("EndButton");
     QVERIFY(!driver.window().isVisible());

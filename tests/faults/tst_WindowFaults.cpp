@@ -1,6 +1,6 @@
-#include "../ui/WindowDriver.h"
-#include "Appearance.h"
 #include "TestFiles.h"
+#include "WindowDriver.h"
+#include "WindowTestEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,32 +26,28 @@ private Q_SLOTS:
     void hugeDirectory();
 
 private:
-    QTemporaryDir m_settings;
-    std::unique_ptr<QTemporaryDir> m_work;
+    QString work() const { return m_environment.work(); }
+
+    WindowTestEnvironment m_environment;
 };
 
 void WindowFaultsTest::initTestCase() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    applyAppearance();
-    MessageBox::answerForTests();
+    m_environment.setUp();
 }
 
 void WindowFaultsTest::init() {
-    m_work = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_work->path()));
-    QFile::remove(m_settings.path() + u"/Tolvane/Tolvane.conf"_s);
-    MessageBox::takeShownTexts();
+    m_environment.startCase();
 }
 
 void WindowFaultsTest::folderRenamedAwayThenOk() {
-    const QString shown = m_work->path() + u"/shown"_s;
+    const QString shown = work() + u"/shown"_s;
     QVERIFY(QDir().mkpath(shown));
     testfiles::writeFiles(shown, {"a.txt"});
     QVERIFY(QDir::setCurrent(shown));
     WindowDriver driver;
     driver.show();
     driver.type("ReplaceText", u"x"_s);
-    QVERIFY(QDir().rename(shown, m_work->path() + u"/moved"_s));
+    QVERIFY(QDir().rename(shown, work() + u"/moved"_s));
 
     driver.confirm(MessageBox::Answer::Ok);
     const QStringList messages = MessageBox::takeShownTexts();
@@ -60,42 +56,41 @@ void WindowFaultsTest::folderRenamedAwayThenOk() {
                           u"or folder no longer exists.\n0 files renamed before it; 0 files not "
                           u"tried."_s);
     QVERIFY(messages[2].startsWith(u"The folder \u201c%1\u201d cannot be opened"_s.arg(shown)));
-    QCOMPARE(driver.directory(), m_work->path());
-    QCOMPARE(testfiles::entries(m_work->path() + u"/moved"_s), QByteArrayList{"a.txt"});
+    QCOMPARE(driver.directory(), work());
+    QCOMPARE(testfiles::entries(work() + u"/moved"_s), QByteArrayList{"a.txt"});
     // The program goes on in the folder it now shows.
     driver.type("ReplaceText", u"y"_s);
-    QCOMPARE(driver.window().plan().directoryPath(), m_work->path());
+    QCOMPARE(driver.window().session().plan().directoryPath(), work());
 }
 
 void WindowFaultsTest::folderDeletedThenDriveChanged() {
-    const QString shown = m_work->path() + u"/shown"_s;
+    const QString shown = work() + u"/shown"_s;
     QVERIFY(QDir().mkpath(shown));
     QVERIFY(QDir::setCurrent(shown));
     WindowDriver driver;
     driver.show();
-    QVERIFY(QDir::setCurrent(m_work->path()));
+    QVERIFY(QDir::setCurrent(work()));
     QVERIFY(QDir(shown).removeRecursively());
     auto* drives = driver.control<QComboBox>("Drive1");
     const QString drive = drives->currentText();
     // Picking the drive shown again, or another one, opens an existing folder.
     Q_EMIT drives->currentIndexChanged(drives->currentIndex());
     QVERIFY(QFileInfo(driver.directory()).isDir());
-    QCOMPARE(driver.directory(), m_work->path().startsWith(drive) ? m_work->path() : drive);
+    QCOMPARE(driver.directory(), work().startsWith(drive) ? work() : drive);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
 }
 
 void WindowFaultsTest::damagedSettingsFile() {
-    QVERIFY(QDir().mkpath(m_settings.path() + u"/Tolvane"_s));
-    testfiles::writeFile(m_settings.path() + u"/Tolvane"_s, "Tolvane.conf",
+    testfiles::writeFile(m_environment.settingsFolder(), "Tolvane.conf",
                          QByteArray("\x00\xff[Directories\nSource=\x01\x02\n\xfe", 25));
     WindowDriver driver;
-    QCOMPARE(driver.directory(), m_work->path());
+    QCOMPARE(driver.directory(), work());
     driver.show();
     driver.click("EndButton");
     QVERIFY(!driver.window().isVisible());
     // End writes a sound file over the damage.
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
-    QCOMPARE(storedSourceDirectory(), m_work->path());
+    QCOMPARE(storedSourceDirectory(), work());
 }
 
 void WindowFaultsTest::awkwardNamesShown_data() {
@@ -118,7 +113,7 @@ void WindowFaultsTest::awkwardNamesShown() {
     QFETCH(QString, shown);
     QFETCH(QString, find);
     QFETCH(QByteArray, renamedTo);
-    testfiles::writeFiles(m_work->path(), {name});
+    testfiles::writeFiles(work(), {name});
     WindowDriver driver;
     driver.show();
     QCOMPARE(driver.lines("File1"), QStringList{shown});
@@ -128,15 +123,14 @@ void WindowFaultsTest::awkwardNamesShown() {
     driver.confirm(MessageBox::Answer::Ok);
     const QStringList messages = MessageBox::takeShownTexts();
     QCOMPARE(messages.size(), renamedTo.isEmpty() ? 2 : 1);
-    QCOMPARE(testfiles::snapshot(m_work->path()),
+    QCOMPARE(testfiles::snapshot(work()),
              (Contents{{renamedTo.isEmpty() ? name : renamedTo, name}}));
 }
 
 void WindowFaultsTest::hugeDirectory() {
     // 100,000 files, 40,000 of whose names change.
     for (int i = 0; i < 100000; ++i) {
-        testfiles::writeFile(m_work->path(),
-                             (i % 5 < 2 ? "change-" : "keep-") + QByteArray::number(i),
+        testfiles::writeFile(work(), (i % 5 < 2 ? "change-" : "keep-") + QByteArray::number(i),
                              QByteArray(""));
     }
     QElapsedTimer timer;
@@ -147,8 +141,8 @@ void WindowFaultsTest::hugeDirectory() {
     driver.type("FindText", u"c"_s);
     QApplication::processEvents();
     const qint64 keystrokeMs = timer.elapsed();
-    QCOMPARE(driver.window().plan().entryCount(), 5000);
-    QCOMPARE(driver.window().plan().furtherChanges(), 35000);
+    QCOMPARE(driver.window().session().plan().entryCount(), 5000);
+    QCOMPARE(driver.window().session().plan().furtherChanges(), 35000);
     driver.confirm(MessageBox::Answer::Cancel);
     QCOMPARE(MessageBox::takeShownTexts(),
              QStringList{u"OK to rename 5000 files?\n35000 files more would change as well; they "

@@ -118,10 +118,10 @@ void FileListTest::refusesWhatCannotBeListed() {
 
     const Status missing = files.setPath(directory.path() + u"/nowhere"_s);
     QVERIFY(!missing.ok());
-    QCOMPARE(missing.error().reason, u"the file or folder no longer exists"_s);
+    QCOMPARE(missing.error().kind, FailureKind::NoLongerExists);
     const Status notFolder = files.setPath(directory.path() + u"/kept"_s);
     QVERIFY(!notFolder.ok());
-    QCOMPARE(notFolder.error().reason, u"a part of the path is not a folder"_s);
+    QCOMPARE(notFolder.error().kind, FailureKind::NotAFolder);
     // The list still describes the directory it showed.
     QCOMPARE(files.path(), directory.path());
     QCOMPARE(names(files), QStringList{u"kept"_s});

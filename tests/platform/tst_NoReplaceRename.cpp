@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -24,8 +25,11 @@ private Q_SLOTS:
     void renames();
     void fallbacks_data();
     void fallbacks();
+    void unlinkFailsAfterLink_data();
     void unlinkFailsAfterLink();
     void caseInsensitiveFileSystem();
+    void caseOnlyRenameUndoneWhenSecondStepFails_data();
+    void caseOnlyRenameUndoneWhenSecondStepFails();
 };
 
 namespace {
@@ -47,9 +51,10 @@ int linkNotSupported(int /*oldFd*/, const char* /*oldName*/, int /*newFd*/, cons
     return -1;
 }
 
-int failingUnlinkCalls = 0;
-int unlinkFailingOnce(int fd, const char* name, int flags) {
-    if (failingUnlinkCalls++ == 0) {
+int unlinksToRefuse = 0;
+int unlinkRefusing(int fd, const char* name, int flags) {
+    if (unlinksToRefuse > 0) {
+        --unlinksToRefuse;
         errno = EACCES;
         return -1;
     }
@@ -98,36 +103,37 @@ Status renameIn(const QString& directory, const QByteArray& from, const QByteArr
 void NoReplaceRenameTest::renames_data() {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("to");
-    QTest::addColumn<QString>("reason"); // empty: the rename succeeds
+    QTest::addColumn<std::optional<FailureKind>>("why"); // none: the rename succeeds
     QTest::addColumn<Contents>("after");
 
+    using Kind = std::optional<FailureKind>;
     const Contents start{{"a", "a"}, {"b", "b"}, {"dir", {}}, {"link", {}}};
-    QTest::newRow("renamed") << QByteArray("a") << QByteArray("c") << QString()
+    QTest::newRow("renamed") << QByteArray("a") << QByteArray("c") << Kind()
                              << Contents{{"b", "b"}, {"c", "a"}, {"dir", {}}, {"link", {}}};
     QTest::newRow("onto-file") << QByteArray("a") << QByteArray("b")
-                               << u"a file with that name already exists"_s << start;
+                               << Kind(FailureKind::AlreadyExists) << start;
     QTest::newRow("onto-folder") << QByteArray("a") << QByteArray("dir")
-                                 << u"a file with that name already exists"_s << start;
-    QTest::newRow("onto-dangling-link") << QByteArray("a") << QByteArray("link")
-                                        << u"a file with that name already exists"_s << start;
+                                 << Kind(FailureKind::AlreadyExists) << start;
+    QTest::newRow("onto-dangling-link")
+        << QByteArray("a") << QByteArray("link") << Kind(FailureKind::AlreadyExists) << start;
     QTest::newRow("source-gone") << QByteArray("z") << QByteArray("c")
-                                 << u"the file or folder no longer exists"_s << start;
-    QTest::newRow("empty") << QByteArray("a") << QByteArray("")
-                           << u"not allowed: the new name is empty"_s << start;
+                                 << Kind(FailureKind::NoLongerExists) << start;
+    QTest::newRow("empty") << QByteArray("a") << QByteArray("") << Kind(FailureKind::NameEmpty)
+                           << start;
     QTest::newRow("dot") << QByteArray("a") << QByteArray(".")
-                         << u"not allowed: \u201c.\u201d names a folder, not a file"_s << start;
+                         << Kind(FailureKind::NameIsFolderReference) << start;
     QTest::newRow("separator") << QByteArray("a") << QByteArray("../a")
-                               << u"not allowed: a name cannot contain \u201c/\u201d"_s << start;
+                               << Kind(FailureKind::NameHasSeparator) << start;
     QTest::newRow("nul") << QByteArray("a") << QByteArray("c\0d", 3)
-                         << u"not allowed: a name cannot contain the NUL character"_s << start;
+                         << Kind(FailureKind::NameHasNul) << start;
     QTest::newRow("too-long") << QByteArray("a") << QByteArray(300, 'n')
-                              << u"the name is too long for the file system"_s << start;
+                              << Kind(FailureKind::NameTooLong) << start;
 }
 
 void NoReplaceRenameTest::renames() {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
-    QFETCH(QString, reason);
+    QFETCH(std::optional<FailureKind>, why);
     QFETCH(Contents, after);
 
     QTemporaryDir directory;
@@ -136,9 +142,9 @@ void NoReplaceRenameTest::renames() {
     QVERIFY(::symlink("missing", (directory.path() + u"/link"_s).toUtf8().constData()) == 0);
 
     const Status status = renameIn(directory.path(), from, to);
-    QCOMPARE(status.ok(), reason.isEmpty());
+    QCOMPARE(status.ok(), !why.has_value());
     if (!status.ok())
-        QCOMPARE(status.error().reason, reason);
+        QCOMPARE(status.error().kind, *why);
     QCOMPARE(testfiles::snapshot(directory.path()), after);
 }
 
@@ -160,23 +166,37 @@ void NoReplaceRenameTest::fallbacks() {
     QVERIFY(renameIn(directory.path(), "a", "c").ok());
     const Status refused = renameIn(directory.path(), "c", "b");
     QVERIFY(!refused.ok());
-    QCOMPARE(refused.error().reason, u"a file with that name already exists"_s);
+    QCOMPARE(refused.error().kind, FailureKind::AlreadyExists);
     QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"b", "b"}, {"c", "a"}}));
 }
 
+void NoReplaceRenameTest::unlinkFailsAfterLink_data() {
+    QTest::addColumn<int>("refusedUnlinks");
+    QTest::addColumn<FailureKind>("why");
+    QTest::addColumn<Contents>("after");
+    // The second name made by the link is taken away again.
+    QTest::newRow("link-taken-back") << 1 << FailureKind::PermissionDenied << Contents{{"a", "a"}};
+    // Where that fails too, the file keeps both names, and the report says so.
+    QTest::newRow("both-names-left")
+        << 2 << FailureKind::LeftUnderBothNames << Contents{{"a", "a"}, {"c", "a"}};
+}
+
 void NoReplaceRenameTest::unlinkFailsAfterLink() {
+    QFETCH(int, refusedUnlinks);
+    QFETCH(FailureKind, why);
+    QFETCH(Contents, after);
     const SystemCallsOverride restoreCalls;
     systemCalls().renameat2 = renameWithoutFlagSupport;
-    systemCalls().unlinkat = unlinkFailingOnce;
-    failingUnlinkCalls = 0;
+    systemCalls().unlinkat = unlinkRefusing;
+    unlinksToRefuse = refusedUnlinks;
 
     QTemporaryDir directory;
     testfiles::writeFile(directory.path(), "a");
     const Status status = renameIn(directory.path(), "a", "c");
     QVERIFY(!status.ok());
-    QCOMPARE(status.error().reason, u"permission denied"_s);
-    // The second name made by the link is taken away again.
-    QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"a", "a"}}));
+    QCOMPARE(status.error().kind, why);
+    QCOMPARE(status.error().code, EACCES);
+    QCOMPARE(testfiles::snapshot(directory.path()), after);
 }
 
 void NoReplaceRenameTest::caseInsensitiveFileSystem() {
@@ -193,9 +213,63 @@ void NoReplaceRenameTest::caseInsensitiveFileSystem() {
     // A name that folds to another file's name is still taken.
     const Status refused = renameIn(directory.path(), "photo.jpg", "OTHER.txt");
     QVERIFY(!refused.ok());
-    QCOMPARE(refused.error().reason, u"a file with that name already exists"_s);
+    QCOMPARE(refused.error().kind, FailureKind::AlreadyExists);
     QCOMPARE(testfiles::snapshot(directory.path()),
              (Contents{{"other.txt", "other.txt"}, {"photo.jpg", "Photo.JPG"}}));
+}
+
+namespace {
+
+// The folding file system again, refusing the renames whose numbers are listed.
+QList<int> s_refusedRenames;
+int s_renameCalls = 0;
+
+int foldingRenameRefusing(int oldFd, const char* oldName, int newFd, const char* newName,
+                          unsigned int flags) {
+    if (s_refusedRenames.contains(++s_renameCalls)) {
+        errno = EACCES;
+        return -1;
+    }
+    return foldingRenameat2(oldFd, oldName, newFd, newName, flags);
+}
+
+} // namespace
+
+void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails_data() {
+    // Rename 1 is the direct attempt, refused because the name is the file's own; 2 moves the
+    // file to a temporary name; 3 gives it the new name; 4 undoes 2.
+    QTest::addColumn<QList<int>>("refused");
+    QTest::addColumn<FailureKind>("why");
+    QTest::newRow("first-step-undone") << QList<int>{3} << FailureKind::PermissionDenied;
+    QTest::newRow("left-under-temporary-name")
+        << QList<int>{3, 4} << FailureKind::LeftUnderTemporaryName;
+}
+
+void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails() {
+    QFETCH(QList<int>, refused);
+    QFETCH(FailureKind, why);
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = foldingRenameRefusing;
+    systemCalls().fstatat = foldingFstatat;
+    s_refusedRenames = refused;
+    s_renameCalls = 0;
+
+    QTemporaryDir directory;
+    testfiles::writeFile(directory.path(), "Photo.JPG");
+    const Status status = renameIn(directory.path(), "Photo.JPG", "photo.jpg");
+    QVERIFY(!status.ok());
+    QCOMPARE(status.error().kind, why);
+    QCOMPARE(status.error().code, EACCES);
+    const QByteArrayList after = testfiles::entries(directory.path());
+    QCOMPARE(after.size(), 1);
+    if (why == FailureKind::LeftUnderTemporaryName) {
+        QVERIFY(after[0].startsWith(".tolvane-"));
+        QCOMPARE(status.error().subject, QString::fromUtf8(after[0]));
+        QVERIFY(failureText(status.error()).contains(QString::fromUtf8(after[0])));
+    } else {
+        QCOMPARE(after[0], QByteArray("Photo.JPG"));
+    }
+    QCOMPARE(testfiles::readFile(directory.path(), after[0]), QByteArray("Photo.JPG"));
 }
 
 QTEST_APPLESS_MAIN(NoReplaceRenameTest)

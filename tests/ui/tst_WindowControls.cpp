@@ -1,7 +1,7 @@
-#include "Appearance.h"
 #include "HelpText.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
+#include "WindowTestEnvironment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -24,21 +24,16 @@ private Q_SLOTS:
     void helpPanel();
 
 private:
-    QTemporaryDir m_settings;
-    QTemporaryDir m_work;
+    WindowTestEnvironment m_environment;
 };
 
 void WindowControlsTest::initTestCase() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    applyAppearance();
-    MessageBox::answerForTests();
-    testfiles::writeFiles(m_work.path(), {"a-b-c.txt", "b.txt"});
-    QVERIFY(QDir::setCurrent(m_work.path()));
+    m_environment.setUp();
 }
 
 void WindowControlsTest::init() {
-    storeSourceDirectory({});
-    MessageBox::takeShownTexts();
+    m_environment.startCase();
+    testfiles::writeFiles(m_environment.work(), {"a-b-c.txt", "b.txt"});
 }
 
 void WindowControlsTest::newWindow() {

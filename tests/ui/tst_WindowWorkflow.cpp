@@ -1,7 +1,7 @@
-#include "Appearance.h"
 #include "Drives.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
+#include "WindowTestEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,22 +33,17 @@ private Q_SLOTS:
     void predictedRefusalMarked();
 
 private:
-    QTemporaryDir m_settings;
-    std::unique_ptr<QTemporaryDir> m_work;
+    QString work() const { return m_environment.work(); }
+
+    WindowTestEnvironment m_environment;
 };
 
 void WindowWorkflowTest::initTestCase() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    applyAppearance();
-    MessageBox::answerForTests();
+    m_environment.setUp();
 }
 
-// Every case starts in a fresh working directory with nothing saved.
 void WindowWorkflowTest::init() {
-    m_work = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_work->path()));
-    storeSourceDirectory({});
-    MessageBox::takeShownTexts();
+    m_environment.startCase();
 }
 
 void WindowWorkflowTest::start_data() {
@@ -63,7 +58,7 @@ void WindowWorkflowTest::start_data() {
 void WindowWorkflowTest::start() {
     QFETCH(QString, saved);
     QFETCH(bool, opensSaved);
-    testfiles::writeFiles(m_work->path(), {"here.txt"});
+    testfiles::writeFiles(work(), {"here.txt"});
     QTemporaryDir other;
     testfiles::writeFiles(other.path(), {"there.txt"});
     if (saved == u"<other>")
@@ -71,17 +66,15 @@ void WindowWorkflowTest::start() {
     storeSourceDirectory(saved);
 
     WindowDriver driver;
-    QCOMPARE(driver.directory(), opensSaved ? other.path() : m_work->path());
-    QCOMPARE(driver.control<FileView>("File1")->count(), 1);
-    QCOMPARE(driver.control<FileView>("File1")->item(0).name,
-             opensSaved ? u"there.txt"_s : u"here.txt"_s);
+    QCOMPARE(driver.directory(), opensSaved ? other.path() : work());
+    QCOMPARE(driver.lines("File1"), QStringList{opensSaved ? u"there.txt"_s : u"here.txt"_s});
     QVERIFY(driver.lines("OldListBox").isEmpty());
-    QCOMPARE(driver.window().plan().ChangeCount(), 1);
+    QCOMPARE(driver.window().session().plan().ChangeCount(), 1);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
 }
 
 void WindowWorkflowTest::rebuildPerKeystroke() {
-    testfiles::writeFiles(m_work->path(), {"abc1", "abd2", "xyz3"});
+    testfiles::writeFiles(work(), {"abc1", "abd2", "xyz3"});
     WindowDriver driver;
     QSignalSpy rebuilds(driver.control<QListView>("OldListBox")->model(),
                         &QAbstractItemModel::modelReset);
@@ -92,13 +85,13 @@ void WindowWorkflowTest::rebuildPerKeystroke() {
     QCOMPARE(rebuilds.size(), 3);
     QCOMPARE(driver.lines("NewListBox"), (QStringList{u"Qc1"_s, u"Qd2"_s}));
     // Each keystroke lists the directory again: a file made meanwhile shows at the next one.
-    testfiles::writeFiles(m_work->path(), {"ab3"});
+    testfiles::writeFiles(work(), {"ab3"});
     QTest::keyClick(driver.control("FindText"), Qt::Key_Backspace);
     QCOMPARE(driver.lines("NewListBox"), (QStringList{u"Qb3"_s, u"Qbc1"_s, u"Qbd2"_s}));
 }
 
 void WindowWorkflowTest::modeTakesEffectAtNextEdit() {
-    testfiles::writeFiles(m_work->path(), {"a-b-c"});
+    testfiles::writeFiles(work(), {"a-b-c"});
     WindowDriver driver;
     driver.show();
     driver.type("FindText", u"-"_s);
@@ -124,7 +117,7 @@ void WindowWorkflowTest::confirmation() {
     QFETCH(bool, ok);
     QFETCH(Contents, after);
     QFETCH(QStringList, fileView);
-    testfiles::writeFiles(m_work->path(), {"a.txt", "b.doc"});
+    testfiles::writeFiles(work(), {"a.txt", "b.doc"});
     WindowDriver driver;
     driver.show();
     driver.type("FindText", u".txt"_s);
@@ -132,7 +125,7 @@ void WindowWorkflowTest::confirmation() {
     driver.confirm(ok ? MessageBox::Answer::Ok : MessageBox::Answer::Cancel);
 
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
-    QCOMPARE(testfiles::snapshot(m_work->path()), after);
+    QCOMPARE(testfiles::snapshot(work()), after);
     QCOMPARE(driver.lines("File1"), fileView);
     // The plan and both lists stay as they were.
     QCOMPARE(driver.lines("OldListBox"), QStringList{u"a.txt"_s});
@@ -140,7 +133,7 @@ void WindowWorkflowTest::confirmation() {
 }
 
 void WindowWorkflowTest::cancelThenOk() {
-    testfiles::writeFiles(m_work->path(), {"a.txt"});
+    testfiles::writeFiles(work(), {"a.txt"});
     WindowDriver driver;
     driver.show();
     driver.type("ReplaceText", u"x"_s);
@@ -150,14 +143,14 @@ void WindowWorkflowTest::cancelThenOk() {
     QVERIFY(driver.lines("NewListBox").isEmpty());
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 0 files?"_s});
-    QCOMPARE(testfiles::entries(m_work->path()), QByteArrayList{"a.txt"});
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"a.txt"});
     // The texts are still there: the next edit plans again from them.
     driver.type("ReplaceText", u"y"_s);
     QCOMPARE(driver.lines("NewListBox"), QStringList{u"xya.txt"_s});
 }
 
 void WindowWorkflowTest::refusalMidBatch() {
-    testfiles::writeFiles(m_work->path(), {"a1", "a2", "a3", "b2"});
+    testfiles::writeFiles(work(), {"a1", "a2", "a3", "b2"});
     WindowDriver driver;
     driver.show();
     driver.type("FindText", u"a"_s);
@@ -168,7 +161,7 @@ void WindowWorkflowTest::refusalMidBatch() {
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1], u"\u201ca2\u201d could not be renamed to \u201cb2\u201d: a file with that "
                        u"name already exists.\n1 file renamed before it; 1 file not tried."_s);
-    QCOMPARE(testfiles::snapshot(m_work->path()),
+    QCOMPARE(testfiles::snapshot(work()),
              (Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}, {"b2", "b2"}}));
     QCOMPARE(driver.lines("File1"), (QStringList{u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s}));
     QCOMPARE(driver.lines("OldListBox"), (QStringList{u"a1"_s, u"a2"_s, u"a3"_s}));
@@ -176,12 +169,12 @@ void WindowWorkflowTest::refusalMidBatch() {
     // The program goes on: a new plan renames the rest.
     driver.type("ReplaceText", u"c"_s);
     driver.confirm(MessageBox::Answer::Ok);
-    QCOMPARE(testfiles::entries(m_work->path()), (QByteArrayList{"b1", "b2", "bc2", "bc3"}));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "b2", "bc2", "bc3"}));
 }
 
 void WindowWorkflowTest::moreThanOnePlanHolds() {
     for (int i = 0; i < 5002; ++i)
-        testfiles::writeFile(m_work->path(), "f" + QByteArray::number(i), QByteArray(""));
+        testfiles::writeFile(work(), "f" + QByteArray::number(i), QByteArray(""));
     WindowDriver driver;
     driver.type("ReplaceText", u"x"_s);
     QCOMPARE(driver.lines("OldListBox").size(), 5000);
@@ -193,8 +186,8 @@ void WindowWorkflowTest::moreThanOnePlanHolds() {
 }
 
 void WindowWorkflowTest::endSavesAndFrameCloseDoesNot() {
-    QVERIFY(QDir(m_work->path()).mkpath(u"chosen/deeper"_s));
-    const QString chosen = m_work->path() + u"/chosen"_s;
+    QVERIFY(QDir(work()).mkpath(u"chosen/deeper"_s));
+    const QString chosen = work() + u"/chosen"_s;
     {
         WindowDriver driver;
         driver.show();
@@ -216,7 +209,7 @@ void WindowWorkflowTest::endSavesAndFrameCloseDoesNot() {
 }
 
 void WindowWorkflowTest::folderRemovedWhileShown() {
-    const QString doomed = m_work->path() + u"/doomed"_s;
+    const QString doomed = work() + u"/doomed"_s;
     QVERIFY(QDir().mkpath(doomed));
     testfiles::writeFiles(doomed, {"a.txt"});
     storeSourceDirectory(doomed);
@@ -230,18 +223,18 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
     QCOMPARE(MessageBox::takeShownTexts(),
              QStringList{u"The folder \u201c%1\u201d cannot be opened: the file or folder no "
                          u"longer exists."_s.arg(doomed)});
-    QCOMPARE(driver.directory(), m_work->path());
+    QCOMPARE(driver.directory(), work());
 
     // Opening a line of the directory view that has gone is refused the same way.
-    QVERIFY(QDir(m_work->path()).mkdir(u"brief"_s));
+    QVERIFY(QDir(work()).mkdir(u"brief"_s));
     auto* directories = driver.control<DirectoryList>("Dir1");
-    QVERIFY(directories->setPath(m_work->path()).ok());
-    QVERIFY(QDir(m_work->path()).rmdir(u"brief"_s));
+    QVERIFY(directories->setPath(work()).ok());
+    QVERIFY(QDir(work()).rmdir(u"brief"_s));
     const QModelIndex line =
         directories->model()->index(static_cast<int>(directories->chain().size()), 0);
     Q_EMIT directories->activated(line);
     QCOMPARE(MessageBox::takeShownTexts().size(), 1);
-    QCOMPARE(driver.directory(), m_work->path());
+    QCOMPARE(driver.directory(), work());
 }
 
 void WindowWorkflowTest::pickingAnotherDrive() {
@@ -261,13 +254,13 @@ void WindowWorkflowTest::pickingAnotherDrive() {
     // the plan is rebuilt there with the texts the boxes hold.
     drives->setCurrentIndex(drives->findText(u"/"_s));
     QCOMPARE(driver.directory(), u"/"_s);
-    QCOMPARE(driver.window().plan().directoryPath(), u"/"_s);
+    QCOMPARE(driver.window().session().plan().directoryPath(), u"/"_s);
     QVERIFY(!driver.lines("NewListBox").contains(u"new-x.txt"_s));
     QCOMPARE(drives->currentText(), u"/"_s);
 }
 
 void WindowWorkflowTest::predictedRefusalMarked() {
-    testfiles::writeFiles(m_work->path(), {"a1", "a2", "a3", "b2"});
+    testfiles::writeFiles(work(), {"a1", "a2", "a3", "b2"});
     WindowDriver driver;
     driver.show();
     driver.type("FindText", u"a"_s);
@@ -292,14 +285,14 @@ void WindowWorkflowTest::predictedRefusalMarked() {
     QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s, u"b3"_s}));
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(MessageBox::takeShownTexts().value(0), u"OK to rename 3 files?"_s);
-    QCOMPARE(testfiles::entries(m_work->path()), (QByteArrayList{"a2", "a3", "b1", "b2"}));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a2", "a3", "b1", "b2"}));
 
     // Cancel clears the marks with the plan; a plan that would run through is not marked.
-    QVERIFY(driver.window().prediction().stops());
+    QVERIFY(driver.window().session().prediction().stops());
     driver.click("CancelButton");
-    QVERIFY(!driver.window().prediction().stops());
+    QVERIFY(!driver.window().session().prediction().stops());
     driver.type("ReplaceText", u"c"_s);
-    QVERIFY(!driver.window().prediction().stops());
+    QVERIFY(!driver.window().session().prediction().stops());
     QVERIFY(!driver.control<QListView>("NewListBox")
                  ->model()
                  ->index(0, 0)

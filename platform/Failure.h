@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <variant>
+
+// The one error style of the program. A failure says what kind of thing went wrong, the system's
+// error number where the system gave one, and a subject where the words need one (a name, a
+// file, a line). Its words for the user come from failureText(), and only from there.
+enum class FailureKind {
+    // Answers of the system, by error number.
+    NoLongerExists,
+    AlreadyExists,
+    PermissionDenied,
+    NameTooLong,
+    NameRejected,
+    ReadOnly,
+    DiskFull,
+    NotAFolder,
+    FolderExists,
+    OtherFileSystem,
+    Busy,
+    InputOutput,
+    NoMedium,
+    LinkLoop,
+    TooManyOpen,
+    OtherSystemError,
+    // New names that no rename may give, refused before anything touches the disk.
+    NameEmpty,
+    NameIsFolderReference, // subject: "." or ".."
+    NameHasSeparator,
+    NameHasNul,
+    NameHasHalfCharacter,
+    NameBytesNotExact,
+    // What a rename left behind when it failed half-way; code: the error that stopped it.
+    LeftUnderTemporaryName, // subject: the temporary name
+    LeftUnderBothNames,
+    // The folder of a plan, and of the program's own files.
+    PathNotEncodable,
+    FolderReplaced,
+    // Foreseen by the prediction only: an earlier line of the same batch takes the name.
+    TakenByEarlierLine, // subject: that line's number
+    // The settings store; subject: its file.
+    SettingsDamaged,
+    SettingsNotWritable,
+    SettingsNotSaved,
+};
+
+struct Failure {
+    FailureKind kind = FailureKind::OtherSystemError;
+    int code = 0; // errno, or 0 where the system gave none
+    QString subject;
+};
+
+// The failure the system reports with this error number.
+Failure failureFromErrno(int code);
+
+// The failure in plain words, without a capital or a full stop, to stand inside a sentence.
+QString failureText(const Failure& failure);
+
+// Either a value or the failure that prevented it.
+template <typename T> class [[nodiscard]] Result {
+public:
+    Result(T value)
+        : m_state(std::move(value)) {}
+    Result(Failure failure)
+        : m_state(std::move(failure)) {}
+
+    bool ok() const { return std::holds_alternative<T>(m_state); }
+    const T& value() const& { return std::get<T>(m_state); }
+    T& value() & { return std::get<T>(m_state); }
+    T&& value() && { return std::get<T>(std::move(m_state)); }
+    const Failure& error() const { return std::get<Failure>(m_state); }
+
+private:
+    std::variant<T, Failure> m_state;
+};
+
+// Success, or the failure of an operation that gives no value.
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Failure failure)
+        : m_error(std::move(failure))
+        , m_failed(true) {}
+
+    bool ok() const { return !m_failed; }
+    const Failure& error() const { return m_error; }
+
+private:
+    Failure m_error;
+    bool m_failed = false;
+};

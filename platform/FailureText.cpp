@@ -1,0 +1,87 @@
+// Every reason the program gives for a failure, in the words the user reads.
+
+#include "Failure.h"
+
+#include <cstring>
+
+namespace {
+
+QString quoted(const QString& text) {
+    return u'\u201c' + text + u'\u201d';
+}
+
+} // namespace
+
+QString failureText(const Failure& failure) {
+    switch (failure.kind) {
+    case FailureKind::NoLongerExists:
+        return QStringLiteral("the file or folder no longer exists");
+    case FailureKind::AlreadyExists:
+        return QStringLiteral("a file with that name already exists");
+    case FailureKind::PermissionDenied:
+        return QStringLiteral("permission denied");
+    case FailureKind::NameTooLong:
+        return QStringLiteral("the name is too long for the file system");
+    case FailureKind::NameRejected:
+        return QStringLiteral("the file system does not accept this name");
+    case FailureKind::ReadOnly:
+        return QStringLiteral("the file system is read-only");
+    case FailureKind::DiskFull:
+        return QStringLiteral("the disk is full");
+    case FailureKind::NotAFolder:
+        return QStringLiteral("a part of the path is not a folder");
+    case FailureKind::FolderExists:
+        return QStringLiteral("a folder with that name already exists");
+    case FailureKind::OtherFileSystem:
+        return QStringLiteral("the file would have to move to another file system");
+    case FailureKind::Busy:
+        return QStringLiteral("the file is in use by the system");
+    case FailureKind::InputOutput:
+        return QStringLiteral("an input/output error occurred on the device");
+    case FailureKind::NoMedium:
+        return QStringLiteral("there is no medium in the drive");
+    case FailureKind::LinkLoop:
+        return QStringLiteral("too many levels of symbolic links");
+    case FailureKind::TooManyOpen:
+        return QStringLiteral("too many files are open");
+    case FailureKind::OtherSystemError:
+        if (const char* text = strerrordesc_np(failure.code))
+            return QString::fromUtf8(text).toLower();
+        return QStringLiteral("system error %1").arg(failure.code);
+    case FailureKind::NameEmpty:
+        return QStringLiteral("not allowed: the new name is empty");
+    case FailureKind::NameIsFolderReference:
+        return QStringLiteral("not allowed: %1 names a folder, not a file")
+            .arg(quoted(failure.subject));
+    case FailureKind::NameHasSeparator:
+        return QStringLiteral("not allowed: a name cannot contain \u201c/\u201d");
+    case FailureKind::NameHasNul:
+        return QStringLiteral("not allowed: a name cannot contain the NUL character");
+    case FailureKind::NameHasHalfCharacter:
+        return QStringLiteral(
+            "not allowed: the new name holds half of a character and cannot be written");
+    case FailureKind::NameBytesNotExact:
+        return QStringLiteral("the present name is not valid UTF-8, and this change cannot be "
+                              "made to its bytes exactly");
+    case FailureKind::LeftUnderTemporaryName:
+        return QStringLiteral("%1; the file was left as %2")
+            .arg(failureText(failureFromErrno(failure.code)), quoted(failure.subject));
+    case FailureKind::LeftUnderBothNames:
+        return QStringLiteral("%1; the file now bears both names, the old and the new")
+            .arg(failureText(failureFromErrno(failure.code)));
+    case FailureKind::PathNotEncodable:
+        return QStringLiteral("the folder path cannot be written as a file name");
+    case FailureKind::FolderReplaced:
+        return QStringLiteral("the folder was moved or replaced since its files were listed");
+    case FailureKind::TakenByEarlierLine:
+        return QStringLiteral("two files would get this name; line %1 takes it first")
+            .arg(failure.subject);
+    case FailureKind::SettingsDamaged:
+        return QStringLiteral("the settings file %1 is damaged").arg(failure.subject);
+    case FailureKind::SettingsNotWritable:
+        return QStringLiteral("the settings file %1 cannot be written").arg(failure.subject);
+    case FailureKind::SettingsNotSaved:
+        return QStringLiteral("the settings could not be saved");
+    }
+    return QStringLiteral("an unknown error occurred");
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// What every test of the window starts from: a settings store of its own in a temporary folder,
+// the program's appearance, message boxes answered by the test, and for each case a fresh
+// working directory with nothing saved.
+
+#include "Appearance.h"
+#include "MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class WindowTestEnvironment {
+public:
+    // Call from initTestCase().
+    void setUp() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        applyAppearance();
+        MessageBox::answerForTests();
+    }
+
+    // Call from init(): a new working directory, no saved folder, no box recorded.
+    void startCase() {
+        m_work = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(m_work->path()));
+        QVERIFY(QDir().mkpath(settingsFolder()));
+        QFile::remove(settingsFile());
+        MessageBox::takeShownTexts();
+    }
+
+    QString work() const { return m_work->path(); }
+    QString settingsRoot() const { return m_settings.path(); }
+    QString settingsFolder() const { return m_settings.path() + QStringLiteral("/Tolvane"); }
+    QString settingsFile() const { return settingsFolder() + QStringLiteral("/Tolvane.conf"); }
+
+private:
+    QTemporaryDir m_settings;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
