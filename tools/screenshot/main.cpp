@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <array>
 #include <cstdio>
 
@@ -24,8 +23,7 @@ const std::array SampleNames = {
     "budget.ods",   "IMG_0103.JPG", "IMG_0104.JPG", "IMG_0105.JPG", "readme.md",
 };
 
-bool save(QWidget& window, const QString& path)
-{
+bool save(QWidget& window, const QString& path) {
     QApplication::processEvents();
     if (window.grab().save(path))
         return true;
@@ -35,8 +33,7 @@ bool save(QWidget& window, const QString& path)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv);
     applyAppearance();
     if (argc != 2) {
