@@ -24,9 +24,9 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Creates the controls and runs the start sequence: the saved folder is opened, or the
-    // current directory of the drive shown.
-    MainWindow();
+    // Creates the controls and runs the start sequence: `startFolder` when given, else the saved
+    // folder is opened, or the current directory of the drive shown.
+    explicit MainWindow(QString startFolder = {});
 
     const RenamePlan& plan() const { return m_plan; }
     const BatchPrediction& prediction() const { return m_prediction; }
@@ -54,6 +54,7 @@ private:
     QString FindStr;
     QString ReplaceStr;
     QString SourceDirectory;
+    QString m_startFolder;
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;
