@@ -1,12 +1,18 @@
 #include "Appearance.h"
+#include "CommandLine.h"
 #include "MainWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Help, version and a wrong command line are answered before Qt looks for a display.
+    const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
+    if (commandLine.action != CommandLine::Action::OpenWindow)
+        return answerWithoutWindow(commandLine);
+
     QApplication application(argc, argv);
     applyAppearance();
-    MainWindow window;
+    MainWindow window(commandLine.folder);
     window.show();
     return QApplication::exec();
 }

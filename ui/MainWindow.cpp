@@ -59,7 +59,8 @@ QListView* placeNameList(QWidget* parent, const char* name, QRect twips, PlanLis
 
 } // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(QString startFolder)
+    : m_startFolder(std::move(startFolder)) {
     setWindowTitle(QStringLiteral("Tolvane"));
     setWindowIcon(QApplication::windowIcon());
     QPalette yellow = palette();
@@ -172,6 +173,14 @@ void MainWindow::wireEvents() {
 }
 
 void MainWindow::LoadSourceDirectory() {
+    // A folder given at start takes the saved folder's place; one that cannot be opened is
+    // reported and the start goes on as without it.
+    if (!m_startFolder.isEmpty()) {
+        const Status opened = Dir1->setPath(m_startFolder);
+        if (opened.ok())
+            return;
+        MessageBox::warn(this, folderFailureText(directoryViewPath(m_startFolder), opened.error()));
+    }
     SourceDirectory = readSourceDirectory();
     // A saved folder that can no longer be opened counts as none saved.
     if (SourceDirectory.isEmpty() || !Dir1->setPath(SourceDirectory).ok())

@@ -23,9 +23,9 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Creates the controls and runs the start sequence: the saved folder is opened, or the
-    // current directory of the drive shown.
-    MainWindow();
+    // Creates the controls and runs the start sequence: `startFolder` when given, else the saved
+    // folder is opened, or the current directory of the drive shown.
+    explicit MainWindow(QString startFolder = {});
 
     const RenameSession& session() const { return m_session; }
 
@@ -49,6 +49,7 @@ private:
 
     RenameSession m_session;
     QString SourceDirectory;
+    QString m_startFolder;
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;

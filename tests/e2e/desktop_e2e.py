@@ -120,9 +120,10 @@ class Session:
         """The visible windows captioned "Tolvane": the main window and any box it opened."""
         return self.xdotool("search", "--onlyvisible", "--name", "^Tolvane$")
 
-    def start(self, working_directory):
-        self.process = subprocess.Popen([self.binary], cwd=working_directory, env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    def start(self, working_directory, *arguments):
+        self.process = subprocess.Popen([self.binary, *arguments], cwd=working_directory,
+                                        env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
         wait_for(lambda: len(self.windows()) == 1 or self.process.poll() is not None,
                  "the window to appear", lambda: f"windows {self.windows()}")
         if self.process.poll() is not None:
@@ -309,6 +310,19 @@ def scenario(app, scratch):
     rename_and_wait(app, work, "memo", "diary")
     app.click(END_BUTTON)
     app.wait_for_end()
+
+    print("a folder given on the command line opens in place of the saved one, unsaved")
+    given = scratch / "given folder"
+    given.mkdir()
+    make_files(given, ["trip.txt"])
+    saved_before = snapshot(work)
+    app.start(elsewhere, str(given))
+    rename_and_wait(app, given, "trip", "journey")
+    if snapshot(work) != saved_before:
+        raise Failure(f"expected the saved directory untouched; saw {sorted(snapshot(work))}")
+    app.close_by_frame()
+    if saved_directory(home) != str(work):
+        raise Failure(f"expected Source={work} still; saw {saved_directory(home)}")
 
 
 def main():

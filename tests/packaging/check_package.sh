@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build, installs it into a scratch root and checks that
-# the binary, the desktop entry and the icons are where desktops look, and that the binary starts.
+# Builds the Debian package from a release build, checks it with lintian, installs it into a
+# scratch root and checks that the binary, the desktop entry, the icons, the AppStream metadata,
+# the manual page and Debian's copyright and changelog are where they belong and agree on the
+# version, that the binary answers --help and --version without a display, and that it starts.
 # Usage: check_package.sh <source folder> <scratch folder>
 set -euo pipefail
 source_dir=$1
@@ -17,20 +19,47 @@ fail() {
 
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target tolvane
+cmake --build "$build" --target tolvane tolvane-documents
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/tolvane_*.deb)
 echo "built $(basename "$package")"
 
 info=$(dpkg-deb --info "$package")
 grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt: $info"
+# Errors fail the test; warnings and infos are shown.
+lintian --fail-on error "$package" || fail "lintian reports errors"
+
 dpkg-deb -x "$package" "$root"
+metainfo=usr/share/metainfo/invalid.tolvane.Tolvane.metainfo.xml
 for file in usr/bin/tolvane usr/share/applications/tolvane.desktop \
-    usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/tolvane.png; do
+    usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/tolvane.png \
+    "$metainfo" usr/share/man/man1/tolvane.1.gz \
+    usr/share/doc/tolvane/copyright usr/share/doc/tolvane/changelog.gz; do
     [ -f "$root/$file" ] || fail "expected $file in the package; it holds: $(cd "$root" && find . -type f)"
 done
 desktop-file-validate "$root/usr/share/applications/tolvane.desktop" ||
     fail "the desktop entry does not validate"
+appstreamcli validate --no-net "$root/$metainfo" || fail "the AppStream metadata does not validate"
+manual=$(zcat "$root/usr/share/man/man1/tolvane.1.gz")
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS'; do
+    grep -qx ".SH $section" <<<"$manual" || fail "the manual page has no $section section"
+done
+
+# With no display at all, --help and --version answer and end.
+bare=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+help=$("${bare[@]}" "$root/usr/bin/tolvane" --help) || fail "tolvane --help ended with $?"
+grep -q '^Usage: tolvane ' <<<"$help" || fail "tolvane --help printed: $help"
+version=$("${bare[@]}" "$root/usr/bin/tolvane" --version) || fail "tolvane --version ended with $?"
+echo "$version"
+
+# The program, the package, the changelog and the metadata's newest release name one version.
+package_version=$(dpkg-deb --field "$package" Version)
+changelog_version=$(zcat "$root/usr/share/doc/tolvane/changelog.gz" | sed -n '1s/^tolvane (\([^)]*\)).*/\1/p')
+release_version=$(grep -o -m1 '<release version="[^"]*"' "$root/$metainfo" | cut -d'"' -f2)
+[ "$version" = "tolvane $package_version" ] &&
+    [ "$changelog_version" = "$package_version" ] && [ "$release_version" = "$package_version" ] ||
+    fail "versions differ: program '$version', package $package_version," \
+        "changelog $changelog_version, metadata $release_version"
 
 # The installed binary starts and keeps running until it is stopped.
 home="$scratch/home"

@@ -20,8 +20,8 @@
 
 class WindowDriver {
 public:
-    WindowDriver()
-        : m_window(std::make_unique<MainWindow>()) {}
+    explicit WindowDriver(const QString& startFolder = {})
+        : m_window(std::make_unique<MainWindow>(startFolder)) {}
 
     MainWindow& window() { return *m_window; }
 

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void init();
     void start_data();
     void start();
+    void startFolder_data();
+    void startFolder();
     void rebuildPerKeystroke();
     void modeTakesEffectAtNextEdit();
     void confirmation_data();
@@ -71,6 +73,67 @@ void WindowWorkflowTest::start() {
     QVERIFY(driver.lines("OldListBox").isEmpty());
     QCOMPARE(driver.window().session().plan().ChangeCount(), 1);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
+}
+
+// A folder given on the command line opens in place of the saved one, and is never saved by
+// being given; one that cannot be opened is reported and the start goes on as without it.
+void WindowWorkflowTest::startFolder_data() {
+    // In the paths, "<work>" stands for the working directory and "<saved>" for a second folder.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QByteArray>("shownFile"); // the one file of the folder opened
+    QTest::addColumn<QString>("reason");       // of the one message shown, empty for none
+    QTest::newRow("folder") << u"<work>/given"_s << QString() << u"<work>/given"_s
+                            << QByteArray("given.txt") << QString();
+    QTest::newRow("folder-over-saved") << u"<work>/given"_s << u"<saved>"_s << u"<work>/given"_s
+                                       << QByteArray("given.txt") << QString();
+    QTest::newRow("relative-folder") << u"given/../given/"_s << u"<saved>"_s << u"<work>/given"_s
+                                     << QByteArray("given.txt") << QString();
+    QTest::newRow("missing-folder")
+        << u"<work>/missing"_s << QString() << u"<work>"_s << QByteArray("here.txt")
+        << u"the file or folder no longer exists"_s;
+    QTest::newRow("missing-folder-saved-opens")
+        << u"<work>/missing"_s << u"<saved>"_s << u"<saved>"_s << QByteArray("saved.txt")
+        << u"the file or folder no longer exists"_s;
+    QTest::newRow("a-file") << u"<work>/here.txt"_s << u"<saved>"_s << u"<saved>"_s
+                            << QByteArray("saved.txt") << u"a part of the path is not a folder"_s;
+}
+
+void WindowWorkflowTest::startFolder() {
+    QFETCH(QString, given);
+    QFETCH(QString, saved);
+    QFETCH(QString, opened);
+    QFETCH(QByteArray, shownFile);
+    QFETCH(QString, reason);
+    QTemporaryDir savedFolder;
+    const auto resolve = [&](QString path) {
+        return path.replace(u"<work>"_s, work()).replace(u"<saved>"_s, savedFolder.path());
+    };
+    testfiles::writeFiles(work(), {"here.txt"});
+    QVERIFY(QDir(work()).mkdir(u"given"_s));
+    testfiles::writeFiles(work() + u"/given"_s, {"given.txt"});
+    testfiles::writeFiles(savedFolder.path(), {"saved.txt"});
+    storeSourceDirectory(saved.isNull() ? QString() : resolve(saved));
+
+    WindowDriver driver(resolve(given));
+    QCOMPARE(driver.directory(), resolve(opened));
+    QCOMPARE(driver.lines("File1"), QStringList{QString::fromUtf8(shownFile)});
+    QCOMPARE(MessageBox::takeShownTexts(),
+             reason.isEmpty()
+                 ? QStringList()
+                 : QStringList{u"The folder \u201c%1\u201d cannot be opened: %2."_s.arg(
+                       resolve(given), reason)});
+    QCOMPARE(storedSourceDirectory(), saved.isNull() ? QString() : resolve(saved));
+
+    // The window renames in the folder it shows.
+    driver.type("FindText", u".txt"_s);
+    driver.type("ReplaceText", u".md"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
+    QByteArray renamed = shownFile;
+    renamed.replace(".txt", ".md");
+    QCOMPARE(testfiles::readFile(resolve(opened), renamed), shownFile);
 }
 
 void WindowWorkflowTest::rebuildPerKeystroke() {

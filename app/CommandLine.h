@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do on its command line. Parsing needs no application object and
+// no display, so the answers that need no window are given before any is made.
+struct CommandLine {
+    enum class Action {
+        OpenWindow,  // start the window, on `folder` when one was given
+        ShowHelp,    // print `text` on standard output and end
+        ShowVersion, // print `text` on standard output and end
+        Refuse,      // print `text` on standard error and end: the command line is wrong
+    };
+
+    Action action = Action::OpenWindow;
+    QString folder; // OpenWindow: the folder to open in place of the saved one; empty for none
+    QString text;
+};
+
+// Exit status of a command line that could not be understood.
+inline constexpr int ExitUsage = 2;
+
+// Reads the arguments, the program's own name first. Qt's standard options (-platform, -style,
+// ...) are accepted and left to the application object, which reads them from the same list.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The arguments as the program got them, as text.
+QStringList commandLineArguments(int argc, const char* const* argv);
+
+// Prints the answer of a command line that needs no window and gives the exit status: 0 for
+// help and version, ExitUsage for a refusal, 1 when the answer could not be written.
+int answerWithoutWindow(const CommandLine& commandLine);

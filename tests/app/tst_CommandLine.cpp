@@ -1,0 +1,139 @@
+#include "CommandLine.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Action = CommandLine::Action;
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+// The command line: what each form asks for, and how the real program answers the forms that
+// need no window when there is no display at all.
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void help();
+    void program_data();
+    void program();
+};
+
+void CommandLineTest::parse_data() {
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("text"); // a pattern the text must match
+    const QString usageError = u"^tolvane: %1\nTry 'tolvane --help' for more information.\n$"_s;
+
+    QTest::newRow("nothing") << QStringList() << Action::OpenWindow << QString() << u"^$"_s;
+    QTest::newRow("folder") << QStringList{u"/tmp/Holiday photos"_s} << Action::OpenWindow
+                            << u"/tmp/Holiday photos"_s << u"^$"_s;
+    QTest::newRow("relative-folder")
+        << QStringList{u"photos"_s} << Action::OpenWindow << u"photos"_s << u"^$"_s;
+    QTest::newRow("folder-named-like-an-option")
+        << QStringList{u"--"_s, u"-photos"_s} << Action::OpenWindow << u"-photos"_s << u"^$"_s;
+    QTest::newRow("qt-options-left-to-qt")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"-style=Fusion"_s, u"--reverse"_s,
+                       u"photos"_s}
+        << Action::OpenWindow << u"photos"_s << u"^$"_s;
+
+    QTest::newRow("help-short") << QStringList{u"-h"_s} << Action::ShowHelp << QString()
+                                << u"^Usage: tolvane "_s;
+    QTest::newRow("help-long-with-folder")
+        << QStringList{u"photos"_s, u"--help"_s} << Action::ShowHelp << QString()
+        << u"^Usage: tolvane "_s;
+    QTest::newRow("help-before-version") << QStringList{u"--version"_s, u"--help"_s}
+                                         << Action::ShowHelp << QString() << u"^Usage: tolvane "_s;
+    QTest::newRow("version-short") << QStringList{u"-v"_s} << Action::ShowVersion << QString()
+                                   << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION));
+    QTest::newRow("version-long") << QStringList{u"--version"_s} << Action::ShowVersion << QString()
+                                  << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION));
+
+    QTest::newRow("unknown-option") << QStringList{u"--undo-all"_s, u"photos"_s} << Action::Refuse
+                                    << QString() << usageError.arg(u"Unknown option 'undo-all'."_s);
+    QTest::newRow("unknown-short-options") << QStringList{u"-hv"_s} << Action::Refuse << QString()
+                                           << usageError.arg(u"Unknown option 'hv'."_s);
+    QTest::newRow("unknown-before-help")
+        << QStringList{u"--help"_s, u"--bogus"_s} << Action::Refuse << QString()
+        << usageError.arg(u"Unknown option 'bogus'."_s);
+    QTest::newRow("qt-option-without-value")
+        << QStringList{u"-platform"_s} << Action::Refuse << QString()
+        << usageError.arg(u"Missing value after '-platform'."_s);
+    QTest::newRow("two-folders") << QStringList{u"a"_s, u"b"_s} << Action::Refuse << QString()
+                                 << usageError.arg(
+                                        u"only one FOLDER can be opened; 2 were given."_s);
+    QTest::newRow("empty-folder") << QStringList{QString()} << Action::Refuse << QString()
+                                  << usageError.arg(u"the FOLDER given is empty."_s);
+}
+
+void CommandLineTest::parse() {
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, folder);
+    QFETCH(QString, text);
+    const CommandLine commandLine = parseCommandLine(QStringList{u"tolvane"_s} + arguments);
+    QCOMPARE(commandLine.action, action);
+    QCOMPARE(commandLine.folder, folder);
+    QVERIFY2(QRegularExpression(text).match(commandLine.text).hasMatch(),
+             qPrintable(commandLine.text));
+}
+
+// The help names the program's own options and the argument, and keeps Qt's out of the way.
+void CommandLineTest::help() {
+    const QString text = parseCommandLine({u"/usr/bin/tolvane"_s, u"--help"_s}).text;
+    QVERIFY2(text.startsWith(u"Usage: tolvane [options] [FOLDER]\n"_s), qPrintable(text));
+    for (const QString& named : {u"-h, --help"_s, u"-v, --version"_s, u"FOLDER"_s, u"tolvane(1)"_s})
+        QVERIFY2(text.contains(named), qPrintable(named));
+    QVERIFY(!text.contains(u"platform"_s));
+    QVERIFY(!text.contains(u"<executable_name>"_s));
+    QVERIFY(text.endsWith(u'\n'));
+}
+
+void CommandLineTest::program_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("outputToFullDisk");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output"); // patterns for standard output and standard error
+    QTest::addColumn<QString>("errors");
+    QTest::newRow("help") << QStringList{u"--help"_s} << false << 0 << u"^Usage: tolvane "_s
+                          << u"^$"_s;
+    QTest::newRow("version") << QStringList{u"-v"_s} << false << 0
+                             << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION)) << u"^$"_s;
+    QTest::newRow("unknown-option") << QStringList{u"--bogus"_s, u"/tmp"_s} << false << 2 << u"^$"_s
+                                    << u"^tolvane: Unknown option 'bogus'.\n"_s;
+    QTest::newRow("two-folders") << QStringList{u"/tmp"_s, u"/"_s} << false << 2 << u"^$"_s
+                                 << u"^tolvane: only one FOLDER"_s;
+    QTest::newRow("help-not-written")
+        << QStringList{u"--help"_s} << true << 1 << u"^$"_s << u"^$"_s;
+}
+
+void CommandLineTest::program() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, outputToFullDisk);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    if (outputToFullDisk)
+        program.setStandardOutputFile(u"/dev/full"_s);
+    program.start(QStringLiteral(TOLVANE_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(60000));
+    const QString standardOutput = QString::fromUtf8(program.readAllStandardOutput());
+    const QString standardError = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == status, qPrintable(standardError));
+    QVERIFY2(QRegularExpression(output).match(standardOutput).hasMatch(),
+             qPrintable(standardOutput));
+    QVERIFY2(QRegularExpression(errors).match(standardError).hasMatch(), qPrintable(standardError));
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_CommandLine.moc"
