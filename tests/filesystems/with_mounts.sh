@@ -41,12 +41,20 @@ wait_for_loops_released() {
     done
 }
 
+# The processes whose command line names something under a run's folder: its FUSE drivers.
+drivers_of() {
+    # Listed before grep starts, so that grep, whose own arguments name the folder, is not.
+    local commands=(/proc/[0-9]*/cmdline)
+    grep --files-with-matches --no-messages --fixed-strings "$1/" "${commands[@]}" | cut -d/ -f3
+    return 0
+}
+
 # The drivers of a run killed outright (SIGKILL gives no chance to clean up) keep its mounts and
 # loop devices alive in its namespace. Finds such runs under SCRATCH by their owner having gone,
 # and unmounts their file systems from inside their namespace, which ends the drivers and frees
 # the loop devices.
 release_abandoned_runs() {
-    local run owner proc target
+    local run owner pid target
     for run in "$1"/mounts.*; do
         [ -d "$run" ] || continue
         owner=$(cat "$run/owner" 2>/dev/null || true)
@@ -54,12 +62,10 @@ release_abandoned_runs() {
             tr '\0' ' ' <"/proc/$owner/cmdline" | grep -qF with_mounts; then
             continue # still running
         fi
-        for proc in /proc/[0-9]*; do
-            tr '\0' '\n' 2>/dev/null <"$proc/cmdline" | grep -qF "$run/" || continue
-            findmnt --task "${proc#/proc/}" --raw --noheadings --output TARGET 2>/dev/null |
-                grep -F "$run/" | tac | while read -r target; do
-                nsenter --target "${proc#/proc/}" --mount umount "$(printf '%b' "$target")" \
-                    2>/dev/null || true
+        for pid in $(drivers_of "$run"); do
+            for target in $(findmnt --task "$pid" --raw --noheadings --output TARGET 2>/dev/null |
+                grep -F "$run/" || true); do
+                nsenter --target "$pid" --mount umount "$(printf '%b' "$target")" 2>/dev/null || true
             done
         done
         wait_for_loops_released "$run"/*.img || true
@@ -112,7 +118,13 @@ release() {
     for kind in "${kinds[@]}"; do
         umount "$run/$kind" 2>/dev/null || umount --lazy "$run/$kind" 2>/dev/null || true
     done
-    # A loop device goes once its file system and the driver holding it have let it go.
+    # A driver ends once its file system is unmounted; a loop device goes once its file system and
+    # the driver holding it have let it go.
+    for _ in $(seq 50); do
+        [ -z "$(drivers_of "$run")" ] && break
+        sleep 0.1
+    done
+    [ -z "$(drivers_of "$run")" ] || leftover+=" drivers $(drivers_of "$run" | tr '\n' ' ')"
     for image in "$run"/*.img; do
         [ -e "$image" ] || continue
         wait_for_loops_released "$image" || leftover+=" loop device of $(basename "$image")"
