@@ -1,22 +1,17 @@
 # Registers one Qt Test executable with CTest, named <layer>-<name>, with the environment every
 # test runs in: the offscreen platform, a UTF-8 locale and sanitizers that stop at the first fault.
-# WRAPPER names a script that runs the program (given as its first argument) in a setting of its
-# own, such as another user.
+# RUN_WITH names a command (and its first arguments) that runs the executable, given as its last
+# argument, in a setting the test needs.
 function(tolvane_add_test layer name)
-    cmake_parse_arguments(ARG "" "WRAPPER" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;RUN_WITH" ${ARGN})
     set(target test_${layer}_${name})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBRARIES})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests
                                                  ${PROJECT_SOURCE_DIR}/tests/ui)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    if(ARG_WRAPPER)
-        add_test(NAME ${layer}-${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${target}>)
-    else()
-        add_test(NAME ${layer}-${name} COMMAND ${target})
-    endif()
+    add_test(NAME ${layer}-${name} COMMAND ${ARG_RUN_WITH} $<TARGET_FILE:${target}>)
     set_tests_properties(${layer}-${name} PROPERTIES
         LABELS ${layer}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=halt_on_error=1:detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-        ${ARG_PROPERTIES})
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=halt_on_error=1:detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endfunction()
