@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
-#include <QSettings>
 #include <QTest>
 #include <cstdio>
 #include <sys/resource.h>
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
     applyAppearance();
     static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     MessageBox::answerForTests();
     std::printf("medians of %d runs, platform %s\n", Runs,
                 qPrintable(QGuiApplication::platformName()));

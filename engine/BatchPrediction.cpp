@@ -11,8 +11,6 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
         ++slot;
         if (entry.notAllowed)
             return {slot, *entry.notAllowed};
-        if (entry.newNative.size() > directory.nameMax())
-            return {slot, Failure{FailureKind::NameTooLong, 0, {}}};
         const QByteArray oldKey = directory.key(entry.oldNative);
         const QByteArray newKey = directory.key(entry.newNative);
         // Where case is ignored, a change of case alone finds only the file itself.

@@ -23,7 +23,8 @@ BatchReport executeBatch(const RenamePlan& plan) {
         ++slot;
         if (entry.notAllowed)
             return refuse(slot, entry, *entry.notAllowed);
-        const Status status = folder->renameNoReplace(entry.oldNative, entry.newNative);
+        const Status status =
+            folder->renameNoReplace(entry.oldNative, entry.newNative, plan.comparison());
         if (!status.ok())
             return refuse(slot, entry, status.error());
         ++report.renamed;

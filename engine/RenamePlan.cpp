@@ -6,6 +6,8 @@ void RenamePlan::RebuildPlan(const FileList& files, const QString& find, const Q
                              MatchMode mode) {
     m_directoryPath = files.path();
     m_folder = files.folder();
+    m_rules = files.rules();
+    m_comparison = files.comparison();
     planEntries(files.items(), find, replace, mode);
 }
 
@@ -13,6 +15,8 @@ void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<Lis
                              const QString& find, const QString& replace, MatchMode mode) {
     m_directoryPath = directoryPath;
     m_folder.reset();
+    m_rules = {};
+    m_comparison = NameComparison::Exact;
     planEntries(files, find, replace, mode);
 }
 
@@ -46,22 +50,25 @@ QString RenamePlan::NewPaths(qsizetype slot) const {
 }
 
 PlanEntry RenamePlan::makeEntry(const ListedName& file, QString newName, const QString& find,
-                                const QString& replace, MatchMode mode) {
+                                const QString& replace, MatchMode mode) const {
     PlanEntry entry{file.name, std::move(newName), file.nativeName(), {}, {}};
     entry.notAllowed = whyNameNotAllowed(entry.newName);
     if (entry.notAllowed)
         return entry;
     if (file.decodesExactly()) {
         entry.newNative = entry.newName.toUtf8();
-        return entry;
+    } else {
+        // The shown name stands for bytes that are not UTF-8: apply the rules to those bytes,
+        // and go ahead only if the result is the name the user sees.
+        QByteArray newNative = MakeNewName(entry.oldNative, find.toUtf8(), replace.toUtf8(), mode);
+        if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
+            entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
+            return entry;
+        }
+        entry.newNative = std::move(newNative);
     }
-    // The shown name stands for bytes that are not UTF-8: apply the rules to those bytes, and
-    // go ahead only if the result is the name the user sees.
-    QByteArray newNative = MakeNewName(entry.oldNative, find.toUtf8(), replace.toUtf8(), mode);
-    if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
-        entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
-        return entry;
-    }
-    entry.newNative = std::move(newNative);
+    entry.notAllowed = m_rules.whyRefused(entry.newName, entry.newNative.size());
+    if (entry.notAllowed)
+        entry.newNative.clear();
     return entry;
 }

@@ -3,6 +3,7 @@
 #include "DirectoryHandle.h"
 #include "Failure.h"
 #include "FileList.h"
+#include "FileSystemRules.h"
 #include "NameRules.h"
 
 #include <QByteArray>
@@ -22,9 +23,10 @@ struct PlanEntry {
 
 // The renames that OK would carry out: one entry for every listed file whose name the rules
 // change, in list order, at most MaxEntries of them. New names are planned without any test
-// against the disk; only names that no rename may ever produce carry a reason here. The plan
-// keeps the folder its files were listed from, open, so that it is carried out there and
-// nowhere else; it does not list the folder itself, and it renames nothing.
+// against the disk; only names that no rename may ever produce in this folder carry a reason
+// here: those no file system takes, and those the folder's own file system refuses or would
+// change. The plan keeps the folder its files were listed from, open, so that it is carried out
+// there and nowhere else; it does not list the folder itself, and it renames nothing.
 class RenamePlan {
 public:
     static constexpr qsizetype MaxEntries = 5000;
@@ -53,16 +55,20 @@ public:
     const QString& directoryPath() const { return m_directoryPath; }
     // The folder the files were listed from; null for a plan built from names alone.
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
+    // How that folder compares names.
+    NameComparison comparison() const { return m_comparison; }
 
 private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
     void planEntries(const std::vector<ListedName>& files, const QString& find,
                      const QString& replace, MatchMode mode);
-    static PlanEntry makeEntry(const ListedName& file, QString newName, const QString& find,
-                               const QString& replace, MatchMode mode);
+    PlanEntry makeEntry(const ListedName& file, QString newName, const QString& find,
+                        const QString& replace, MatchMode mode) const;
 
     QString m_directoryPath;
     std::shared_ptr<const DirectoryHandle> m_folder;
+    FileSystemRules m_rules;
+    NameComparison m_comparison = NameComparison::Exact;
     std::vector<PlanEntry> m_entries;
     qsizetype m_furtherChanges = 0;
 };

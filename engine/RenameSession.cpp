@@ -17,7 +17,24 @@ void RenameSession::ClearPlan() {
 }
 
 ExecutedPlan RenameSession::ExecutePlan() {
-    BatchReport report = executeBatch(m_plan);
-    // The file view shows the names as they now are, also after a refusal.
-    return {std::move(report), m_files.refresh()};
+    ExecutedPlan executed{executeBatch(m_plan), {}, {}};
+    // The file view shows the names as they now are, also after a refusal; where the folder was
+    // listed again, it tells what the batch really did.
+    executed.relisted = m_files.refresh();
+    const bool sameFolder = executed.relisted.ok() && m_plan.folder() && m_files.folder() &&
+                            m_files.folder()->isSameFolder(*m_plan.folder());
+    if (sameFolder && executed.report.planned > 0)
+        executed.discrepancies = compareWithDisk(m_plan, executed.report, m_files.entries());
+    return executed;
+}
+
+bool RenameSession::batchMayReplaceNewFiles() {
+    const std::shared_ptr<const DirectoryHandle>& folder = m_plan.folder();
+    if (!folder || m_plan.entryCount() == 0)
+        return false;
+    if (!m_probedFolder || !m_probedFolder->isSameFolder(*folder)) {
+        m_noReplaceForm = folder->probeNoReplaceForm();
+        m_probedFolder = folder;
+    }
+    return m_noReplaceForm == NoReplaceForm::Reservation;
 }

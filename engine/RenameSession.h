@@ -2,16 +2,19 @@
 
 #include "BatchPrediction.h"
 #include "BatchRename.h"
+#include "DiskCheck.h"
 #include "FileList.h"
 #include "NameRules.h"
 #include "RenamePlan.h"
 
 #include <QString>
 
-// What a batch did, and whether the folder could be listed again after it.
+// What a batch did, whether the folder could be listed again after it, and where the folder then
+// showed something else than the batch did.
 struct ExecutedPlan {
     BatchReport report;
     Status relisted;
+    std::vector<DiskDiscrepancy> discrepancies;
 };
 
 // The working state of the window, without the window: the folder as last listed (open, with
@@ -25,8 +28,12 @@ public:
     Status RebuildPlan(const QString& folder, const QString& find, const QString& replace,
                        MatchMode mode);
     void ClearPlan();
-    // Carries the plan out, then lists its folder again. The plan stays as it is.
+    // Carries the plan out, then lists its folder again and compares it with what the batch did.
+    // The plan stays as it is.
     ExecutedPlan ExecutePlan();
+    // Whether a batch of the plan could replace a file that another program creates in the
+    // folder while it runs: where the file system renames only onto a reservation of its own.
+    bool batchMayReplaceNewFiles();
     // Lists `folder` without planning: what the file view shows before the first rebuild.
     Status listFolder(const QString& folder) { return m_files.setPath(folder); }
 
@@ -42,4 +49,7 @@ private:
     QString m_replaceStr;
     RenamePlan m_plan;
     BatchPrediction m_prediction;
+    // The form renames take in the folder last asked about, and that folder.
+    std::shared_ptr<const DirectoryHandle> m_probedFolder;
+    std::optional<NoReplaceForm> m_noReplaceForm;
 };

@@ -1,6 +1,7 @@
 #include "DirectoryHandle.h"
 
 #include "FileNameEncoding.h"
+#include "NativePath.h"
 #include "SystemCalls.h"
 
 #include <QRandomGenerator>
@@ -25,7 +26,7 @@ bool linksUnsupported(int error) {
 } // namespace
 
 Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
-    const std::optional<QByteArray> native = encodeFileName(path);
+    const std::optional<QByteArray> native = nativePath(path);
     if (!native)
         return Failure{FailureKind::PathNotEncodable, 0, {}};
     const int fd = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -64,7 +65,7 @@ DirectoryHandle::~DirectoryHandle() {
 }
 
 Status DirectoryHandle::checkStillAtPath() const {
-    const std::optional<QByteArray> native = encodeFileName(m_path);
+    const std::optional<QByteArray> native = nativePath(m_path);
     if (!native)
         return Failure{FailureKind::PathNotEncodable, 0, {}};
     struct stat status {};
@@ -75,13 +76,20 @@ Status DirectoryHandle::checkStillAtPath() const {
     return {};
 }
 
-Status DirectoryHandle::renameNoReplace(QByteArrayView from, QByteArrayView to) const {
+Status DirectoryHandle::renameNoReplace(QByteArrayView from, QByteArrayView to,
+                                        NameComparison comparison) const {
     if (auto why = whyNativeNameNotAllowed(to))
         return *std::move(why);
     if (whyNativeNameNotAllowed(from))
         return failureFromErrno(ENOENT);
     const QByteArray source = from.toByteArray();
     const QByteArray target = to.toByteArray();
+    // Where case is ignored, the new name is the file's own already; a file system that gives
+    // each spelling its own inode number would not even tell that it is the same file.
+    const DirectoryNames folded(NameComparison::IgnoresCase);
+    if (comparison == NameComparison::IgnoresCase && source != target &&
+        folded.key(source) == folded.key(target))
+        return moveThroughTemporaryName(source, target);
     Status moved = moveWithoutReplacing(source, target);
     // Where case is ignored, the file itself bears the new name already.
     if (!moved.ok() && moved.error().kind == FailureKind::AlreadyExists &&
@@ -107,7 +115,7 @@ Status DirectoryHandle::moveByLink(const QByteArray& from, const QByteArray& to)
     if (calls.linkat(m_fd, from.constData(), m_fd, to.constData(), 0) != 0) {
         const int error = errno;
         if (linksUnsupported(error))
-            return moveAfterCheck(from, to);
+            return moveOntoReservation(from, to);
         return failureFromErrno(error);
     }
     if (calls.unlinkat(m_fd, from.constData(), 0) == 0)
@@ -118,18 +126,80 @@ Status DirectoryHandle::moveByLink(const QByteArray& from, const QByteArray& to)
     return Failure{FailureKind::LeftUnderBothNames, error, {}};
 }
 
-// Last resort, for file systems with neither the flag nor hard links: the check and the move are
-// two steps, so a file created between them could still be replaced.
-Status DirectoryHandle::moveAfterCheck(const QByteArray& from, const QByteArray& to) const {
+// For file systems with neither the flag nor hard links: the new name is created exclusively, so
+// it fails where the name is taken, and the file is moved onto that empty file only while it is
+// still the program's own and untouched. A name the file system refuses is refused at the
+// create, before any move: some drivers lose the file of a move they refuse.
+Status DirectoryHandle::moveOntoReservation(const QByteArray& from, const QByteArray& to) const {
     SystemCalls& calls = systemCalls();
-    struct stat status {};
-    if (calls.fstatat(m_fd, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return failureFromErrno(EEXIST);
-    if (errno != ENOENT)
+    const int fd = calls.openat(m_fd, to.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return failureFromErrno(errno);
+    struct stat reserved {};
+    const int statError = ::fstat(fd, &reserved) == 0 ? 0 : errno;
+    // Closed before the move: a FUSE driver keeps a replaced file that is still open under a
+    // hidden name of its own.
+    ::close(fd);
+    if (statError != 0) {
+        removeIfStill(to, reserved);
+        return failureFromErrno(statError);
+    }
+    struct stat now {};
+    const bool untouched = calls.fstatat(m_fd, to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino &&
+                           S_ISREG(now.st_mode) && now.st_size == 0;
+    // Another program's file in its place is left alone.
+    if (!untouched)
+        return failureFromErrno(EEXIST);
     if (calls.renameat2(m_fd, from.constData(), m_fd, to.constData(), 0) == 0)
         return {};
-    return failureFromErrno(errno);
+    const int error = errno;
+    removeIfStill(to, reserved);
+    return failureFromErrno(error);
+}
+
+// Removes the program's own reservation, unless something else bears the name by now.
+void DirectoryHandle::removeIfStill(const QByteArray& name, const struct stat& reserved) const {
+    SystemCalls& calls = systemCalls();
+    struct stat now {};
+    if (calls.fstatat(m_fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino && now.st_size == 0) {
+        // Where even this fails, an empty file is left under the new name; the failure that
+        // led here is the one to report.
+        static_cast<void>(calls.unlinkat(m_fd, name.constData(), 0));
+    }
+}
+
+std::optional<NoReplaceForm> DirectoryHandle::probeNoReplaceForm() const {
+    SystemCalls& calls = systemCalls();
+    const auto hiddenName = [] {
+        return ".tolvane-probe-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    };
+    const QByteArray first = hiddenName();
+    const QByteArray second = hiddenName();
+    const int fd = calls.openat(m_fd, first.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    std::optional<NoReplaceForm> form;
+    QByteArray left = first;
+    if (calls.renameat2(m_fd, first.constData(), m_fd, second.constData(), RENAME_NOREPLACE) == 0) {
+        form = NoReplaceForm::Atomic;
+        left = second;
+    } else if (flagUnsupported(errno)) {
+        if (calls.linkat(m_fd, first.constData(), m_fd, second.constData(), 0) == 0) {
+            form = NoReplaceForm::Link;
+            // The second name of the probe; a failure leaves it, hidden and empty.
+            static_cast<void>(calls.unlinkat(m_fd, second.constData(), 0));
+        } else if (linksUnsupported(errno)) {
+            form = NoReplaceForm::Reservation;
+        }
+    }
+    // Where the probe cannot be removed, it stays as a hidden empty file; the answer holds.
+    static_cast<void>(calls.unlinkat(m_fd, left.constData(), 0));
+    return form;
 }
 
 bool DirectoryHandle::sameEntry(const QByteArray& a, const QByteArray& b) const {

@@ -1,10 +1,20 @@
 #pragma once
 
+#include "DirectoryNames.h"
 #include "Failure.h"
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
+
+// How a folder's file system lets a file take a new name without replacing another. Atomic and
+// Link are one step each: no file that appears meanwhile is ever replaced. Reservation creates the
+// new name exclusively first and moves the file onto that empty file of the program's own: a
+// program that creates its files exclusively never loses one, but another that writes a file
+// without that care in the moment before the move could see it replaced.
+enum class NoReplaceForm { Atomic, Link, Reservation };
 
 // An open folder. Every rename through it happens inside that folder, whatever the names hold,
 // so no rename can move a file elsewhere; and it stays the folder that was opened even when
@@ -32,9 +42,15 @@ public:
     // away, or another put in its place, is a failure.
     Status checkStillAtPath() const;
 
-    // Renames the entry `from` to `to`, never replacing another entry: the check and the move are
-    // one operation. A change of case alone works where the file system ignores case.
-    Status renameNoReplace(QByteArrayView from, QByteArrayView to) const;
+    // Renames the entry `from` to `to`, never replacing another entry, in the strongest form the
+    // file system has. A change of case alone works where the file system ignores case; where
+    // the folder is known to ignore case, it always takes two steps through a temporary name.
+    Status renameNoReplace(QByteArrayView from, QByteArrayView to,
+                           NameComparison comparison = NameComparison::Exact) const;
+
+    // The form renames take in this folder, found by trying them on a hidden file of the
+    // program's own, made and removed again; nothing where that file cannot be made.
+    std::optional<NoReplaceForm> probeNoReplaceForm() const;
 
 private:
     DirectoryHandle(int fd, QString path, dev_t device, ino_t inode)
@@ -45,7 +61,8 @@ private:
 
     Status moveWithoutReplacing(const QByteArray& from, const QByteArray& to) const;
     Status moveByLink(const QByteArray& from, const QByteArray& to) const;
-    Status moveAfterCheck(const QByteArray& from, const QByteArray& to) const;
+    Status moveOntoReservation(const QByteArray& from, const QByteArray& to) const;
+    void removeIfStill(const QByteArray& name, const struct stat& reserved) const;
     bool sameEntry(const QByteArray& a, const QByteArray& b) const;
     Status moveThroughTemporaryName(const QByteArray& from, const QByteArray& to) const;
 

@@ -1,22 +1,38 @@
 #include "DirectoryNames.h"
 
+#include "DirectoryEntries.h"
 #include "DirectoryHandle.h"
 #include "FileNameEncoding.h"
+#include "SystemCalls.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/statfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// File systems that ignore case in every directory.
-constexpr long MsdosMagic = 0x4d44;
-constexpr long ExfatMagic = 0x2011BAB0;
-constexpr long NtfsMagic = 0x5346544e;
-constexpr long Ntfs3Magic = 0x7366746e;
 // An ext4 or f2fs directory that ignores case carries this flag.
 constexpr int CasefoldFlag = 0x40000000;
+
+// The name with the case of its ASCII letters turned, or nothing where it holds no such letter.
+std::optional<QByteArray> otherCase(const QByteArray& name) {
+    QByteArray turned = name;
+    bool changed = false;
+    for (char& c : turned) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+            changed = true;
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+            changed = true;
+        }
+    }
+    return changed ? std::optional(turned) : std::nullopt;
+}
 
 } // namespace
 
@@ -26,20 +42,28 @@ QByteArray DirectoryNames::key(QByteArrayView native) const {
     return decodeFileName(native).toCaseFolded().toUtf8();
 }
 
-NameComparison nameComparisonOf(const DirectoryHandle& folder) {
-    struct statfs volume {};
-    if (::fstatfs(folder.fd(), &volume) == 0) {
-        const auto type = static_cast<long>(volume.f_type);
-        if (type == MsdosMagic || type == ExfatMagic || type == NtfsMagic || type == Ntfs3Magic)
-            return NameComparison::IgnoresCase;
+NameComparison nameComparisonOf(const DirectoryHandle& folder,
+                                const std::vector<DirectoryEntry>& entries,
+                                std::optional<NameComparison> byKind) {
+    for (const DirectoryEntry& entry : entries) {
+        const std::optional<QByteArray> turned = otherCase(entry.name);
+        if (!turned)
+            continue;
+        struct stat status {};
+        if (systemCalls().fstatat(folder.fd(), turned->constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0) {
+            if (errno == ENOENT)
+                return NameComparison::Exact;
+            continue;
+        }
+        // Found: either the same entry under another spelling, or another entry of that name.
+        const bool listed =
+            std::any_of(entries.cbegin(), entries.cend(),
+                        [&turned](const DirectoryEntry& other) { return other.name == *turned; });
+        return listed ? NameComparison::Exact : NameComparison::IgnoresCase;
     }
     int flags = 0;
-    const bool folds =
-        ::ioctl(folder.fd(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & CasefoldFlag) != 0;
-    return folds ? NameComparison::IgnoresCase : NameComparison::Exact;
-}
-
-qsizetype nameMaxOf(const DirectoryHandle& folder) {
-    const long nameMax = ::fpathconf(folder.fd(), _PC_NAME_MAX);
-    return nameMax > 0 ? nameMax : 255;
+    if (::ioctl(folder.fd(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & CasefoldFlag) != 0)
+        return NameComparison::IgnoresCase;
+    return byKind.value_or(NameComparison::Exact);
 }

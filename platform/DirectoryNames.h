@@ -3,19 +3,20 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <optional>
+#include <vector>
 
 // How a file system compares names: byte for byte, or without regard to case (vfat, exfat, ntfs,
 // ext4 folders with case folding).
 enum class NameComparison { Exact, IgnoresCase };
 
 // The names of every entry of a directory, hidden ones, folders and other entries included,
-// compared the way the directory's file system compares them; and the longest name it takes.
+// compared the way the directory's file system compares them.
 class DirectoryNames {
 public:
     DirectoryNames() = default;
-    DirectoryNames(NameComparison comparison, qsizetype nameMax)
-        : m_comparison(comparison)
-        , m_nameMax(nameMax) {}
+    explicit DirectoryNames(NameComparison comparison)
+        : m_comparison(comparison) {}
 
     void insert(QByteArrayView native) { m_keys.insert(key(native)); }
     bool contains(QByteArrayView native) const { return m_keys.contains(key(native)); }
@@ -23,16 +24,20 @@ public:
     // What the file system compares: the name itself, or its case-folded form.
     QByteArray key(QByteArrayView native) const;
 
-    qsizetype nameMax() const { return m_nameMax; }
+    NameComparison comparison() const { return m_comparison; }
 
 private:
     NameComparison m_comparison = NameComparison::Exact;
-    qsizetype m_nameMax = 255;
     QSet<QByteArray> m_keys;
 };
 
 class DirectoryHandle;
+struct DirectoryEntry;
 
-// How the file system of an open folder compares names, and the longest name it takes.
-NameComparison nameComparisonOf(const DirectoryHandle& folder);
-qsizetype nameMaxOf(const DirectoryHandle& folder);
+// How the file system of an open folder compares names, found by looking: where a listed name
+// can be found under another case while that spelling is not listed, case is ignored. This holds
+// on FUSE drivers, network shares and case-folding folders alike. A folder with no name to look
+// with is judged by its case-folding flag, else by `byKind`, else taken as exact.
+NameComparison nameComparisonOf(const DirectoryHandle& folder,
+                                const std::vector<DirectoryEntry>& entries,
+                                std::optional<NameComparison> byKind);

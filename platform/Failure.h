@@ -32,6 +32,12 @@ enum class FailureKind {
     NameHasNul,
     NameHasHalfCharacter,
     NameBytesNotExact,
+    // New names that the folder's file system refuses, or would change without a word.
+    NameHasForbiddenCharacter, // subject: the character
+    NameNotAscii,
+    NameEndsWithDot,
+    NameEndsWithSpace,
+    NameIsDeviceName, // subject: the name without its extension
     // What a rename left behind when it failed half-way; code: the error that stopped it.
     LeftUnderTemporaryName, // subject: the temporary name
     LeftUnderBothNames,
@@ -44,6 +50,7 @@ enum class FailureKind {
     SettingsDamaged,
     SettingsNotWritable,
     SettingsNotSaved,
+    SettingsNotRegularFile,
 };
 
 struct Failure {

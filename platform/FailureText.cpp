@@ -63,6 +63,20 @@ QString failureText(const Failure& failure) {
     case FailureKind::NameBytesNotExact:
         return QStringLiteral("the present name is not valid UTF-8, and this change cannot be "
                               "made to its bytes exactly");
+    case FailureKind::NameHasForbiddenCharacter:
+        return QStringLiteral("not allowed on this file system: a name cannot contain %1")
+            .arg(quoted(failure.subject));
+    case FailureKind::NameNotAscii:
+        return QStringLiteral(
+            "not allowed on this file system: a name can hold only unaccented Latin letters, "
+            "digits and punctuation");
+    case FailureKind::NameEndsWithDot:
+        return QStringLiteral("not allowed on this file system: a name cannot end with a dot");
+    case FailureKind::NameEndsWithSpace:
+        return QStringLiteral("not allowed on this file system: a name cannot end with a space");
+    case FailureKind::NameIsDeviceName:
+        return QStringLiteral("not allowed on this file system: %1 is the name of a device")
+            .arg(quoted(failure.subject));
     case FailureKind::LeftUnderTemporaryName:
         return QStringLiteral("%1; the file was left as %2")
             .arg(failureText(failureFromErrno(failure.code)), quoted(failure.subject));
@@ -82,6 +96,9 @@ QString failureText(const Failure& failure) {
         return QStringLiteral("the settings file %1 cannot be written").arg(failure.subject);
     case FailureKind::SettingsNotSaved:
         return QStringLiteral("the settings could not be saved");
+    case FailureKind::SettingsNotRegularFile:
+        return QStringLiteral("the settings file %1 is not a regular file, and was left as it is")
+            .arg(failure.subject);
     }
     return QStringLiteral("an unknown error occurred");
 }

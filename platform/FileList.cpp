@@ -13,14 +13,20 @@ Status FileList::setPath(const QString& path) {
     Result<std::vector<DirectoryEntry>> entries = readDirectory(*folder, EntryKind::File);
     if (!entries.ok())
         return entries.error();
-    // The names are compared as the folder's file system compares them: another folder may
-    // compare them otherwise, even where it holds the same names.
-    if (!m_folder || !m_folder->isSameFolder(*folder))
+    // Another folder may lie on another file system, which takes and compares names otherwise,
+    // even where it holds the same names.
+    const bool otherFolder = !m_folder || !m_folder->isSameFolder(*folder);
+    if (otherFolder) {
+        m_rules = fileSystemRulesOf(*folder);
         m_namesGeneration = 0;
+    }
     m_path = path;
     m_folder = std::move(folder);
-    if (m_generation == 0 || entries.value() != m_entries)
+    const bool otherNames = m_generation == 0 || entries.value() != m_entries;
+    if (otherNames)
         takeEntries(std::move(entries).value());
+    if (otherFolder || otherNames)
+        m_comparison = nameComparisonOf(*m_folder, m_entries, m_rules.comparison);
     return {};
 }
 
@@ -46,7 +52,7 @@ void FileList::takeEntries(std::vector<DirectoryEntry> entries) {
 
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
-        m_names = DirectoryNames(nameComparisonOf(*m_folder), nameMaxOf(*m_folder));
+        m_names = DirectoryNames(m_comparison);
         for (const DirectoryEntry& entry : m_entries)
             m_names.insert(entry.name);
         m_namesGeneration = m_generation;

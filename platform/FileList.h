@@ -4,6 +4,7 @@
 #include "DirectoryHandle.h"
 #include "DirectoryNames.h"
 #include "Failure.h"
+#include "FileSystemRules.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,11 +38,18 @@ public:
     qsizetype count() const { return static_cast<qsizetype>(m_items.size()); }
     const ListedName& item(qsizetype index) const { return m_items[static_cast<size_t>(index)]; }
     const std::vector<ListedName>& items() const { return m_items; }
+    // Every entry as last read, in the file system's order, those the view does not show too.
+    const std::vector<DirectoryEntry>& entries() const { return m_entries; }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
     quint64 generation() const { return m_generation; }
 
-    // Every entry of the folder as last listed, those the view does not show included. Built on
-    // first use after the listing changed.
+    // What the folder's file system takes as a name, found when the folder was first listed.
+    const FileSystemRules& rules() const { return m_rules; }
+    // How the folder compares names, found by looking at it whenever its names changed.
+    NameComparison comparison() const { return m_comparison; }
+
+    // Every entry of the folder as last listed, those the view does not show included, compared
+    // as the file system compares them. Built on first use after the listing changed.
     const DirectoryNames& directoryNames();
 
 private:
@@ -49,6 +57,8 @@ private:
 
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;
+    FileSystemRules m_rules;
+    NameComparison m_comparison = NameComparison::Exact;
     std::vector<ListedName> m_items;
     std::vector<DirectoryEntry> m_entries; // every entry as read, in directory order
     quint64 m_generation = 0;

@@ -1,7 +1,7 @@
 #include "FolderList.h"
 
 #include "DirectoryEntries.h"
-#include "FileNameEncoding.h"
+#include "NativePath.h"
 #include "NaturalOrder.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ Result<QStringList> listFolders(const QString& path) {
     QStringList folders;
     for (const DirectoryEntry& entry : entries.value()) {
         if (entry.shown)
-            folders.append(decodeFileName(entry.name));
+            folders.append(pathFromNative(entry.name));
     }
     std::sort(folders.begin(), folders.end(),
               [](const QString& a, const QString& b) { return naturalLess(a, b); });

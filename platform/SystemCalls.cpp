@@ -23,10 +23,14 @@ int realFstatat(int dirFd, const char* name, struct stat* buffer, int flags) {
     return ::fstatat(dirFd, name, buffer, flags);
 }
 
+int realOpenat(int dirFd, const char* name, int flags, mode_t mode) {
+    return ::openat(dirFd, name, flags, mode);
+}
+
 } // namespace
 
 SystemCalls& systemCalls() {
-    static SystemCalls calls{realRenameat2, realLinkat, realUnlinkat, realFstatat};
+    static SystemCalls calls{realRenameat2, realLinkat, realUnlinkat, realFstatat, realOpenat};
     return calls;
 }
 

@@ -10,6 +10,7 @@ struct SystemCalls {
     int (*linkat)(int oldDirFd, const char* oldName, int newDirFd, const char* newName, int flags);
     int (*unlinkat)(int dirFd, const char* name, int flags);
     int (*fstatat)(int dirFd, const char* name, struct stat* buffer, int flags);
+    int (*openat)(int dirFd, const char* name, int flags, mode_t mode);
 };
 
 SystemCalls& systemCalls();

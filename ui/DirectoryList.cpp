@@ -2,10 +2,9 @@
 
 #include "FileNameEncoding.h"
 #include "FolderList.h"
+#include "NativePath.h"
 
 #include <QAbstractListModel>
-#include <QDir>
-#include <QFileInfo>
 #include <QStyle>
 
 class DirectoryListModel : public QAbstractListModel {
@@ -29,13 +28,12 @@ public:
         case Qt::DisplayRole: {
             const QString indent(2 * (inChain ? row : depth), u' ');
             if (!inChain)
-                return indent + m_view.folders()[row - depth];
-            const QString& path = m_view.chain()[row];
-            return indent + (row == 0 ? path : QFileInfo(path).fileName());
+                return indent + displayPath(m_view.folders()[row - depth]);
+            return indent + displayPath(lastPathPart(m_view.chain()[row]));
         }
         case Qt::ToolTipRole:
-            return inChain ? m_view.chain()[row]
-                           : joinPath(m_view.path(), m_view.folders()[row - depth]);
+            return displayPath(inChain ? m_view.chain()[row]
+                                       : joinPath(m_view.path(), m_view.folders()[row - depth]));
         case Qt::DecorationRole:
             return m_view.style()->standardIcon(inChain ? QStyle::SP_DirOpenIcon
                                                         : QStyle::SP_DirClosedIcon);
@@ -54,7 +52,7 @@ private:
 };
 
 QString directoryViewPath(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return cleanAbsolutePath(path);
 }
 
 DirectoryList::DirectoryList(QWidget* parent)
@@ -75,9 +73,9 @@ Status DirectoryList::setPath(const QString& path) {
     m_path = target;
     m_folders = std::move(folders).value();
     m_chain.clear();
-    for (QString step = target;; step = QFileInfo(step).path()) {
+    for (QString step = target;; step = parentPath(step)) {
         m_chain.prepend(step);
-        if (QFileInfo(step).isRoot() || step == QFileInfo(step).path())
+        if (step == parentPath(step))
             break;
     }
     m_model->reset();
@@ -91,7 +89,7 @@ Status DirectoryList::showNearest(const QString& path) {
     QString folder = directoryViewPath(path);
     for (;;) {
         Status shown = setPath(folder);
-        const QString parent = QFileInfo(folder).path();
+        const QString parent = parentPath(folder);
         if (shown.ok() || parent == folder)
             return shown;
         folder = parent;

@@ -8,20 +8,20 @@
 #include "FileView.h"
 #include "HelpText.h"
 #include "MessageBox.h"
+#include "NativePath.h"
 #include "PlanListModel.h"
 #include "SourceDirectorySetting.h"
 #include "Twips.h"
 #include "WindowMessages.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -81,7 +81,7 @@ void MainWindow::createControls() {
     Dir1 = place<DirectoryList>(this, "Dir1", twipsRect(120, 600, 2895, 3465));
     File1 = place<FileView>(this, "File1", twipsRect(120, 4080, 2925, 3990), m_session.files());
     // The views start on the working directory, or the nearest folder above it that opens.
-    Status shown = Dir1->showNearest(QDir::currentPath());
+    Status shown = Dir1->showNearest(currentDirectory());
     if (shown.ok())
         shown = m_session.listFolder(Dir1->path());
     File1->showListing();
@@ -188,6 +188,16 @@ void MainWindow::LoadSourceDirectory() {
 }
 
 void MainWindow::RebuildPlan() {
+    // The view moved by itself, away from a folder that has gone: the user did not pick the one
+    // it shows now, so nothing is planned there until a text is edited or a folder opened.
+    if (m_viewMovedByItself) {
+        // The view opened that folder a moment ago; where its files cannot be listed even so,
+        // the file view keeps its lines and the next edit reports the folder.
+        static_cast<void>(m_session.listFolder(Dir1->path()));
+        m_session.ClearPlan();
+        showSession();
+        return;
+    }
     const Status rebuilt =
         m_session.RebuildPlan(Dir1->path(), FindText->text(), ReplaceText->text(), chosenMode());
     if (!rebuilt.ok()) {
@@ -203,12 +213,15 @@ void MainWindow::ClearPlan() {
 }
 
 void MainWindow::ExecutePlan() {
-    if (MessageBox::confirm(this, confirmationText(m_session.plan())) != MessageBox::Answer::Ok)
+    const QString prompt = confirmationText(m_session.plan(), m_session.batchMayReplaceNewFiles());
+    if (MessageBox::confirm(this, prompt) != MessageBox::Answer::Ok)
         return;
     const ExecutedPlan executed = m_session.ExecutePlan();
     File1->showListing();
     if (executed.report.refusal)
         MessageBox::warn(this, refusalText(executed.report));
+    if (!executed.discrepancies.empty())
+        MessageBox::warn(this, discrepancyText(executed.discrepancies));
     if (!executed.relisted.ok())
         reportFolderFailure(m_session.files().path(), executed.relisted.error());
 }
@@ -254,8 +267,12 @@ void MainWindow::openDrive(const QString& drive) {
 // can still be opened.
 void MainWindow::reportFolderFailure(const QString& path, const Failure& why) {
     MessageBox::warn(this, folderFailureText(path, why));
-    if (QFileInfo(Dir1->path()).isDir())
+    if (isFolder(Dir1->path()))
         return;
+    const QScopedValueRollback movedByItself(m_viewMovedByItself, true);
     // Where not even the root opens, the view keeps what it showed: nothing else is left to try.
-    static_cast<void>(Dir1->showNearest(QFileInfo(Dir1->path()).path()));
+    static_cast<void>(Dir1->showNearest(parentPath(Dir1->path())));
+    // Where it found none that opens, the plan of the vanished folder goes all the same.
+    m_session.ClearPlan();
+    showSession();
 }

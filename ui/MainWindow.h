@@ -50,6 +50,7 @@ private:
     RenameSession m_session;
     QString SourceDirectory;
     QString m_startFolder;
+    bool m_viewMovedByItself = false;
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;

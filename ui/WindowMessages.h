@@ -3,17 +3,23 @@
 // The texts of the window's message boxes and tooltips.
 
 #include <QString>
+#include <vector>
 
 class RenamePlan;
 struct BatchPrediction;
 struct BatchReport;
+struct DiskDiscrepancy;
 struct Failure;
 
-// "OK to rename N files?", with a second line when more names would change than one plan holds.
-QString confirmationText(const RenamePlan& plan);
+// "OK to rename N files?", with a line after it when more names would change than one plan holds,
+// and one when a file another program creates meanwhile could be replaced.
+QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles);
 
 // The rename that stopped a batch, why, and how far the batch got.
 QString refusalText(const BatchReport& report);
+
+// Where the folder, listed again after the batch, shows something else than the batch did.
+QString discrepancyText(const std::vector<DiskDiscrepancy>& discrepancies);
 
 // A folder that could not be opened or listed, and why.
 QString folderFailureText(const QString& path, const Failure& why);

@@ -129,7 +129,7 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     QFETCH(FailureKind, why);
 
     std::vector<ListedName> listed;
-    DirectoryNames names(NameComparison::IgnoresCase, 255);
+    DirectoryNames names(NameComparison::IgnoresCase);
     for (const QString& file : files) {
         listed.push_back(ListedName{file, {}});
         names.insert(file.toUtf8());
@@ -143,7 +143,7 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     if (prediction.stops())
         QCOMPARE(prediction.why.kind, why);
     // The same plan where case matters stops nowhere, but for the names it really shares.
-    DirectoryNames exact(NameComparison::Exact, 255);
+    DirectoryNames exact(NameComparison::Exact);
     for (const QString& file : files + others)
         exact.insert(file.toUtf8());
     QCOMPARE(predictBatch(plan, exact).stops(), false);

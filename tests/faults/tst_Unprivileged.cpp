@@ -69,11 +69,12 @@ namespace {
 
 QByteArray s_folderToLock;
 
-// Someone takes the right to write the folder away right after the first rename.
+// Someone takes the right to write the folder away right after the first file is renamed.
 int renameThenLock(int oldFd, const char* oldName, int newFd, const char* newName,
                    unsigned int flags) {
     const int result = ::renameat2(oldFd, oldName, newFd, newName, flags);
-    ::chmod(s_folderToLock.constData(), 0555);
+    if (qstrcmp(oldName, "a1") == 0)
+        ::chmod(s_folderToLock.constData(), 0555);
     return result;
 }
 

@@ -70,25 +70,15 @@ std::vector<MatrixLine>& matrixLines() {
 }
 
 QString describe(const BatchPrediction& prediction, qsizetype entries) {
-    switch (prediction.stop) {
-    case BatchPrediction::Stop::None:
+    if (!prediction.stops())
         return u"all %1"_s.arg(entries);
-    case BatchPrediction::Stop::NotAllowed:
-        return u"stop %1: not allowed"_s.arg(prediction.slot);
-    case BatchPrediction::Stop::NameTooLong:
-        return u"stop %1: too long"_s.arg(prediction.slot);
-    case BatchPrediction::Stop::AlreadyExists:
-        return u"stop %1: exists"_s.arg(prediction.slot);
-    case BatchPrediction::Stop::SameNameTwice:
-        return u"stop %1: named twice"_s.arg(prediction.slot);
-    }
-    return {};
+    return u"stop %1: %2"_s.arg(prediction.slot).arg(failureText(prediction.why));
 }
 
 QString describe(const BatchReport& report) {
     if (!report.refusal)
         return u"all %1"_s.arg(report.renamed);
-    return u"stop %1: %2"_s.arg(report.refusal->slot).arg(report.refusal->reason);
+    return u"stop %1: %2"_s.arg(report.refusal->slot).arg(failureText(report.refusal->why));
 }
 
 QString shown(const QByteArray& name) {
@@ -204,6 +194,11 @@ int fstatatWithIntruder(int dirFd, const char* name, struct stat* buffer, int fl
     return ::fstatat(dirFd, name, buffer, flags);
 }
 
+int openatWithIntruder(int dirFd, const char* name, int flags, mode_t mode) {
+    beforeSystemCall();
+    return ::openat(dirFd, name, flags, mode);
+}
+
 // A plan for the files of `directory`; the folder is listed afresh, as the window does.
 struct PlannedBatch {
     FileList files;
@@ -211,11 +206,10 @@ struct PlannedBatch {
 };
 
 bool plan(PlannedBatch& batch, const QString& directory, const QString& find,
-          const QString& replace, bool firstOnly) {
+          const QString& replace, MatchMode mode) {
     if (!batch.files.setPath(directory).ok())
         return false;
-    batch.plan.RebuildPlan(batch.files.path(), batch.files.items(), find, replace,
-                           firstOnly ? MatchMode::FirstOccurrence : MatchMode::AllOccurrences);
+    batch.plan.RebuildPlan(batch.files, find, replace, mode);
     return batch.plan.entryCount() > 0;
 }
 
@@ -232,14 +226,14 @@ void FileSystemMatrixTest::batchAgreesWithPreview_data() {
     QTest::addColumn<QByteArrayList>("files");
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replace");
-    QTest::addColumn<bool>("firstOnly");
+    QTest::addColumn<MatchMode>("mode");
 
     struct Scenario {
         const char* name;
         QByteArrayList files;
         QString find;
         QString replace;
-        bool firstOnly = false;
+        MatchMode mode = MatchMode::AllOccurrences;
     };
     const QString cjk = u"\u5199"_s;       // one UTF-16 unit, three bytes
     const QString emoji = u"\U0001F600"_s; // two UTF-16 units, four bytes
@@ -255,8 +249,12 @@ void FileSystemMatrixTest::batchAgreesWithPreview_data() {
         // a.txt -> aa.txt while aa.txt is renamed only later.
         {"chain-blocked", {"a.txt", "aa.txt"}, u"a"_s, u"aa"_s},
         // 10.txt -> 1.txt frees the name 100.txt then takes.
-        {"chain-freed-first", {"10.txt", "100.txt"}, u"0"_s, QString(), true},
-        {"chain-freed-first-other-case", {"10.txt", "100.TXT"}, u"0"_s, QString(), true},
+        {"chain-freed-first", {"10.txt", "100.txt"}, u"0"_s, QString(), MatchMode::FirstOccurrence},
+        {"chain-freed-first-other-case",
+         {"10.txt", "100.TXT"},
+         u"0"_s,
+         QString(),
+         MatchMode::FirstOccurrence},
         {"char-colon", spaced, u" "_s, u":"_s},
         {"char-star", spaced, u" "_s, u"*"_s},
         {"char-question", spaced, u" "_s, u"?"_s},
@@ -284,7 +282,7 @@ void FileSystemMatrixTest::batchAgreesWithPreview_data() {
         for (const Mount& mount : mountsUnderTest()) {
             QTest::addRow("%s/%s", qPrintable(mount.kind), scenario.name)
                 << mount.kind << mount.path << scenario.files << scenario.find << scenario.replace
-                << scenario.firstOnly;
+                << scenario.mode;
         }
     }
 }
@@ -295,7 +293,7 @@ void FileSystemMatrixTest::batchAgreesWithPreview() {
     QFETCH(QByteArrayList, files);
     QFETCH(QString, find);
     QFETCH(QString, replace);
-    QFETCH(bool, firstOnly);
+    QFETCH(MatchMode, mode);
 
     const QTemporaryDir directory(mount + u"/case-XXXXXX"_s);
     QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
@@ -303,7 +301,7 @@ void FileSystemMatrixTest::batchAgreesWithPreview() {
     if (QTest::currentTestFailed())
         return;
     PlannedBatch batch;
-    QVERIFY(plan(batch, directory.path(), find, replace, firstOnly));
+    QVERIFY(plan(batch, directory.path(), find, replace, mode));
     const BatchPrediction prediction = predictBatch(batch.plan, batch.files.directoryNames());
     const BatchReport report = executeBatch(batch.plan);
     const QStringList faults =
@@ -346,7 +344,7 @@ void FileSystemMatrixTest::nameTakenDuringBatch() {
 
     const SystemCallsOverride restoreCalls;
     systemCalls() = SystemCalls{renameat2WithIntruder, linkatWithIntruder, unlinkatWithIntruder,
-                                fstatatWithIntruder};
+                                fstatatWithIntruder, openatWithIntruder};
     // An undisturbed batch first, to count its system calls.
     int calls = 0;
     {
@@ -356,7 +354,7 @@ void FileSystemMatrixTest::nameTakenDuringBatch() {
         if (QTest::currentTestFailed())
             return;
         PlannedBatch batch;
-        QVERIFY(plan(batch, directory.path(), u"r"_s, u"s"_s, false));
+        QVERIFY(plan(batch, directory.path(), u"r"_s, u"s"_s, MatchMode::AllOccurrences));
         s_intruder = Intruder{};
         QVERIFY(!executeBatch(batch.plan).refusal);
         calls = s_intruder.calls;
@@ -372,7 +370,7 @@ void FileSystemMatrixTest::nameTakenDuringBatch() {
         if (QTest::currentTestFailed())
             return;
         PlannedBatch batch;
-        QVERIFY(plan(batch, directory.path(), u"r"_s, u"s"_s, false));
+        QVERIFY(plan(batch, directory.path(), u"r"_s, u"s"_s, MatchMode::AllOccurrences));
         s_intruder = Intruder{strike, 0, testfiles::nativePath(directory.path(), "s2.txt"),
                               exclusive, false};
         const BatchReport report = executeBatch(batch.plan);

@@ -63,16 +63,19 @@ private:
     std::unique_ptr<MainWindow> m_window;
 };
 
+// The settings file of the store, under the XDG_CONFIG_HOME the test set.
+inline QString settingsFilePath() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tolvane/Tolvane.conf");
+}
+
 // The saved folder, read straight from the store.
 inline QString storedSourceDirectory() {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tolvane"),
-                       QStringLiteral("Tolvane"));
+    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
     return settings.value(QStringLiteral("Directories/Source")).toString();
 }
 
 inline void storeSourceDirectory(const QString& directory) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tolvane"),
-                       QStringLiteral("Tolvane"));
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
     if (directory.isNull())
         settings.remove(QStringLiteral("Directories/Source"));
     else

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -18,7 +17,7 @@ class WindowTestEnvironment {
 public:
     // Call from initTestCase().
     void setUp() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        qputenv("XDG_CONFIG_HOME", m_settings.path().toUtf8());
         applyAppearance();
         MessageBox::answerForTests();
     }

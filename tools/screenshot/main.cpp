@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <array>
 #include <cstdio>
@@ -43,7 +42,7 @@ int main(int argc, char** argv) {
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QTemporaryDir settings;
     QTemporaryDir root;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     const QString photos = root.path() + QStringLiteral("/Holiday photos");
     QDir().mkpath(photos);
     for (const char* name : SampleNames) {

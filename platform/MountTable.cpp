@@ -1,0 +1,93 @@
+#include "MountTable.h"
+
+#include "NativePath.h"
+
+#include <QFile>
+#include <algorithm>
+#include <sys/sysmacros.h>
+
+namespace {
+
+// Mount points and sources escape space, tab, newline and backslash as octal (\040).
+QByteArray unescaped(const QByteArray& field) {
+    QByteArray text;
+    text.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.sliced(i + 1, 3).toInt(&ok, 8);
+            if (ok && code < 256) {
+                text.append(static_cast<char>(code));
+                i += 3;
+                continue;
+            }
+        }
+        text.append(field[i]);
+    }
+    return text;
+}
+
+// A line: id parent major:minor root mount-point options [optional fields] - type source super.
+std::optional<MountEntry> parseLine(const QByteArray& line) {
+    const QList<QByteArray> fields = line.split(' ');
+    const qsizetype separator = fields.indexOf(QByteArray("-"));
+    if (separator < 6 || separator + 3 >= fields.size())
+        return std::nullopt;
+    const QList<QByteArray> numbers = fields[2].split(':');
+    if (numbers.size() != 2)
+        return std::nullopt;
+    bool majorOk = false;
+    bool minorOk = false;
+    const unsigned int major = numbers[0].toUInt(&majorOk);
+    const unsigned int minor = numbers[1].toUInt(&minorOk);
+    if (!majorOk || !minorOk)
+        return std::nullopt;
+    MountEntry entry;
+    entry.device = makedev(major, minor);
+    entry.mountPoint = pathFromNative(unescaped(fields[4]));
+    entry.type = fields[separator + 1];
+    entry.source = unescaped(fields[separator + 2]);
+    entry.superOptions = fields[separator + 3];
+    return entry;
+}
+
+} // namespace
+
+bool MountEntry::hasOption(QByteArrayView option) const {
+    const QList<QByteArray> options = superOptions.split(',');
+    return std::any_of(options.cbegin(), options.cend(),
+                       [option](const QByteArray& part) { return part == option; });
+}
+
+std::vector<MountEntry> readMountTable() {
+    std::vector<MountEntry> table;
+    QFile file(QString::fromLatin1(MountTableFile));
+    // The table is a file of the kernel's: read whole at once, it is a consistent snapshot.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return table;
+    const QByteArray text = file.readAll();
+    for (const QByteArray& line : text.split('\n')) {
+        if (auto entry = parseLine(line))
+            table.push_back(*std::move(entry));
+    }
+    return table;
+}
+
+std::optional<MountEntry> mountOf(dev_t device, const QString& path,
+                                  const std::vector<MountEntry>& table) {
+    const auto holds = [&path](const MountEntry& entry) {
+        return entry.mountPoint == u"/" || path == entry.mountPoint ||
+               path.startsWith(entry.mountPoint + u'/');
+    };
+    std::optional<MountEntry> best;
+    for (const MountEntry& entry : table) {
+        if (entry.device != device)
+            continue;
+        const bool better =
+            !best || (holds(entry) && !holds(*best)) ||
+            (holds(entry) == holds(*best) && entry.mountPoint.size() > best->mountPoint.size());
+        if (better)
+            best = entry;
+    }
+    return best;
+}

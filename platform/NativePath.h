@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Folder paths as text that keeps their exact bytes. On this platform a path is bytes, most often
+// UTF-8; where a byte does not belong to valid UTF-8 it stands in the text as the code unit
+// U+DC00 plus the byte (U+DC80 to U+DCFF), which decoded UTF-8 never holds on its own. So every
+// path opens exactly the folder it was read from, and never a namesake whose name holds a
+// replacement character where the other has a stray byte.
+
+// The text of a path as read from the system.
+QString pathFromNative(QByteArrayView native);
+
+// The bytes of a path, or nothing where the text holds half a character other than a stray
+// byte (it has no bytes).
+std::optional<QByteArray> nativePath(QStringView path);
+
+// The path as the user reads it: stray bytes shown as replacement characters.
+QString displayPath(const QString& path);
+
+// The process's working directory, exactly; empty where it cannot be read.
+QString currentDirectory();
+
+// `path` made absolute against the working directory, without "." or ".." parts, doubled
+// separators or a trailing separator (except for the root itself).
+QString cleanAbsolutePath(const QString& path);
+
+// The folder that holds `path` (the root for the root), and the last part of `path`. Both read
+// the text only.
+QString parentPath(const QString& path);
+QString lastPathPart(const QString& path);
+
+// Whether `path` leads to a folder (links followed).
+bool isFolder(const QString& path);
