@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "NativePath.h"
+
 #include <QCommandLineParser>
 #include <array>
 #include <cstdio>
@@ -88,7 +90,7 @@ QStringList commandLineArguments(int argc, const char* const* argv) {
     QStringList arguments;
     arguments.reserve(argc);
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(pathFromNative(argv[i])); // a folder keeps its exact bytes
     return arguments;
 }
 

@@ -2,6 +2,8 @@
 
 // Real files in real temporary directories, addressed by their exact bytes.
 
+#include "NativePath.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -15,8 +17,9 @@
 
 namespace testfiles {
 
+// A folder's path keeps its exact bytes, as the program's own paths do.
 inline QByteArray nativePath(const QString& directory, const QByteArray& name) {
-    return directory.toUtf8() + '/' + name;
+    return ::nativePath(directory).value_or(directory.toUtf8()) + '/' + name;
 }
 
 // Creates a file whose content is its own name, so a test can tell every file apart afterwards.
@@ -53,7 +56,7 @@ inline QByteArray readFile(const QString& directory, const QByteArray& name) {
 // Every entry of the directory but "." and "..", hidden ones included, sorted by bytes.
 inline QByteArrayList entries(const QString& directory) {
     QByteArrayList names;
-    DIR* dir = ::opendir(directory.toUtf8().constData());
+    DIR* dir = ::opendir(::nativePath(directory).value_or(directory.toUtf8()).constData());
     if (!dir)
         return names;
     while (const dirent* entry = ::readdir(dir)) {

@@ -1,3 +1,5 @@
+#include "NativePath.h"
+#include "SystemCalls.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
 #include "WindowTestEnvironment.h"
@@ -6,6 +8,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Contents = std::map<QByteArray, QByteArray>;
@@ -21,6 +26,10 @@ private Q_SLOTS:
     void folderRenamedAwayThenOk();
     void folderDeletedThenDriveChanged();
     void damagedSettingsFile();
+    void settingsFileNotRegular_data();
+    void settingsFileNotRegular();
+    void folderNameNotUtf8();
+    void warnedWhereOnlyAReservationProtects();
     void awkwardNamesShown_data();
     void awkwardNamesShown();
     void hugeDirectory();
@@ -150,6 +159,125 @@ void WindowFaultsTest::hugeDirectory() {
     qInfo("100,000 files: window ready in %lld ms, a keystroke rebuilt the plan in %lld ms "
           "(in this build)",
           static_cast<long long>(startMs), static_cast<long long>(keystrokeMs));
+}
+
+void WindowFaultsTest::settingsFileNotRegular_data() {
+    QTest::addColumn<QString>("made"); // what stands where the settings file belongs
+    QTest::newRow("fifo") << u"fifo"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("link-to-device") << u"link-to-device"_s;
+    QTest::newRow("link-to-file") << u"link-to-file"_s;
+}
+
+// A settings file that is a FIFO would hang the start, and one that leads to a device would have
+// the device replaced at End: neither is read nor written through. A link to a regular file
+// keeps working, and stays a link.
+void WindowFaultsTest::settingsFileNotRegular() {
+    QFETCH(QString, made);
+    const QByteArray file = m_environment.settingsFile().toUtf8();
+    const QString target = m_environment.settingsRoot() + u"/elsewhere.conf"_s;
+    if (made == u"fifo")
+        QVERIFY(::mkfifo(file.constData(), 0600) == 0);
+    if (made == u"folder")
+        QVERIFY(QDir().mkpath(m_environment.settingsFile()));
+    if (made == u"link-to-device")
+        QVERIFY(::symlink("/dev/null", file.constData()) == 0);
+    if (made == u"link-to-file") {
+        testfiles::writeFile(m_environment.settingsRoot(), "elsewhere.conf",
+                             "[Directories]\nSource=" + work().toUtf8() + "/gone\n");
+        QVERIFY(::symlink(target.toUtf8().constData(), file.constData()) == 0);
+    }
+    struct stat before {};
+    QVERIFY(::lstat(file.constData(), &before) == 0);
+
+    WindowDriver driver;
+    QCOMPARE(driver.directory(), work());
+    driver.show();
+    driver.click("EndButton");
+    QVERIFY(!driver.window().isVisible());
+
+    struct stat after {};
+    QVERIFY(::lstat(file.constData(), &after) == 0);
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (made == u"link-to-file") {
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
+        QCOMPARE(storedSourceDirectory(), work());
+        QVERIFY(testfiles::readFile(m_environment.settingsRoot(), "elsewhere.conf")
+                    .contains(work().toUtf8()));
+        return;
+    }
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"The folder could not be remembered for the next start: the settings "
+                         u"file %1 is not a regular file, and was left as it is."_s.arg(
+                             m_environment.settingsFile())});
+    if (made == u"folder")
+        QVERIFY(QDir().rmdir(m_environment.settingsFile()));
+    else
+        QVERIFY(::unlink(file.constData()) == 0);
+}
+
+// A folder whose name is not valid UTF-8 opens, renames and is remembered as itself, never as its
+// namesake whose name holds the replacement character that is shown in its place.
+void WindowFaultsTest::folderNameNotUtf8() {
+    const QByteArray bytes = work().toUtf8() + "/caf\xe9";
+    const QByteArray namesake = work().toUtf8() + "/caf\xef\xbf\xbd";
+    QVERIFY(::mkdir(bytes.constData(), 0755) == 0);
+    QVERIFY(::mkdir(namesake.constData(), 0755) == 0);
+    const QString folder = pathFromNative(bytes);
+    testfiles::writeFile(folder, "mine.txt");
+    testfiles::writeFile(QString::fromUtf8(namesake), "namesake.txt");
+    {
+        WindowDriver driver(folder);
+        QCOMPARE(driver.directory(), folder);
+        QCOMPARE(driver.lines("File1"), QStringList{u"mine.txt"_s});
+        driver.type("FindText", u"mine"_s);
+        driver.type("ReplaceText", u"ours"_s);
+        driver.confirm(MessageBox::Answer::Ok);
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
+        driver.click("EndButton");
+    }
+    QCOMPARE(testfiles::entries(folder), QByteArrayList{"ours.txt"});
+    QCOMPARE(testfiles::entries(QString::fromUtf8(namesake)), QByteArrayList{"namesake.txt"});
+    WindowDriver again;
+    QCOMPARE(again.directory(), folder);
+    QCOMPARE(again.lines("File1"), QStringList{u"ours.txt"_s});
+}
+
+namespace {
+
+int renameWithoutFlag(int oldFd, const char* oldName, int newFd, const char* newName,
+                      unsigned int flags) {
+    if (flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(oldFd, oldName, newFd, newName, 0);
+}
+
+int noLinks(int, const char*, int, const char*, int) {
+    errno = EPERM;
+    return -1;
+}
+
+} // namespace
+
+// Where the file system has neither the no-replace flag nor hard links, the confirmation says
+// what could happen, after the prompt; the batch then runs as ever.
+void WindowFaultsTest::warnedWhereOnlyAReservationProtects() {
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = renameWithoutFlag;
+    systemCalls().linkat = noLinks;
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"OK to rename 2 files?\nThis folder's file system cannot rename without "
+                         u"a moment's risk: a file that another program creates here during the "
+                         u"batch, under one of the new names, could be replaced."_s});
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "b2"}));
 }
 
 QTEST_MAIN(WindowFaultsTest)

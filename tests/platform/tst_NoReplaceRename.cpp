@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +31,11 @@ private Q_SLOTS:
     void caseInsensitiveFileSystem();
     void caseOnlyRenameUndoneWhenSecondStepFails_data();
     void caseOnlyRenameUndoneWhenSecondStepFails();
+    void caseOnlyWhereCaseIsKnownIgnored();
+    void ontoReservation_data();
+    void ontoReservation();
+    void probedForm_data();
+    void probedForm();
 };
 
 namespace {
@@ -270,6 +276,137 @@ void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails() {
         QCOMPARE(after[0], QByteArray("Photo.JPG"));
     }
     QCOMPARE(testfiles::readFile(directory.path(), after[0]), QByteArray("Photo.JPG"));
+}
+
+// Where the folder is known to ignore case, a change of case alone takes two steps, even where
+// the file system gives the other spelling an inode number of its own and so never tells.
+void NoReplaceRenameTest::caseOnlyWhereCaseIsKnownIgnored() {
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = foldingRenameat2;
+    QTemporaryDir directory;
+    testfiles::writeFile(directory.path(), "Photo.JPG");
+    const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
+    QVERIFY(folder.ok());
+    QVERIFY(!folder.value().renameNoReplace("Photo.JPG", "photo.jpg").ok());
+    QVERIFY(
+        folder.value().renameNoReplace("Photo.JPG", "photo.jpg", NameComparison::IgnoresCase).ok());
+    QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"photo.jpg", "Photo.JPG"}}));
+}
+
+namespace {
+
+// What happens to the reservation between its creation and the move.
+enum class Meddling { None, SourceGone, ReplacedByAnother, WrittenInto, NameRefused };
+Meddling s_meddling = Meddling::None;
+QByteArray s_folderPath;
+int s_plainRenames = 0;
+
+int openatMeddling(int fd, const char* name, int flags, mode_t mode) {
+    if (s_meddling == Meddling::NameRefused) {
+        errno = EPERM;
+        return -1;
+    }
+    const int opened = ::openat(fd, name, flags, mode);
+    switch (s_meddling) {
+    case Meddling::SourceGone:
+        ::unlinkat(fd, "a", 0);
+        break;
+    case Meddling::ReplacedByAnother:
+        ::unlinkat(fd, name, 0);
+        testfiles::writeFile(QString::fromUtf8(s_folderPath), name, "another's");
+        break;
+    case Meddling::WrittenInto:
+        if (::write(opened, "x", 1) != 1)
+            qFatal("cannot write into the reservation");
+        break;
+    default:
+        break;
+    }
+    return opened;
+}
+
+int renameCountingPlain(int oldFd, const char* oldName, int newFd, const char* newName,
+                        unsigned int flags) {
+    if (flags == 0)
+        ++s_plainRenames;
+    return renameWithoutFlagSupport(oldFd, oldName, newFd, newName, flags);
+}
+
+} // namespace
+
+void NoReplaceRenameTest::ontoReservation_data() {
+    QTest::addColumn<Meddling>("meddling");
+    QTest::addColumn<std::optional<FailureKind>>("why");
+    QTest::addColumn<Contents>("after");
+    using Kind = std::optional<FailureKind>;
+    QTest::newRow("moved") << Meddling::None << Kind() << Contents{{"c", "a"}};
+    // The reservation does not outlive a move that fails.
+    QTest::newRow("source-gone") << Meddling::SourceGone << Kind(FailureKind::NoLongerExists)
+                                 << Contents{};
+    // Another program's file in the reservation's place is never replaced.
+    QTest::newRow("replaced-by-another")
+        << Meddling::ReplacedByAnother << Kind(FailureKind::AlreadyExists)
+        << Contents{{"a", "a"}, {"c", "another's"}};
+    QTest::newRow("written-into") << Meddling::WrittenInto << Kind(FailureKind::AlreadyExists)
+                                  << Contents{{"a", "a"}, {"c", "x"}};
+    // A name the file system refuses is refused before any move: some drivers lose the file.
+    QTest::newRow("name-refused") << Meddling::NameRefused << Kind(FailureKind::PermissionDenied)
+                                  << Contents{{"a", "a"}};
+}
+
+void NoReplaceRenameTest::ontoReservation() {
+    QFETCH(Meddling, meddling);
+    QFETCH(std::optional<FailureKind>, why);
+    QFETCH(Contents, after);
+    QTemporaryDir directory;
+    testfiles::writeFile(directory.path(), "a");
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = renameCountingPlain;
+    systemCalls().linkat = linkNotSupported;
+    systemCalls().openat = openatMeddling;
+    s_meddling = meddling;
+    s_folderPath = directory.path().toUtf8();
+    s_plainRenames = 0;
+
+    const Status status = renameIn(directory.path(), "a", "c");
+    QCOMPARE(status.ok(), !why.has_value());
+    if (!status.ok())
+        QCOMPARE(status.error().kind, *why);
+    QCOMPARE(testfiles::snapshot(directory.path()), after);
+    const bool moveTried = meddling == Meddling::None || meddling == Meddling::SourceGone;
+    QCOMPARE(s_plainRenames, moveTried ? 1 : 0);
+}
+
+void NoReplaceRenameTest::probedForm_data() {
+    QTest::addColumn<bool>("withFlag");
+    QTest::addColumn<bool>("withLinks");
+    QTest::addColumn<NoReplaceForm>("form");
+    QTest::newRow("flag") << true << true << NoReplaceForm::Atomic;
+    QTest::newRow("links-only") << false << true << NoReplaceForm::Link;
+    QTest::newRow("neither") << false << false << NoReplaceForm::Reservation;
+}
+
+// The form is found on a probe of the program's own, which leaves nothing behind.
+void NoReplaceRenameTest::probedForm() {
+    QFETCH(bool, withFlag);
+    QFETCH(bool, withLinks);
+    QFETCH(NoReplaceForm, form);
+    const SystemCallsOverride restoreCalls;
+    if (!withFlag)
+        systemCalls().renameat2 = renameWithoutFlagSupport;
+    if (!withLinks)
+        systemCalls().linkat = linkNotSupported;
+    QTemporaryDir directory;
+    testfiles::writeFile(directory.path(), "kept");
+    const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
+    QVERIFY(folder.ok());
+    QCOMPARE(folder.value().probeNoReplaceForm(), std::optional(form));
+    QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"kept", "kept"}}));
+    // A folder where nothing can be made tells nothing.
+    QVERIFY(::chmod(directory.path().toUtf8().constData(), 0555) == 0);
+    if (::geteuid() != 0)
+        QCOMPARE(folder.value().probeNoReplaceForm(), std::nullopt);
+    QVERIFY(::chmod(directory.path().toUtf8().constData(), 0755) == 0);
 }
 
 QTEST_APPLESS_MAIN(NoReplaceRenameTest)

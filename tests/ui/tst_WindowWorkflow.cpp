@@ -275,6 +275,7 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
     const QString doomed = work() + u"/doomed"_s;
     QVERIFY(QDir().mkpath(doomed));
     testfiles::writeFiles(doomed, {"a.txt"});
+    testfiles::writeFiles(work(), {"a.txt"});
     storeSourceDirectory(doomed);
     WindowDriver driver;
     driver.show();
@@ -287,6 +288,15 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
              QStringList{u"The folder \u201c%1\u201d cannot be opened: the file or folder no "
                          u"longer exists."_s.arg(doomed)});
     QCOMPARE(driver.directory(), work());
+    // The user did not pick the folder the view moved to: nothing is planned there, and OK
+    // renames nothing, until a text is edited.
+    QCOMPARE(driver.lines("File1"), QStringList{u"a.txt"_s});
+    QVERIFY(driver.lines("OldListBox").isEmpty());
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 0 files?"_s});
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"a.txt"});
+    driver.type("ReplaceText", u"y"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"xy.txt"_s});
 
     // Opening a line of the directory view that has gone is refused the same way.
     QVERIFY(QDir(work()).mkdir(u"brief"_s));
