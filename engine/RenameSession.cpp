@@ -32,9 +32,5 @@ bool RenameSession::batchMayReplaceNewFiles() {
     const std::shared_ptr<const DirectoryHandle>& folder = m_plan.folder();
     if (!folder || m_plan.entryCount() == 0)
         return false;
-    if (!m_probedFolder || !m_probedFolder->isSameFolder(*folder)) {
-        m_noReplaceForm = folder->probeNoReplaceForm();
-        m_probedFolder = folder;
-    }
-    return m_noReplaceForm == NoReplaceForm::Reservation;
+    return folder->probeNoReplaceForm() == NoReplaceForm::Reservation;
 }

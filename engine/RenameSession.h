@@ -49,7 +49,4 @@ private:
     QString m_replaceStr;
     RenamePlan m_plan;
     BatchPrediction m_prediction;
-    // The form renames take in the folder last asked about, and that folder.
-    std::shared_ptr<const DirectoryHandle> m_probedFolder;
-    std::optional<NoReplaceForm> m_noReplaceForm;
 };

@@ -44,6 +44,7 @@ Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))
+    , m_probedForm(other.m_probedForm)
     , m_device(other.m_device)
     , m_inode(other.m_inode) {}
 
@@ -53,6 +54,7 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
+        m_probedForm = other.m_probedForm;
         m_device = other.m_device;
         m_inode = other.m_inode;
     }
@@ -99,6 +101,12 @@ Status DirectoryHandle::renameNoReplace(QByteArrayView from, QByteArrayView to,
 }
 
 Status DirectoryHandle::moveWithoutReplacing(const QByteArray& from, const QByteArray& to) const {
+    // Each call of a FUSE driver is slow: a form the probe found missing is not tried again.
+    const NoReplaceForm known = m_probedForm.value_or(NoReplaceForm::Atomic);
+    if (known == NoReplaceForm::Link)
+        return moveByLink(from, to);
+    if (known == NoReplaceForm::Reservation)
+        return moveOntoReservation(from, to);
     if (systemCalls().renameat2(m_fd, from.constData(), m_fd, to.constData(), RENAME_NOREPLACE) ==
         0)
         return {};
@@ -172,6 +180,8 @@ void DirectoryHandle::removeIfStill(const QByteArray& name, const struct stat& r
 }
 
 std::optional<NoReplaceForm> DirectoryHandle::probeNoReplaceForm() const {
+    if (m_probedForm)
+        return m_probedForm;
     SystemCalls& calls = systemCalls();
     const auto hiddenName = [] {
         return ".tolvane-probe-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
@@ -199,6 +209,7 @@ std::optional<NoReplaceForm> DirectoryHandle::probeNoReplaceForm() const {
     }
     // Where the probe cannot be removed, it stays as a hidden empty file; the answer holds.
     static_cast<void>(calls.unlinkat(m_fd, left.constData(), 0));
+    m_probedForm = form;
     return form;
 }
 

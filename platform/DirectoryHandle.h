@@ -49,7 +49,8 @@ public:
                            NameComparison comparison = NameComparison::Exact) const;
 
     // The form renames take in this folder, found by trying them on a hidden file of the
-    // program's own, made and removed again; nothing where that file cannot be made.
+    // program's own, made and removed again; nothing where that file cannot be made. Found once
+    // per handle; from then on renames go straight to that form.
     std::optional<NoReplaceForm> probeNoReplaceForm() const;
 
 private:
@@ -68,6 +69,8 @@ private:
 
     int m_fd = -1;
     QString m_path;
+    // What the probe found; a cache, so a const handle may learn it.
+    mutable std::optional<NoReplaceForm> m_probedForm;
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };

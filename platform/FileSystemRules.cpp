@@ -57,7 +57,7 @@ QByteArray deviceFileSystemType(dev_t device, const QByteArray& source) {
             udev_device_new_from_devnum(context.get(), 'b', device));
         if (entry) {
             if (const char* type = udev_device_get_property_value(entry.get(), "ID_FS_TYPE"))
-                return QByteArray(type);
+                return {type};
         }
     }
     if (!source.startsWith("/dev/"))
@@ -69,7 +69,7 @@ QByteArray deviceFileSystemType(dev_t device, const QByteArray& source) {
     const char* type = nullptr;
     if (blkid_probe_lookup_value(probe.get(), "TYPE", &type, nullptr) != 0 || !type)
         return {};
-    return QByteArray(type);
+    return {type};
 }
 
 // Whether the NTFS driver serving this mount runs with windows_names, read from its command

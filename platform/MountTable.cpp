@@ -61,7 +61,7 @@ bool MountEntry::hasOption(QByteArrayView option) const {
 
 std::vector<MountEntry> readMountTable() {
     std::vector<MountEntry> table;
-    QFile file(QString::fromLatin1(MountTableFile));
+    QFile file(MountTableFile);
     // The table is a file of the kernel's: read whole at once, it is a consistent snapshot.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return table;

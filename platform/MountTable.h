@@ -26,4 +26,4 @@ std::optional<MountEntry> mountOf(dev_t device, const QString& path,
                                   const std::vector<MountEntry>& table);
 
 // The file the kernel lists the mounts in; it signals a change with an exceptional condition.
-inline constexpr char MountTableFile[] = "/proc/self/mountinfo";
+inline constexpr QLatin1StringView MountTableFile("/proc/self/mountinfo");

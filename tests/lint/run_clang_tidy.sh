@@ -14,9 +14,8 @@ trap 'rm -f "$log"' EXIT
 status=0
 "$tidy" -quiet -p "$build" -j "$(nproc)" \
     -header-filter="^$source_dir/($folders)/[^/]+\\.h\$" "${files[@]}" >"$log" 2>&1 || status=$?
-# Only the findings: the counts of suppressed warnings in system headers are noise.
-grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^clang-tidy(-[0-9]+)? ' \
-    "$log" || true
+# Only the findings, without colours: the counts of suppressed warnings in system headers are noise.
+sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^clang-tidy(-[0-9]+)? ' || true
 if [ "$status" -ne 0 ]; then
     echo "FAILED: clang-tidy found what is listed above in ${#files[@]} files"
     exit 1
