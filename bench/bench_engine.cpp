@@ -13,12 +13,25 @@ namespace {
 
 constexpr int Runs = 15;
 
+// The names of a benchmark directory and the keystroke that rebuilds its plan.
+struct NameSet {
+    const char* title;
+    QString (*name)(int index);
+    QString find;
+    QString replace;
+};
+
 // Half the names hold "IMG", which the rebuild replaces everywhere.
-void makeFiles(const QString& directory, int count) {
-    for (int i = 0; i < count; ++i) {
-        const QByteArray number = QByteArray::number(i).rightJustified(6, '0');
-        bench::makeEmptyFile(directory.toUtf8() + (i % 2 ? "/photo_" : "/IMG_") + number + ".jpg");
-    }
+QString plainName(int index) {
+    return QString::fromLatin1(index % 2 ? "photo_" : "IMG_") +
+           QString::number(index).rightJustified(6, u'0') + QStringLiteral(".jpg");
+}
+
+// Names written on a system that stores them decomposed ("e" + U+0301): half hold the word the
+// rebuild finds as typed here, composed.
+QString decomposedName(int index) {
+    return QStringView(index % 2 ? u"Ete\u0301_" : u"Re\u0301sume\u0301_").toString() +
+           QString::number(index).rightJustified(6, u'0') + QStringLiteral(".jpg");
 }
 
 struct RebuildFigures {
@@ -27,12 +40,11 @@ struct RebuildFigures {
     double coldRebuild;
 };
 
-RebuildFigures measureRebuild(int fileCount) {
+RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
     const auto directory = bench::scratchDirectory();
-    makeFiles(directory->path(), fileCount);
+    for (int i = 0; i < fileCount; ++i)
+        bench::makeEmptyFile(directory->path().toUtf8() + '/' + names.name(i).toUtf8());
     const QByteArray nativePath = directory->path().toUtf8();
-    const QString find = QStringLiteral("IMG");
-    const QString replace = QStringLiteral("image");
 
     RebuildFigures figures{};
     figures.listing = bench::medianMicroseconds(Runs, [&] { bench::bareListing(nativePath); });
@@ -42,7 +54,7 @@ RebuildFigures measureRebuild(int fileCount) {
     const auto rebuild = [&] {
         if (!files.setPath(directory->path()).ok())
             qFatal("cannot list the directory");
-        plan.RebuildPlan(files, find, replace, MatchMode::AllOccurrences);
+        plan.RebuildPlan(files, names.find, names.replace, MatchMode::AllOccurrences);
     };
     rebuild();
     figures.warmRebuild = bench::medianMicroseconds(Runs, rebuild);
@@ -50,13 +62,17 @@ RebuildFigures measureRebuild(int fileCount) {
         files = FileList();
         rebuild();
     });
-    std::printf("%7d files: bare listing %9.0f us, rebuild %9.0f us (ratio %.2f), first rebuild "
-                "with sort %9.0f us; plan %lld entries, %lld further\n",
-                fileCount, figures.listing, figures.warmRebuild,
+    std::printf("%7d files, %s: bare listing %9.0f us, rebuild %9.0f us (ratio %.2f), first "
+                "rebuild with sort %9.0f us; plan %lld entries, %lld further\n",
+                fileCount, names.title, figures.listing, figures.warmRebuild,
                 figures.warmRebuild / figures.listing, figures.coldRebuild,
                 static_cast<long long>(plan.entryCount()),
                 static_cast<long long>(plan.furtherChanges()));
     return figures;
+}
+
+double rebuildRatio(const RebuildFigures& figures) {
+    return figures.warmRebuild / figures.listing;
 }
 
 double measureBatch() {
@@ -108,10 +124,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
     std::printf("medians of %d runs\n", Runs);
-    const RebuildFigures small = measureRebuild(10000);
-    const RebuildFigures large = measureRebuild(100000);
+    const NameSet plain{"plain", plainName, QStringLiteral("IMG"), QStringLiteral("image")};
+    const NameSet decomposed{"decomposed", decomposedName, QStringLiteral("R\u00E9sum\u00E9"),
+                             QStringLiteral("CV")};
+    const RebuildFigures small = measureRebuild(plain, 10000);
+    const RebuildFigures large = measureRebuild(plain, 100000);
+    const RebuildFigures smallDecomposed = measureRebuild(decomposed, 10000);
+    const RebuildFigures largeDecomposed = measureRebuild(decomposed, 100000);
     const double batchRatio = measureBatch();
-    std::printf("rebuild_ratio_100k=%.2f rebuild_ratio_10k=%.2f batch_ratio=%.2f\n",
-                large.warmRebuild / large.listing, small.warmRebuild / small.listing, batchRatio);
+    std::printf("rebuild_ratio_100k=%.2f rebuild_ratio_10k=%.2f decomposed_rebuild_ratio_100k=%.2f "
+                "decomposed_rebuild_ratio_10k=%.2f batch_ratio=%.2f\n",
+                rebuildRatio(large), rebuildRatio(small), rebuildRatio(largeDecomposed),
+                rebuildRatio(smallDecomposed), batchRatio);
     return 0;
 }

@@ -1,9 +1,17 @@
 #include "NameRules.h"
 
+#include <QList>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace {
 
+// Matching code unit for code unit: the rules on bytes, and on any text where no other form of
+// the find string can occur.
 template <typename Text, typename View>
-Text applyNameRules(View name, View find, View replace, MatchMode mode) {
+Text applyExactRules(View name, View find, View replace, MatchMode mode) {
     Text result;
     if (find.isEmpty()) {
         result.reserve(replace.size() + name.size());
@@ -30,19 +38,286 @@ Text applyNameRules(View name, View find, View replace, MatchMode mode) {
     return result;
 }
 
+// Below U+0300 every code point is a starter, is its own NFC form and is never the second half
+// of a composition, so any text of such code units is in NFC: two of them are canonically
+// equivalent only when they are equal.
+constexpr char16_t FirstCombiningMark = 0x300;
+constexpr char16_t FirstComposedLetter = 0xC0;
+
+bool allBelowCombiningMarks(QStringView text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar unit) { return unit.unicode() < FirstCombiningMark; });
+}
+
+// The quick test that most names pass on every keystroke, made before anything else.
+bool onlyExactMatches(QStringView name, QStringView find) {
+    return allBelowCombiningMarks(find) && allBelowCombiningMarks(name);
+}
+
+QString normalizedView(QStringView text, QString::NormalizationForm form) {
+    // Raw data: no copy, and none made where the text is already in that form.
+    return QString::fromRawData(text.data(), text.size()).normalized(form);
+}
+
+char32_t codePointAt(QStringView text, qsizetype at, qsizetype* length = nullptr) {
+    const QChar unit = text[at];
+    if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        if (length)
+            *length = 2;
+        return QChar::surrogateToUcs4(unit, text[at + 1]);
+    }
+    if (length)
+        *length = 1;
+    return unit.unicode();
+}
+
+// The few starters whose place in a text the combining class alone does not tell, read once
+// from Qt's Unicode tables.
+class StarterExceptions {
+public:
+    static const StarterExceptions& instance() {
+        static const StarterExceptions exceptions;
+        return exceptions;
+    }
+
+    // Combining class 0, but the canonical decomposition begins with a mark.
+    bool decomposesToMark(char32_t codePoint) const { return contains(m_markLed, codePoint); }
+    // A starter that is the second half of some canonical decomposition, so composition may
+    // join it to the text before it (Hangul vowel and final jamo, some Indic vowel signs).
+    bool mayJoinPrevious(char32_t codePoint) const { return contains(m_joining, codePoint); }
+
+private:
+    StarterExceptions() {
+        for (char32_t codePoint = 0; codePoint <= QChar::LastValidCodePoint; ++codePoint) {
+            if (QChar::isSurrogate(codePoint) ||
+                QChar::decompositionTag(codePoint) != QChar::Canonical) {
+                continue;
+            }
+            const QList<uint> parts = QChar::decomposition(codePoint).toUcs4();
+            for (qsizetype i = 1; i < parts.size(); ++i) {
+                if (QChar::combiningClass(parts[i]) == 0)
+                    m_joining.push_back(parts[i]);
+            }
+            char32_t first = codePoint;
+            while (QChar::decompositionTag(first) == QChar::Canonical)
+                first = QChar::decomposition(first).toUcs4().constFirst();
+            if (QChar::combiningClass(codePoint) == 0 && QChar::combiningClass(first) != 0)
+                m_markLed.push_back(codePoint);
+        }
+        for (std::vector<char32_t>* list : {&m_joining, &m_markLed}) {
+            std::sort(list->begin(), list->end());
+            list->erase(std::unique(list->begin(), list->end()), list->end());
+        }
+    }
+
+    static bool contains(const std::vector<char32_t>& list, char32_t codePoint) {
+        return std::binary_search(list.begin(), list.end(), codePoint);
+    }
+
+    std::vector<char32_t> m_joining;
+    std::vector<char32_t> m_markLed;
+};
+
+// Whether a character begins at this code point: its decomposition begins with a starter.
+bool beginsCharacter(char32_t codePoint) {
+    if (codePoint < FirstCombiningMark)
+        return true;
+    return QChar::combiningClass(codePoint) == 0 &&
+           !StarterExceptions::instance().decomposesToMark(codePoint);
+}
+
+// What the rules need of the find string, worked out once for all the names of a rebuild.
+struct PreparedFind {
+    QString text;
+    QString decomposed;             // NFD
+    bool isDecomposed = false;      // text == decomposed
+    bool beginsWithStarter = false; // else only a name beginning with a mark may hold it
+};
+
+const PreparedFind& prepareFind(QStringView find) {
+    // The find string is never empty here, so the first call never matches the empty one.
+    thread_local PreparedFind prepared;
+    if (prepared.text == find)
+        return prepared;
+    prepared.text = find.toString();
+    prepared.decomposed = prepared.text.normalized(QString::NormalizationForm_D);
+    prepared.isDecomposed = prepared.decomposed == prepared.text;
+    prepared.beginsWithStarter =
+        !prepared.decomposed.isEmpty() && beginsCharacter(codePointAt(prepared.decomposed, 0));
+    return prepared;
+}
+
+struct Occurrence {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// Finds the occurrences of a non-empty find string in one name, left to right. Where the name
+// and the find string cannot hold the same text in two forms, it is a plain search.
+class OccurrenceFinder {
+public:
+    OccurrenceFinder(QStringView name, const PreparedFind& find)
+        : m_name(name)
+        , m_find(find) {
+        m_allForms = needsFormSearch();
+        if (m_allForms)
+            splitIntoCharacters();
+    }
+
+    // False where every occurrence is an exact match.
+    bool searchesAllForms() const { return m_allForms; }
+
+    // The leftmost occurrence that begins at `from` or later.
+    std::optional<Occurrence> next(qsizetype from) {
+        const qsizetype exact = m_name.indexOf(m_find.text, from);
+        std::optional<Occurrence> found;
+        if (exact >= 0)
+            found = Occurrence{exact, exact + m_find.text.size()};
+        if (!m_allForms)
+            return found;
+        const qsizetype last = exact >= 0 ? exact : m_name.size() - 1;
+        auto* character = std::lower_bound(m_starts.begin(), m_starts.end() - 1, from);
+        for (; character != m_starts.end() - 1 && *character <= last; ++character) {
+            const auto index = static_cast<qsizetype>(character - m_starts.begin());
+            if (const std::optional<qsizetype> end = equivalentSpanEnd(index)) {
+                if (found && found->start == *character)
+                    found->end = std::max(found->end, *end);
+                else
+                    found = Occurrence{*character, *end};
+                break;
+            }
+        }
+        return found;
+    }
+
+private:
+    bool needsFormSearch() {
+        // Past the start of a name, every character begins with a starter.
+        if (!m_find.beginsWithStarter &&
+            (m_name.isEmpty() || beginsCharacter(codePointAt(m_name, 0)))) {
+            return false;
+        }
+        m_decomposedName = normalizedView(m_name, QString::NormalizationForm_D);
+        // A span of a decomposed name between character boundaries is decomposed, so it has
+        // the find string's decomposition only if it is that text.
+        if (m_find.isDecomposed && m_decomposedName == m_name)
+            return false;
+        return m_decomposedName.contains(m_find.decomposed);
+    }
+
+    // Where each character begins: at the start, and before every code point whose
+    // decomposition begins with a starter. The end of the name closes the list.
+    void splitIntoCharacters() {
+        qsizetype length = 0;
+        for (qsizetype at = 0; at < m_name.size(); at += length) {
+            const char32_t codePoint = codePointAt(m_name, at, &length);
+            if (at == 0 || beginsCharacter(codePoint))
+                m_starts.append(at);
+        }
+        m_starts.append(m_name.size());
+        m_decomposedCharacters.resize(m_starts.size() - 1);
+    }
+
+    QStringView decomposedCharacter(qsizetype index) {
+        const QStringView character =
+            m_name.sliced(m_starts[index], m_starts[index + 1] - m_starts[index]);
+        // Nothing below U+00C0 decomposes: most characters of most names need no work.
+        if (character.size() == 1 && character.front().unicode() < FirstComposedLetter)
+            return character;
+        QString& decomposed = m_decomposedCharacters[index];
+        if (decomposed.isNull())
+            decomposed = normalizedView(character, QString::NormalizationForm_D);
+        return decomposed;
+    }
+
+    // Where a span beginning with character `index` ends if it is made of whole characters and
+    // decomposes as the find string does.
+    std::optional<qsizetype> equivalentSpanEnd(qsizetype index) {
+        const QStringView wanted = m_find.decomposed;
+        const qsizetype characters = m_starts.size() - 1;
+        qsizetype matched = 0;
+        qsizetype next = index;
+        while (matched < wanted.size()) {
+            if (next == characters)
+                return std::nullopt;
+            const QStringView part = decomposedCharacter(next);
+            if (!wanted.sliced(matched).startsWith(part))
+                return std::nullopt;
+            matched += part.size();
+            ++next;
+        }
+        if (!isBoundary(index) || !isBoundary(next))
+            return std::nullopt;
+        return m_starts[next];
+    }
+
+    // Whether composition leaves the text on both sides of where character `index` begins
+    // apart. Only a starter that may compose with the text before it needs the full test.
+    bool isBoundary(qsizetype index) {
+        const qsizetype at = m_starts[index];
+        if (at == 0 || at == m_name.size())
+            return true;
+        const char32_t first = codePointAt(decomposedCharacter(index), 0);
+        if (!StarterExceptions::instance().mayJoinPrevious(first))
+            return true;
+        if (m_composedName.isNull())
+            m_composedName = normalizedView(m_name, QString::NormalizationForm_C);
+        return normalizedView(m_name.first(at), QString::NormalizationForm_C) +
+                   normalizedView(m_name.sliced(at), QString::NormalizationForm_C) ==
+               m_composedName;
+    }
+
+    QStringView m_name;
+    const PreparedFind& m_find;
+    QString m_decomposedName;
+    QString m_composedName;
+    bool m_allForms = false;
+    QVarLengthArray<qsizetype, 64> m_starts;
+    QVarLengthArray<QString, 64> m_decomposedCharacters;
+};
+
 } // namespace
 
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode) {
-    return applyNameRules<QString>(name, find, replace, mode);
+    if (find.isEmpty() || onlyExactMatches(name, find))
+        return applyExactRules<QString>(name, find, replace, mode);
+    OccurrenceFinder finder(name, prepareFind(find));
+    if (!finder.searchesAllForms())
+        return applyExactRules<QString>(name, find, replace, mode);
+    QString result;
+    qsizetype copied = 0;
+    for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
+         occurrence = finder.next(occurrence->end)) {
+        const qsizetype start = occurrence->start;
+        if (name.sliced(start, occurrence->end - start) == replace)
+            continue;
+        result.append(name.sliced(copied, start - copied));
+        result.append(replace);
+        copied = occurrence->end;
+        if (mode == MatchMode::FirstOccurrence)
+            break;
+    }
+    result.append(name.sliced(copied));
+    return result;
 }
 
 QByteArray MakeNewName(QByteArrayView name, QByteArrayView find, QByteArrayView replace,
                        MatchMode mode) {
-    return applyNameRules<QByteArray>(name, find, replace, mode);
+    return applyExactRules<QByteArray>(name, find, replace, mode);
 }
 
 bool nameWouldChange(QStringView name, QStringView find, QStringView replace) {
     if (find.isEmpty())
         return !replace.isEmpty();
-    return find != replace && name.contains(find);
+    if (onlyExactMatches(name, find))
+        return find != replace && name.contains(find);
+    OccurrenceFinder finder(name, prepareFind(find));
+    if (!finder.searchesAllForms())
+        return find != replace && name.contains(find);
+    for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
+         occurrence = finder.next(occurrence->end)) {
+        if (name.sliced(occurrence->start, occurrence->end - occurrence->start) != replace)
+            return true;
+    }
+    return false;
 }

@@ -6,17 +6,38 @@
 // Which occurrences of the find string a rename replaces.
 enum class MatchMode { FirstOccurrence, AllOccurrences };
 
-// The new name of one file. An empty find string puts the replace string in front of the name;
-// otherwise the first or every occurrence of the find string is replaced, scanning left to right
-// without overlap and never searching inserted text again. Matching is exact, code unit by code
-// unit: case matters and no locale is consulted. The extension is part of the name.
+// The new name of one file. An empty find string puts the replace string in front of the name.
+// Otherwise occurrences of the find string are replaced, found left to right without overlap:
+// the leftmost occurrence is taken (the longest, were two to begin at the same place), the
+// search goes on where it ends, and inserted text is never searched again. Case matters and no
+// locale is consulted. The extension is part of the name.
+//
+// An occurrence is a non-empty span of the name that either
+//  - holds the find string code unit for code unit (as the bytes rules below do), or
+//  - begins and ends on character boundaries and has the same canonical decomposition (NFD) as
+//    the find string: the same text in another Unicode form, such as "e" + U+0301 for "é",
+//    U+212B for "Å", marks in another order that canonical ordering puts right ("e" + U+0301 +
+//    U+0323 for "ẹ́"), or conjoining jamo for a Hangul syllable.
+// A character boundary is the start or end of the name, or a place between two code points
+// (never inside a surrogate pair) where the canonical decomposition of the code point after it
+// begins with a starter (canonical combining class 0) and composition does not join the text on
+// either side: NFC(before) + NFC(after) == NFC(name). So a combining mark is never cut from the
+// letter it belongs to, nor a final jamo from its syllable, except by a match of the exact code
+// units, which matches wherever it did before.
+//
+// The name's code units outside the occurrences replaced are kept exactly as they were; an
+// occurrence whose text already is the replace string is left as it is. AllOccurrences replaces
+// every occurrence; FirstOccurrence the first that the replace string changes, which, unless
+// an occurrence already reads as the replacement in another form, is the first occurrence.
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode);
 
 // The same rules on bytes, for names whose bytes are not valid UTF-8: they can only be renamed
-// exactly by working on the bytes themselves.
+// exactly by working on the bytes themselves. Matching here is exact, byte for byte.
 QByteArray MakeNewName(QByteArrayView name, QByteArrayView find, QByteArrayView replace,
                        MatchMode mode);
 
-// Whether MakeNewName gives a name different from `name`, in either mode, without building it:
-// a replacement that differs from what it replaces always changes the name.
+// Whether MakeNewName gives a name different from `name`, without building it: the same answer
+// in either mode, since both change the name exactly when some occurrence's text differs from
+// the replace string. Equal find and replace strings may still change a name that holds the
+// find string in another Unicode form.
 bool nameWouldChange(QStringView name, QStringView find, QStringView replace);

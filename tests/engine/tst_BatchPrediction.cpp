@@ -11,6 +11,9 @@
 #include <map>
 
 using namespace Qt::StringLiterals;
+using Contents = std::map<QByteArray, QByteArray>;
+// The kind in a row where nothing stops; never compared.
+constexpr FailureKind NoStop = FailureKind::OtherSystemError;
 
 // The prediction against the batch itself: on many small random directories, carried out on
 // real files, the batch stops exactly where the prediction said, for the reason it said.
@@ -21,6 +24,8 @@ private Q_SLOTS:
     void agreesWithTheBatch();
     void caseIgnoringFileSystem_data();
     void caseIgnoringFileSystem();
+    void equivalentFormsOnDisk_data();
+    void equivalentFormsOnDisk();
 };
 
 namespace {
@@ -147,6 +152,87 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     for (const QString& file : files + others)
         exact.insert(file.toUtf8());
     QCOMPARE(predictBatch(plan, exact).stops(), false);
+}
+
+// Names in two Unicode forms on real files. The find string finds the other form, but the file
+// system tells names apart by their bytes: a composed and a decomposed name are two files, and
+// a new name only equivalent to a name taken stops nothing. The batch stops where the
+// prediction says.
+void BatchPredictionTest::equivalentFormsOnDisk_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<MatchMode>("mode");
+    QTest::addColumn<int>("stopSlot"); // 0: runs through
+    QTest::addColumn<FailureKind>("why");
+    // After the batch: each entry's name and the name of the file whose content it holds.
+    QTest::addColumn<Contents>("after");
+
+    const QByteArray decomposed = u"Cafe\u0301.txt"_s.toUtf8();
+    const QByteArray composed = u"Caf\u00E9.txt"_s.toUtf8();
+    QTest::newRow("decomposed-name-composed-find")
+        << QByteArrayList{decomposed} << u"\u00E9"_s << u"e"_s << MatchMode::AllOccurrences << 0
+        << NoStop << Contents{{"Cafe.txt", decomposed}};
+    const QByteArray twoWords = u"Cafe\u0301 the\u0301.txt"_s.toUtf8();
+    QTest::newRow("rest-keeps-its-bytes")
+        << QByteArrayList{twoWords} << u"Caf\u00E9"_s << u"Bar"_s << MatchMode::FirstOccurrence << 0
+        << NoStop << Contents{{u"Bar the\u0301.txt"_s.toUtf8(), twoWords}};
+    const QByteArray composedOther = u"Caf\u00E9.md"_s.toUtf8();
+    QTest::newRow("equivalent-name-is-another-file")
+        << QByteArrayList{decomposed, composedOther} << u".md"_s << u".txt"_s
+        << MatchMode::AllOccurrences << 0 << NoStop
+        << Contents{{decomposed, decomposed}, {composed, composedOther}};
+    QTest::newRow("same-bytes-taken")
+        << QByteArrayList{decomposed, "Cafe.txt"} << u"\u00E9"_s << u"e"_s
+        << MatchMode::AllOccurrences << 1 << FailureKind::AlreadyExists
+        << Contents{{decomposed, decomposed}, {"Cafe.txt", "Cafe.txt"}};
+    const QByteArray summerDecomposed = u"e\u0301te\u0301.txt"_s.toUtf8();
+    const QByteArray summerComposed = u"\u00E9t\u00E9.txt"_s.toUtf8();
+    QTest::newRow("both-forms-to-one-name")
+        << QByteArrayList{summerDecomposed, summerComposed} << u"\u00E9t\u00E9"_s << u"summer"_s
+        << MatchMode::AllOccurrences << 2 << FailureKind::TakenByEarlierLine
+        << Contents{{"summer.txt", summerDecomposed}, {summerComposed, summerComposed}};
+    // A name that is not UTF-8 is renamed by its bytes, which match exactly only.
+    const QByteArray notUtf8 = decomposed.chopped(4) + "\xff.txt";
+    QTest::newRow("not-utf8-equivalent-only")
+        << QByteArrayList{notUtf8} << u"\u00E9"_s << u"e"_s << MatchMode::AllOccurrences << 1
+        << FailureKind::NameBytesNotExact << Contents{{notUtf8, notUtf8}};
+    // Equal find and replace strings give the decomposed name the composed form typed.
+    QTest::newRow("recomposed") << QByteArrayList{decomposed} << u"\u00E9"_s << u"\u00E9"_s
+                                << MatchMode::FirstOccurrence << 0 << NoStop
+                                << Contents{{composed, decomposed}};
+    QTest::newRow("recomposed-name-taken")
+        << QByteArrayList{decomposed, composed} << u"\u00E9"_s << u"\u00E9"_s
+        << MatchMode::AllOccurrences << 1 << FailureKind::AlreadyExists
+        << Contents{{decomposed, decomposed}, {composed, composed}};
+}
+
+void BatchPredictionTest::equivalentFormsOnDisk() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(MatchMode, mode);
+    QFETCH(int, stopSlot);
+    QFETCH(FailureKind, why);
+    QFETCH(Contents, after);
+
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), files);
+    FileList list;
+    QVERIFY(list.setPath(directory.path()).ok());
+    RenamePlan plan;
+    plan.RebuildPlan(list, find, replace, mode);
+    const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
+    const BatchReport report = executeBatch(plan);
+
+    QCOMPARE(prediction.slot, stopSlot);
+    QCOMPARE(report.refusal.has_value(), prediction.stops());
+    if (report.refusal) {
+        QCOMPARE(prediction.why.kind, why);
+        QCOMPARE(report.refusal->slot, prediction.slot);
+        QCOMPARE(report.refusal->why.kind, batchKindFor(prediction));
+    }
+    QCOMPARE(testfiles::snapshot(directory.path()), after);
 }
 
 QTEST_GUILESS_MAIN(BatchPredictionTest)
