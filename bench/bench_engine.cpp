@@ -7,7 +7,9 @@
 #include "RenamePlan.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -118,11 +120,84 @@ double measureBatch() {
     return batch / bare;
 }
 
+// 5000 renames in a folder of the caller's, such as one on a FUSE exFAT image, against a bare loop
+// of the form renames take there: the probe finds the form first, as the window's confirmation
+// does; the bare loop of the reservation form creates the name exclusively and moves onto it.
+void measureBatchIn(const QString& folder) {
+    constexpr int Count = 5000;
+    constexpr int FolderRuns = 5;
+    const QTemporaryDir directory(folder + QStringLiteral("/tolvane-bench-XXXXXX"));
+    if (!directory.isValid())
+        qFatal("cannot make a scratch folder in %s", qPrintable(folder));
+    for (int i = 0; i < Count; ++i)
+        bench::makeEmptyFile(directory.path().toUtf8() + "/a" + QByteArray::number(i));
+    FileList files;
+    RenamePlan forward;
+    if (!files.setPath(directory.path()).ok())
+        qFatal("cannot list the folder");
+    forward.RebuildPlan(files, QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences);
+    const std::optional<NoReplaceForm> form = forward.folder()->probeNoReplaceForm();
+    std::vector<QByteArray> aNames;
+    std::vector<QByteArray> bNames;
+    for (const PlanEntry& entry : forward.entries()) {
+        aNames.push_back(entry.oldNative);
+        bNames.push_back(entry.newNative);
+    }
+    const int fd = forward.folder()->fd();
+    const auto bareLoop = [&](const std::vector<QByteArray>& from,
+                              const std::vector<QByteArray>& to) {
+        for (size_t i = 0; i < from.size(); ++i) {
+            bool moved = false;
+            switch (form.value_or(NoReplaceForm::Atomic)) {
+            case NoReplaceForm::Atomic:
+                moved = ::renameat2(fd, from[i].constData(), fd, to[i].constData(),
+                                    RENAME_NOREPLACE) == 0;
+                break;
+            case NoReplaceForm::Link:
+                moved = ::linkat(fd, from[i].constData(), fd, to[i].constData(), 0) == 0 &&
+                        ::unlinkat(fd, from[i].constData(), 0) == 0;
+                break;
+            case NoReplaceForm::Reservation: {
+                const int reserved = ::openat(fd, to[i].constData(),
+                                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                moved = reserved >= 0 && ::close(reserved) == 0 &&
+                        ::renameat2(fd, from[i].constData(), fd, to[i].constData(), 0) == 0;
+                break;
+            }
+            }
+            if (!moved)
+                qFatal("bare rename failed");
+        }
+    };
+    const double bare = bench::medianMicroseconds(
+        FolderRuns, [&] { bareLoop(aNames, bNames); }, [&] { bareLoop(bNames, aNames); });
+    const double batch = bench::medianMicroseconds(
+        FolderRuns,
+        [&] {
+            if (executeBatch(forward).renamed != Count)
+                qFatal("batch stopped early");
+        },
+        [&] { bareLoop(bNames, aNames); });
+    const char* formName = !form                                  ? "unknown"
+                           : *form == NoReplaceForm::Atomic       ? "renameat2 no-replace"
+                           : *form == NoReplaceForm::Link         ? "link and unlink"
+                                                                  : "exclusive reservation";
+    std::printf("%7d renames in %s (%s, medians of %d): bare loop %9.0f us, batch %9.0f us "
+                "(ratio %.2f)\n",
+                Count, qPrintable(folder), formName, FolderRuns, bare, batch, batch / bare);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
+    // bench_engine --batch-in FOLDER: only the batch, in that folder.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == u"--batch-in") {
+        measureBatchIn(arguments[2]);
+        return 0;
+    }
     std::printf("medians of %d runs\n", Runs);
     const NameSet plain{"plain", plainName, QStringLiteral("IMG"), QStringLiteral("image")};
     const NameSet decomposed{"decomposed", decomposedName, QStringLiteral("R\u00E9sum\u00E9"),

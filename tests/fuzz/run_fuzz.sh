@@ -6,8 +6,9 @@ set -euo pipefail
 source_dir=$1
 build=$2
 seconds=$3
+# Light optimisation and line tables only: the build is quick and a finding still names its line.
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOLVANE_FUZZ=ON >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DTOLVANE_FUZZ=ON >/dev/null
 cmake --build "$build" --target fuzz_name_rules
 mkdir -p "$build/corpus"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
