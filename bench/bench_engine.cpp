@@ -158,8 +158,8 @@ void measureBatchIn(const QString& folder) {
                         ::unlinkat(fd, from[i].constData(), 0) == 0;
                 break;
             case NoReplaceForm::Reservation: {
-                const int reserved = ::openat(fd, to[i].constData(),
-                                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                const int reserved =
+                    ::openat(fd, to[i].constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
                 moved = reserved >= 0 && ::close(reserved) == 0 &&
                         ::renameat2(fd, from[i].constData(), fd, to[i].constData(), 0) == 0;
                 break;
@@ -178,10 +178,10 @@ void measureBatchIn(const QString& folder) {
                 qFatal("batch stopped early");
         },
         [&] { bareLoop(bNames, aNames); });
-    const char* formName = !form                                  ? "unknown"
-                           : *form == NoReplaceForm::Atomic       ? "renameat2 no-replace"
-                           : *form == NoReplaceForm::Link         ? "link and unlink"
-                                                                  : "exclusive reservation";
+    const char* formName = !form                            ? "unknown"
+                           : *form == NoReplaceForm::Atomic ? "renameat2 no-replace"
+                           : *form == NoReplaceForm::Link   ? "link and unlink"
+                                                            : "exclusive reservation";
     std::printf("%7d renames in %s (%s, medians of %d): bare loop %9.0f us, batch %9.0f us "
                 "(ratio %.2f)\n",
                 Count, qPrintable(folder), formName, FolderRuns, bare, batch, batch / bare);
