@@ -1,14 +1,34 @@
 #include "Drives.h"
 
+#include "MountTable.h"
+#include "NativePath.h"
+#include "VolumeLabel.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
+#include <map>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
-bool isUserVolume(const QStorageInfo& volume) {
-    const QString root = volume.rootPath();
+// Whether the root of a volume can be opened as a folder and its file system answers.
+bool opensAsFolder(const QString& root) {
+    const std::optional<QByteArray> native = nativePath(root);
+    if (!native)
+        return false;
+    struct stat status {};
+    struct statvfs volume {};
+    return ::stat(native->constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           ::statvfs(native->constData(), &volume) == 0;
+}
+
+} // namespace
+
+bool isUserVolume(const MountEntry& mount) {
+    const QString& root = mount.mountPoint;
     if (root == u"/")
         return true;
     for (const char16_t* pseudo : {u"/proc", u"/sys", u"/dev", u"/run", u"/snap"}) {
@@ -16,27 +36,38 @@ bool isUserVolume(const QStorageInfo& volume) {
             !root.startsWith(u"/run/media/"))
             return false;
     }
-    const QByteArray type = volume.fileSystemType();
     static const QByteArrayList network{"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs"};
-    return volume.device().startsWith("/dev/") || network.contains(type);
+    return mount.source.startsWith("/dev/") || network.contains(mount.type);
 }
 
-} // namespace
-
-QStringList listDrives() {
-    QStringList drives;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady() && isUserVolume(volume))
-            drives.append(volume.rootPath());
+std::vector<Drive> drivesIn(const std::vector<MountEntry>& table, const QString& workingDrive,
+                            const std::function<QString(const MountEntry&)>& labelOf,
+                            const std::function<bool(const QString&)>& opens) {
+    // The mount listed last at a path lies on top of the others there.
+    std::map<QString, const MountEntry*> onTop;
+    for (const MountEntry& mount : table)
+        onTop[mount.mountPoint] = &mount;
+    std::vector<Drive> drives;
+    for (const auto& [root, mount] : onTop) {
+        const bool wanted = isUserVolume(*mount) || root == workingDrive;
+        if (wanted && opens(root))
+            drives.push_back(Drive{root, labelOf(*mount)});
     }
-    QString current = driveOf(QDir::currentPath());
-    if (!current.isEmpty())
-        drives.append(current);
-    if (!drives.contains(QStringLiteral("/")))
-        drives.append(QStringLiteral("/"));
-    std::sort(drives.begin(), drives.end());
-    drives.removeDuplicates();
+    // The working directory's volume and the root are there even when the table does not tell.
+    for (const QString& root : {workingDrive, QStringLiteral("/")}) {
+        const bool listed =
+            std::any_of(drives.cbegin(), drives.cend(),
+                        [&root](const Drive& drive) { return drive.rootPath == root; });
+        if (!root.isEmpty() && !listed)
+            drives.push_back(Drive{root, {}});
+    }
+    std::sort(drives.begin(), drives.end(),
+              [](const Drive& a, const Drive& b) { return a.rootPath < b.rootPath; });
     return drives;
+}
+
+std::vector<Drive> listDrives() {
+    return drivesIn(readMountTable(), driveOf(QDir::currentPath()), volumeLabel, opensAsFolder);
 }
 
 QString driveOf(const QString& path) {

@@ -1,5 +1,6 @@
 #include "FileSystemRules.h"
 
+#include "DeviceProperties.h"
 #include "DirectoryHandle.h"
 #include "FileNameEncoding.h"
 #include "MountTable.h"
@@ -7,9 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <blkid/blkid.h>
-#include <libudev.h>
-#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -40,36 +38,11 @@ Failure refusal(FailureKind kind, QString subject = {}) {
     return Failure{kind, 0, std::move(subject)};
 }
 
-struct UdevDeleter {
-    void operator()(udev* context) const { udev_unref(context); }
-    void operator()(udev_device* device) const { udev_device_unref(device); }
-};
-struct ProbeDeleter {
-    void operator()(blkid_struct_probe* probe) const { blkid_free_probe(probe); }
-};
-
 // The file system on a block device: as udev recorded it, else as libblkid reads it from the
 // device itself where it may be read.
 QByteArray deviceFileSystemType(dev_t device, const QByteArray& source) {
-    const std::unique_ptr<udev, UdevDeleter> context(udev_new());
-    if (context) {
-        const std::unique_ptr<udev_device, UdevDeleter> entry(
-            udev_device_new_from_devnum(context.get(), 'b', device));
-        if (entry) {
-            if (const char* type = udev_device_get_property_value(entry.get(), "ID_FS_TYPE"))
-                return {type};
-        }
-    }
-    if (!source.startsWith("/dev/"))
-        return {};
-    const std::unique_ptr<blkid_struct_probe, ProbeDeleter> probe(
-        blkid_new_probe_from_filename(source.constData()));
-    if (!probe || blkid_do_safeprobe(probe.get()) != 0)
-        return {};
-    const char* type = nullptr;
-    if (blkid_probe_lookup_value(probe.get(), "TYPE", &type, nullptr) != 0 || !type)
-        return {};
-    return {type};
+    const QByteArray recorded = udevProperty(device, "ID_FS_TYPE");
+    return recorded.isNull() ? probedValue(source, "TYPE") : recorded;
 }
 
 // Whether the NTFS driver serving this mount runs with windows_names, read from its command

@@ -60,13 +60,16 @@ bool MountEntry::hasOption(QByteArrayView option) const {
 }
 
 std::vector<MountEntry> readMountTable() {
-    std::vector<MountEntry> table;
     QFile file(MountTableFile);
     // The table is a file of the kernel's: read whole at once, it is a consistent snapshot.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return table;
-    const QByteArray text = file.readAll();
-    for (const QByteArray& line : text.split('\n')) {
+        return {};
+    return parseMountTable(file.readAll());
+}
+
+std::vector<MountEntry> parseMountTable(QByteArrayView text) {
+    std::vector<MountEntry> table;
+    for (const QByteArray& line : text.toByteArray().split('\n')) {
         if (auto entry = parseLine(line))
             table.push_back(*std::move(entry));
     }

@@ -20,6 +20,10 @@ struct MountEntry {
 // Every mount of this process's view, in the kernel's order; empty where the table cannot be read.
 std::vector<MountEntry> readMountTable();
 
+// The mounts listed in a text laid out as /proc/self/mountinfo; lines of another form are left
+// out.
+std::vector<MountEntry> parseMountTable(QByteArrayView text);
+
 // The mount that holds the file or folder with this st_dev, whose mount point is the longest
 // prefix of `path` (bind mounts share a device).
 std::optional<MountEntry> mountOf(dev_t device, const QString& path,
