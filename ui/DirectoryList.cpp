@@ -2,6 +2,7 @@
 
 #include "FileNameEncoding.h"
 #include "FolderList.h"
+#include "IndentedItemDelegate.h"
 #include "NativePath.h"
 
 #include <QAbstractListModel>
@@ -25,12 +26,11 @@ public:
         const qsizetype depth = m_view.chain().size();
         const bool inChain = row < depth;
         switch (role) {
-        case Qt::DisplayRole: {
-            const QString indent(2 * (inChain ? row : depth), u' ');
-            if (!inChain)
-                return indent + displayPath(m_view.folders()[row - depth]);
-            return indent + displayPath(lastPathPart(m_view.chain()[row]));
-        }
+        case Qt::DisplayRole:
+            return displayPath(inChain ? lastPathPart(m_view.chain()[row])
+                                       : m_view.folders()[row - depth]);
+        case IndentedItemDelegate::DepthRole:
+            return static_cast<int>(inChain ? row : depth);
         case Qt::ToolTipRole:
             return displayPath(inChain ? m_view.chain()[row]
                                        : joinPath(m_view.path(), m_view.folders()[row - depth]));
@@ -61,6 +61,7 @@ DirectoryList::DirectoryList(QWidget* parent)
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(m_model);
+    setItemDelegate(new IndentedItemDelegate(this));
     connect(this, &QListView::activated, this, &DirectoryList::openLine);
 }
 

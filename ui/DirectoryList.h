@@ -8,7 +8,8 @@
 class DirectoryListModel;
 
 // The directory view: the chain of folders from the root down to the directory shown, then the
-// folders inside it. Opening a line (double click or Enter) shows that folder. Whenever the
+// folders inside it, each line indented by its depth and holding the folder's name alone.
+// Opening a line (double click or Enter) shows that folder. Whenever the
 // directory shown changes, changed() is emitted before the change returns.
 class DirectoryList : public QListView {
     Q_OBJECT

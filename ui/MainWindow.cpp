@@ -2,11 +2,14 @@
 
 #include "BatchRename.h"
 #include "ClickableLabel.h"
+#include "ClientArea.h"
 #include "DirectoryList.h"
 #include "DriveList.h"
 #include "Drives.h"
 #include "FileView.h"
+#include "HelpKeys.h"
 #include "HelpText.h"
+#include "LinkedScrolling.h"
 #include "MessageBox.h"
 #include "NativePath.h"
 #include "PlanListModel.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 
 namespace {
 
@@ -67,7 +71,10 @@ MainWindow::MainWindow(QString startFolder)
     yellow.setColor(QPalette::Window, Yellow);
     setPalette(yellow);
     setAutoFillBackground(true);
-    resize(twipsRect(0, 0, 15240, 9180).size());
+    const QSize designSize = twipsRect(0, 0, 15240, 9180).size();
+    // The window opens no larger than the screen leaves room for; the client area scrolls.
+    resize(designSize.boundedTo(screen()->availableGeometry().size()));
+    m_clientArea = new ClientArea(designSize, this);
 
     createControls();
     chainTabOrder();
@@ -77,9 +84,13 @@ MainWindow::MainWindow(QString startFolder)
 }
 
 void MainWindow::createControls() {
-    Drive1 = place<DriveList>(this, "Drive1", twipsRect(120, 120, 2895, 315));
-    Dir1 = place<DirectoryList>(this, "Dir1", twipsRect(120, 600, 2895, 3465));
-    File1 = place<FileView>(this, "File1", twipsRect(120, 4080, 2925, 3990), m_session.files());
+    QWidget* area = m_clientArea->surface();
+    Drive1 = place<DriveList>(area, "Drive1", twipsRect(120, 120, 2895, 315));
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Dir1 = place<DirectoryList>(area, "Dir1", twipsRect(120, 600, 2895, 3465));
+    Dir1->setAccessibleName(QStringLiteral("Folders"));
+    File1 = place<FileView>(area, "File1", twipsRect(120, 4080, 2925, 3990), m_session.files());
+    File1->setAccessibleName(QStringLiteral("Files"));
     // The views start on the working directory, or the nearest folder above it that opens.
     Status shown = Dir1->showNearest(currentDirectory());
     if (shown.ok())
@@ -88,53 +99,54 @@ void MainWindow::createControls() {
     if (!shown.ok())
         MessageBox::warn(this, folderFailureText(Dir1->path(), shown.error()));
 
-    auto* label6 = placeLabel(this, "Label6", twipsRect(3360, 240, 2415, 255),
+    auto* label6 = placeLabel(area, "Label6", twipsRect(3360, 240, 2415, 255),
                               QStringLiteral("Selected Files"));
     label6->setFont(boldFont(8.25));
     m_oldNames = new PlanListModel(m_session, PlanListModel::Side::OldNames, this);
-    OldListBox = placeNameList(this, "OldListBox", twipsRect(3120, 600, 5475, 7470), m_oldNames);
+    OldListBox = placeNameList(area, "OldListBox", twipsRect(3120, 600, 5475, 7470), m_oldNames);
     OldListBox->setAccessibleName(QStringLiteral("Selected Files"));
 
-    auto* label8 = placeLabel(this, "Label8", twipsRect(9000, 240, 2415, 255),
+    auto* label8 = placeLabel(area, "Label8", twipsRect(9000, 240, 2415, 255),
                               QStringLiteral("New File Names"));
     label8->setFont(boldFont(8.25));
     m_newNames = new PlanListModel(m_session, PlanListModel::Side::NewNames, this);
-    NewListBox = placeNameList(this, "NewListBox", twipsRect(8520, 600, 6675, 7470), m_newNames);
+    NewListBox = placeNameList(area, "NewListBox", twipsRect(8520, 600, 6675, 7470), m_newNames);
     NewListBox->setAccessibleName(QStringLiteral("New File Names"));
 
-    HelpList = place<QListWidget>(this, "HelpList", twipsRect(8280, 1080, 5295, 6495));
+    HelpList = place<QListWidget>(area, "HelpList", twipsRect(8280, 1080, 5295, 6495));
+    HelpList->setAccessibleName(QStringLiteral("Help"));
     HelpList->hide();
-    HelpButton = place<ClickableLabel>(this, "HelpButton", twipsRect(14040, 0, 1095, 495),
+    HelpButton = place<ClickableLabel>(area, "HelpButton", twipsRect(14040, 0, 1095, 495),
                                        QStringLiteral("HELP"));
     HelpButton->setFont(boldFont(18));
     HelpButton->setAutoFillBackground(true);
 
-    placeLabel(this, "Label1", twipsRect(1680, 8280, 855, 255), QStringLiteral("Find String"));
-    FindText = place<QLineEdit>(this, "FindText", twipsRect(2640, 8280, 2415, 285));
+    placeLabel(area, "Label1", twipsRect(1680, 8280, 855, 255), QStringLiteral("Find String"));
+    FindText = place<QLineEdit>(area, "FindText", twipsRect(2640, 8280, 2415, 285));
     FindText->setAccessibleName(QStringLiteral("Find String"));
-    placeLabel(this, "Label2", twipsRect(1440, 8640, 1095, 255), QStringLiteral("Replace String"));
-    ReplaceText = place<QLineEdit>(this, "ReplaceText", twipsRect(2640, 8640, 2415, 285));
+    placeLabel(area, "Label2", twipsRect(1440, 8640, 1095, 255), QStringLiteral("Replace String"));
+    ReplaceText = place<QLineEdit>(area, "ReplaceText", twipsRect(2640, 8640, 2415, 285));
     ReplaceText->setAccessibleName(QStringLiteral("Replace String"));
     placeLabel(
-        this, "Label7", twipsRect(5160, 8280, 4575, 255),
+        area, "Label7", twipsRect(5160, 8280, 4575, 255),
         QStringLiteral("Note that, if Find String is empty, replace string will be prefixed."));
 
-    placeLabel(this, "Label3", twipsRect(6600, 8520, 1935, 255),
+    placeLabel(area, "Label3", twipsRect(6600, 8520, 1935, 255),
                QStringLiteral("First Occurrence only"));
-    placeLabel(this, "Label4", twipsRect(6600, 8760, 1935, 255), QStringLiteral("All Occurrences"));
-    FirstRadio = place<QRadioButton>(this, "FirstRadio", twipsRect(6120, 8520, 255, 195),
+    placeLabel(area, "Label4", twipsRect(6600, 8760, 1935, 255), QStringLiteral("All Occurrences"));
+    FirstRadio = place<QRadioButton>(area, "FirstRadio", twipsRect(6120, 8520, 255, 195),
                                      QStringLiteral("Option1"));
     FirstRadio->setAccessibleName(QStringLiteral("First Occurrence only"));
-    AllRadio = place<QRadioButton>(this, "AllRadio", twipsRect(6120, 8760, 255, 195),
+    AllRadio = place<QRadioButton>(area, "AllRadio", twipsRect(6120, 8760, 255, 195),
                                    QStringLiteral("Option2"));
     AllRadio->setAccessibleName(QStringLiteral("All Occurrences"));
     AllRadio->setChecked(true);
 
-    OKButton = place<QPushButton>(this, "OKButton", twipsRect(9840, 8400, 1215, 495),
+    OKButton = place<QPushButton>(area, "OKButton", twipsRect(9840, 8400, 1215, 495),
                                   QStringLiteral("OK"));
-    CancelButton = place<QPushButton>(this, "CancelButton", twipsRect(11280, 8520, 1095, 255),
+    CancelButton = place<QPushButton>(area, "CancelButton", twipsRect(11280, 8520, 1095, 255),
                                       QStringLiteral("Cancel"));
-    EndButton = place<QPushButton>(this, "EndButton", twipsRect(12600, 8400, 1215, 495),
+    EndButton = place<QPushButton>(area, "EndButton", twipsRect(12600, 8400, 1215, 495),
                                    QStringLiteral("End"));
     for (QPushButton* button : {OKButton, CancelButton, EndButton}) {
         button->setAutoDefault(false);
@@ -142,7 +154,7 @@ void MainWindow::createControls() {
     }
 
     // Labels lie behind the other controls; the help panel lies in front of the name lists.
-    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    for (QLabel* label : area->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (label != HelpButton)
             label->lower();
     }
@@ -170,6 +182,10 @@ void MainWindow::wireEvents() {
     connect(HelpList, &QListWidget::itemClicked, this, &MainWindow::HideHelp);
     // Enter on a line closes the panel too, so the keyboard can close it.
     connect(HelpList, &QListWidget::activated, this, &MainWindow::HideHelp);
+    new HelpKeys(
+        this, HelpList, [this] { ShowHelp(); }, [this] { HideHelp(); });
+    linkScrolling(OldListBox, NewListBox);
+    connect(Drive1, &DriveList::drivesChanged, this, &MainWindow::leaveVanishedFolder);
 }
 
 void MainWindow::LoadSourceDirectory() {
@@ -214,7 +230,9 @@ void MainWindow::ClearPlan() {
 
 void MainWindow::ExecutePlan() {
     const QString prompt = confirmationText(m_session.plan(), m_session.batchMayReplaceNewFiles());
-    if (MessageBox::confirm(this, prompt) != MessageBox::Answer::Ok)
+    if (MessageBox::confirm(this,
+                            prompt + predictedStopLine(m_session.plan(), m_session.prediction())) !=
+        MessageBox::Answer::Ok)
         return;
     const ExecutedPlan executed = m_session.ExecutePlan();
     File1->showListing();
@@ -269,10 +287,34 @@ void MainWindow::reportFolderFailure(const QString& path, const Failure& why) {
     MessageBox::warn(this, folderFailureText(path, why));
     if (isFolder(Dir1->path()))
         return;
+    moveViewByItself(parentPath(Dir1->path()));
+}
+
+// The view moves to `path`, or the nearest folder above it that opens, without the user picking
+// it; the plan of the folder it leaves goes.
+void MainWindow::moveViewByItself(const QString& path) {
     const QScopedValueRollback movedByItself(m_viewMovedByItself, true);
+    const QString before = Dir1->path();
     // Where not even the root opens, the view keeps what it showed: nothing else is left to try.
-    static_cast<void>(Dir1->showNearest(parentPath(Dir1->path())));
+    const bool shown = Dir1->showNearest(path).ok();
+    // The path may lead to another folder now (the bare mount point of a volume that has gone):
+    // the view shows that one, whose files are listed here since the path shown did not change.
+    if (shown && Dir1->path() == before)
+        static_cast<void>(m_session.listFolder(Dir1->path()));
     // Where it found none that opens, the plan of the vanished folder goes all the same.
     m_session.ClearPlan();
     showSession();
+}
+
+// Something was mounted or unmounted. Where the folder listed is no longer at its path (its
+// volume has gone, or another was mounted over it), it is handled as a folder that vanished.
+void MainWindow::leaveVanishedFolder() {
+    const std::shared_ptr<const DirectoryHandle>& listed = m_session.files().folder();
+    if (!listed)
+        return;
+    const Status still = listed->checkStillAtPath();
+    if (still.ok())
+        return;
+    MessageBox::warn(this, folderFailureText(listed->path(), still.error()));
+    moveViewByItself(Dir1->path());
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ClickableLabel;
+class ClientArea;
 class DirectoryList;
 class DriveList;
 class FileView;
@@ -46,11 +47,14 @@ private:
     void showSession();
     void openDrive(const QString& drive);
     void reportFolderFailure(const QString& path, const Failure& why);
+    void moveViewByItself(const QString& path);
+    void leaveVanishedFolder();
 
     RenameSession m_session;
     QString SourceDirectory;
     QString m_startFolder;
     bool m_viewMovedByItself = false;
+    ClientArea* m_clientArea = nullptr;
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;

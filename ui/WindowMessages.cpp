@@ -90,3 +90,14 @@ QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot) {
     }
     return QStringLiteral("Not tried: the batch would stop at line %1.").arg(prediction.slot);
 }
+
+QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction) {
+    if (!prediction.stops())
+        return {};
+    const PlanEntry& entry = plan.entry(prediction.slot);
+    return QStringLiteral(
+               "\nThe batch would stop at renaming \u201c%1\u201d to \u201c%2\u201d: %3. "
+               "%4 would be renamed before it.")
+        .arg(displayName(entry.oldName), displayName(entry.newName), failureText(prediction.why),
+             files(prediction.slot - 1));
+}

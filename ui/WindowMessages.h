@@ -29,3 +29,8 @@ QString saveFailureText(const Failure& why);
 
 // The tooltip of a line of the plan at or after the line where the batch would stop.
 QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot);
+
+// The line after the confirmation's prompt that names where the batch would stop, as the preview
+// foresees it: the rename that would be refused, why, and how many files would be renamed before
+// it, preceded by a line break. Empty where the batch would run through.
+QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction);

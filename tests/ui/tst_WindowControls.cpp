@@ -3,8 +3,12 @@
 #include "WindowDriver.h"
 #include "WindowTestEnvironment.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +26,13 @@ private Q_SLOTS:
     void enterAndEscapePressNoButton();
     void textsBesideOptionButtonsSelectNothing();
     void helpPanel();
+    void helpKeys_data();
+    void helpKeys();
+    void accessibleNames_data();
+    void accessibleNames();
+    void folderViewIndentsByDrawing();
+    void nameListsScrollTogether_data();
+    void nameListsScrollTogether();
 
 private:
     WindowTestEnvironment m_environment;
@@ -65,19 +76,32 @@ void WindowControlsTest::newWindow() {
     QCOMPARE(driver.control<QLabel>("HelpButton")->focusPolicy(), Qt::NoFocus);
 }
 
+// The controls lie on a surface of the design size: at that size or larger no scroll bar shows
+// and no control moves in the window; smaller, the surface scrolls and the controls keep their
+// places on it.
 void WindowControlsTest::resizingMovesNothing() {
     WindowDriver driver;
     driver.show();
-    QList<QRect> before;
+    QWidget& window = driver.window();
+    auto* area = driver.control<QScrollArea>("ClientArea");
     const QList<QWidget*> controls =
-        driver.window().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (const QWidget* control : controls)
-        before << control->geometry();
-    for (const QSize size : {QSize(1600, 900), QSize(300, 200)}) {
-        driver.window().resize(size);
+        driver.control("Controls")->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 21);
+    const auto places = [&] {
+        QList<QRect> rects;
+        for (const QWidget* control : controls)
+            rects << control->geometry()
+                  << QRect(control->mapTo(&window, QPoint()), control->size());
+        return rects;
+    };
+    const QList<QRect> before = places();
+    for (const auto& [size, scrolls] :
+         {std::pair{QSize(1016, 612), false}, {QSize(1600, 900), false}, {QSize(300, 200), true}}) {
+        window.resize(size);
         QApplication::processEvents();
-        for (qsizetype i = 0; i < controls.size(); ++i)
-            QCOMPARE(controls[i]->geometry(), before[i]);
+        QCOMPARE(places(), before);
+        QCOMPARE(area->horizontalScrollBar()->isVisible(), scrolls);
+        QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
     }
 }
 
@@ -164,6 +188,182 @@ void WindowControlsTest::helpPanel() {
     help->setCurrentRow(0);
     QTest::keyClick(help, Qt::Key_Return);
     QVERIFY(!help->isVisible());
+}
+
+void WindowControlsTest::helpKeys_data() {
+    QTest::addColumn<QByteArray>("focus"); // the control that has the keyboard before F1
+    QTest::newRow("find-text") << QByteArray("FindText");
+    QTest::newRow("folders") << QByteArray("Dir1");
+    QTest::newRow("new-names") << QByteArray("NewListBox");
+}
+
+// F1 opens the panel from anywhere with the keyboard in it; Escape closes it and gives the keyboard
+// back. With the panel closed, Escape does nothing.
+void WindowControlsTest::helpKeys() {
+    QFETCH(QByteArray, focus);
+    WindowDriver driver;
+    driver.show();
+    QVERIFY(QTest::qWaitForWindowActive(&driver.window()));
+    auto* help = driver.control<QListWidget>("HelpList");
+    QWidget* before = driver.control(focus.constData());
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_F1);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->count(), 16);
+    QCOMPARE(QApplication::focusWidget(), help);
+    QCOMPARE(help->currentRow(), 0);
+    QTest::keyClick(help, Qt::Key_Down);
+    QTest::keyClick(help, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    QCOMPARE(QApplication::focusWidget(), before);
+    QTest::keyClick(before, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    QCOMPARE(QApplication::focusWidget(), before);
+
+    // Escape closes the panel the mouse opened too.
+    driver.click("HelpButton");
+    QVERIFY(help->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
+}
+
+void WindowControlsTest::accessibleNames_data() {
+    QTest::addColumn<QByteArray>("control");
+    QTest::addColumn<QString>("name");
+    const auto row = [](const char* control, const QString& name) {
+        QTest::newRow(control) << QByteArray(control) << name;
+    };
+    row("Drive1", u"Drive"_s);
+    row("Dir1", u"Folders"_s);
+    row("File1", u"Files"_s);
+    row("OldListBox", u"Selected Files"_s);
+    row("NewListBox", u"New File Names"_s);
+    row("HelpList", u"Help"_s);
+    row("HelpButton", u"HELP"_s);
+    row("FindText", u"Find String"_s);
+    row("ReplaceText", u"Replace String"_s);
+    row("FirstRadio", u"First Occurrence only"_s);
+    row("AllRadio", u"All Occurrences"_s);
+    row("OKButton", u"OK"_s);
+    row("CancelButton", u"Cancel"_s);
+    row("EndButton", u"End"_s);
+    row("Label1", u"Find String"_s);
+    row("Label2", u"Replace String"_s);
+    row("Label3", u"First Occurrence only"_s);
+    row("Label4", u"All Occurrences"_s);
+    row("Label6", u"Selected Files"_s);
+    row("Label7", u"Note that, if Find String is empty, replace string will be prefixed."_s);
+    row("Label8", u"New File Names"_s);
+}
+
+// What a screen reader says of each control: a name of its own, not the value it holds (the
+// drive shown, the line current).
+void WindowControlsTest::accessibleNames() {
+    QFETCH(QByteArray, control);
+    QFETCH(QString, name);
+    WindowDriver driver;
+    driver.show();
+    driver.window().ShowHelp();
+    QAccessibleInterface* reader =
+        QAccessible::queryAccessibleInterface(driver.control(control.constData()));
+    QVERIFY(reader);
+    QCOMPARE(reader->text(QAccessible::Name), name);
+}
+
+// The folder view draws each line's depth, so its text is the folder's name alone: typing finds
+// a folder by its first letters.
+void WindowControlsTest::folderViewIndentsByDrawing() {
+    for (const char* name : {"alpha", "Beta", "gamma", "garden"})
+        QVERIFY(QDir(m_environment.work()).mkdir(QString::fromLatin1(name)));
+    WindowDriver driver;
+    driver.show();
+    auto* folders = driver.control<DirectoryList>("Dir1");
+    const QStringList lines = driver.lines("Dir1");
+    const qsizetype depth = folders->chain().size();
+    QCOMPARE(lines.mid(depth), (QStringList{u"alpha"_s, u"Beta"_s, u"gamma"_s, u"garden"_s}));
+    QCOMPARE(lines[depth - 1], QDir(m_environment.work()).dirName());
+    QCOMPARE(lines[0], u"/"_s);
+
+    // Each step down the chain starts further right; the folders inside line up one step further.
+    const QImage drawn = folders->viewport()->grab().toImage();
+    const QColor background = folders->viewport()->palette().color(QPalette::Base);
+    const auto firstDrawnColumn = [&](int row) {
+        const QRect line = folders->visualRect(folders->model()->index(row, 0));
+        for (int x = line.left(); x <= line.right(); ++x) {
+            for (int y = line.top(); y <= line.bottom(); ++y) {
+                if (drawn.pixelColor(x, y) != background)
+                    return x;
+            }
+        }
+        return -1;
+    };
+    for (qsizetype row = 1; row <= depth; ++row)
+        QVERIFY2(firstDrawnColumn(int(row)) > firstDrawnColumn(int(row - 1)), qPrintable(lines[row]));
+    QCOMPARE(firstDrawnColumn(int(depth + 1)), firstDrawnColumn(int(depth)));
+
+    folders->setFocus();
+    QTest::keyClicks(folders, u"gar"_s);
+    QCOMPARE(folders->currentIndex().data().toString(), u"garden"_s);
+    QTest::keyClick(folders, Qt::Key_Return);
+    QCOMPARE(driver.directory(), m_environment.work() + u"/garden"_s);
+}
+
+void WindowControlsTest::nameListsScrollTogether_data() {
+    QTest::addColumn<QByteArray>("list"); // the list the user scrolls
+    QTest::addColumn<QString>("way");
+    for (const char* list : {"OldListBox", "NewListBox"}) {
+        for (const char* way : {"wheel", "page-down", "end", "scroll-bar", "click"}) {
+            QTest::addRow("%s-%s", list, way) << QByteArray(list) << QString::fromLatin1(way);
+        }
+    }
+}
+
+// Whichever list is scrolled, and however, both show the same lines, with the same current line.
+void WindowControlsTest::nameListsScrollTogether() {
+    QFETCH(QByteArray, list);
+    QFETCH(QString, way);
+    for (int i = 0; i < 300; ++i)
+        testfiles::writeFile(m_environment.work(), QByteArray::number(1000 + i) + ".jpg");
+    WindowDriver driver;
+    driver.show();
+    QVERIFY(QTest::qWaitForWindowActive(&driver.window()));
+    driver.type("ReplaceText", u"photo "_s);
+    QApplication::processEvents();
+    auto* scrolled = driver.control<QListView>(list.constData());
+    auto* other = driver.control<QListView>(list == "OldListBox" ? "NewListBox" : "OldListBox");
+    scrolled->setFocus();
+    if (way == u"wheel") {
+        const QPointF centre = scrolled->viewport()->rect().center();
+        QWheelEvent wheel(centre, scrolled->viewport()->mapToGlobal(centre), QPoint(),
+                          QPoint(0, -120 * 5), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(scrolled->viewport(), &wheel);
+    } else if (way == u"page-down") {
+        QTest::keyClick(scrolled, Qt::Key_PageDown);
+        QTest::keyClick(scrolled, Qt::Key_PageDown);
+    } else if (way == u"end") {
+        QTest::keyClick(scrolled, Qt::Key_End);
+    } else if (way == u"scroll-bar") {
+        scrolled->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        scrolled->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else {
+        scrolled->verticalScrollBar()->setValue(120);
+        QTest::mouseClick(scrolled->viewport(), Qt::LeftButton, {},
+                          scrolled->visualRect(scrolled->model()->index(125, 0)).center());
+    }
+    QApplication::processEvents();
+    const auto topLine = [](QListView* view) {
+        return view->indexAt(QPoint(2, 2)).row();
+    };
+    QVERIFY(topLine(scrolled) > 0);
+    QCOMPARE(topLine(other), topLine(scrolled));
+    QCOMPARE(other->verticalScrollBar()->value(), scrolled->verticalScrollBar()->value());
+    QCOMPARE(other->currentIndex().row(), scrolled->currentIndex().row());
+    if (way == u"click")
+        QCOMPARE(other->currentIndex().row(), 125);
+    if (way == u"end")
+        QCOMPARE(other->currentIndex().row(), other->model()->rowCount() - 1);
 }
 
 QTEST_MAIN(WindowControlsTest)

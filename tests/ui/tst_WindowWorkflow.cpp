@@ -33,6 +33,8 @@ private Q_SLOTS:
     void folderRemovedWhileShown();
     void pickingAnotherDrive();
     void predictedRefusalMarked();
+    void confirmationNamesPredictedStop_data();
+    void confirmationNamesPredictedStop();
 
 private:
     QString work() const { return m_environment.work(); }
@@ -354,10 +356,14 @@ void WindowWorkflowTest::predictedRefusalMarked() {
         QVERIFY(line(2, Qt::ForegroundRole).value<QColor>() !=
                 line(1, Qt::ForegroundRole).value<QColor>());
     }
-    // The texts, the confirmation and the batch are as they would be without the prediction.
+    // The texts and the batch are as they would be without the prediction; the confirmation
+    // names the stop after its prompt.
     QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s, u"b3"_s}));
     driver.confirm(MessageBox::Answer::Ok);
-    QCOMPARE(MessageBox::takeShownTexts().value(0), u"OK to rename 3 files?"_s);
+    QCOMPARE(MessageBox::takeShownTexts().value(0),
+             u"OK to rename 3 files?\nThe batch would stop at renaming \u201ca2\u201d to "
+             u"\u201cb2\u201d: a file with that name already exists. 1 file would be renamed "
+             u"before it."_s);
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a2", "a3", "b1", "b2"}));
 
     // Cancel clears the marks with the plan; a plan that would run through is not marked.
@@ -371,6 +377,57 @@ void WindowWorkflowTest::predictedRefusalMarked() {
                  ->index(0, 0)
                  .data(Qt::ToolTipRole)
                  .isValid());
+}
+
+void WindowWorkflowTest::confirmationNamesPredictedStop_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<QString>("question");
+    const QString stop =
+        u"\nThe batch would stop at renaming \u201c%1\u201d to \u201c%2\u201d: %3. %4 "
+        u"would be renamed before it."_s;
+    QTest::newRow("taken-after-ten")
+        << QByteArrayList{"a01", "a02", "a03", "a04", "a05", "a06", "a07",
+                          "a08", "a09", "a10", "a11", "a12", "b11"}
+        << u"a"_s << u"b"_s
+        << u"OK to rename 12 files?"_s + stop.arg(u"a11"_s, u"b11"_s,
+                                                  u"a file with that name already exists"_s,
+                                                  u"10 files"_s);
+    QTest::newRow("first-line") << QByteArrayList{"a1", "b1"} << u"a"_s << u"b"_s
+                                << u"OK to rename 1 files?"_s +
+                                       stop.arg(u"a1"_s, u"b1"_s,
+                                                u"a file with that name already exists"_s,
+                                                u"0 files"_s);
+    QTest::newRow("name-planned-twice")
+        << QByteArrayList{"a-b", "ab-", "c-d"} << u"-"_s << QString()
+        << u"OK to rename 3 files?"_s +
+               stop.arg(u"ab-"_s, u"ab"_s,
+                        u"two files would get this name; line 1 takes it first"_s, u"1 file"_s);
+    QTest::newRow("name-not-allowed")
+        << QByteArrayList{"x1", "x2", "y2"} << u"2"_s << u"/"_s
+        << u"OK to rename 2 files?"_s +
+               stop.arg(u"x2"_s, u"x/"_s, u"not allowed: a name cannot contain \u201c/\u201d"_s,
+                        u"0 files"_s);
+    QTest::newRow("runs-through") << QByteArrayList{"a1", "a2"} << u"a"_s << u"b"_s
+                                  << u"OK to rename 2 files?"_s;
+}
+
+// Where the preview foresees a stop, the confirmation says where, why, and how far the batch
+// would get, in a line after its unchanged prompt; Cancel leaves every file as it was.
+void WindowWorkflowTest::confirmationNamesPredictedStop() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(QString, question);
+    testfiles::writeFiles(work(), files);
+    const Contents before = testfiles::snapshot(work());
+    WindowDriver driver;
+    driver.control<QLineEdit>("FindText")->setText(find);
+    driver.control<QLineEdit>("ReplaceText")->setText(replace);
+    driver.confirm(MessageBox::Answer::Cancel);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{question});
+    QCOMPARE(testfiles::snapshot(work()), before);
 }
 
 QTEST_MAIN(WindowWorkflowTest)

@@ -1,0 +1,65 @@
+#include "DriveListAccessible.h"
+
+#include "DriveList.h"
+
+#include <QAbstractItemView>
+
+namespace {
+
+QAccessibleInterface* describeDriveList(const QString& className, QObject* object) {
+    if (className == u"DriveList" && object && object->isWidgetType())
+        return new DriveListAccessible(static_cast<DriveList*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+DriveListAccessible::DriveListAccessible(DriveList* list)
+    : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+DriveList* DriveListAccessible::list() const {
+    return static_cast<DriveList*>(widget());
+}
+
+QString DriveListAccessible::text(QAccessible::Text kind) const {
+    if (kind == QAccessible::Value)
+        return list()->currentText();
+    return QAccessibleWidget::text(kind);
+}
+
+int DriveListAccessible::childCount() const {
+    return list()->view() ? 1 : 0;
+}
+
+QAccessibleInterface* DriveListAccessible::child(int index) const {
+    if (index != 0 || !list()->view())
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(list()->view());
+}
+
+int DriveListAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    return child && child->object() == list()->view() ? 0 : -1;
+}
+
+QStringList DriveListAccessible::actionNames() const {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+}
+
+void DriveListAccessible::doAction(const QString& action) {
+    if (action != showMenuAction() && action != pressAction()) {
+        QAccessibleWidget::doAction(action);
+        return;
+    }
+    if (list()->view()->isVisible())
+        list()->hidePopup();
+    else
+        list()->showPopup();
+}
+
+void DriveListAccessible::install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(describeDriveList);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
