@@ -1,0 +1,181 @@
+#include "DriveList.h"
+#include "MountTableWatcher.h"
+#include "PrivateMounts.h"
+#include "TestFiles.h"
+#include "WindowDriver.h"
+#include "WindowTestEnvironment.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+// The drive list as volumes come and go while the window is open. A real labelled volume is
+// mounted, in a private mount namespace, where the tests run as root; what the window does when
+// told of a change is tried everywhere.
+class WindowDrivesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void vanishedFolderLeftWhenTold();
+    void mountedVolumeListedWithItsLabel();
+    void openingTheListReadsItAgain();
+    void volumeGoneWhileShown_data();
+    void volumeGoneWhileShown();
+
+private:
+    QString work() const { return m_environment.work(); }
+    QString card() const { return work() + u"/card"_s; }
+    void mountCard();
+
+    WindowTestEnvironment m_environment;
+};
+
+namespace {
+
+const QString Label = u"Holiday SD"_s;
+
+QStringList driveLines(DriveList* drives) {
+    QStringList lines;
+    for (int i = 0; i < drives->count(); ++i)
+        lines << drives->itemText(i);
+    return lines;
+}
+
+void toldOfAMountChange(WindowDriver& driver) {
+    Q_EMIT driver.control("Drive1")->findChild<MountTableWatcher*>()->changed();
+}
+
+} // namespace
+
+void WindowDrivesTest::initTestCase() {
+    m_environment.setUp();
+}
+
+void WindowDrivesTest::init() {
+    m_environment.startCase();
+}
+
+void WindowDrivesTest::mountCard() {
+    QVERIFY(testmounts::mountLabelledImage(work() + u"/card.img"_s, card(), Label));
+    QVERIFY(QDir(card()).mkdir(u"photos"_s));
+    testfiles::writeFiles(card() + u"/photos"_s, {"IMG_1.JPG", "IMG_2.JPG"});
+}
+
+// A change of the mount table that takes the folder shown away is handled as a folder that
+// vanished; one that leaves it in place changes nothing.
+void WindowDrivesTest::vanishedFolderLeftWhenTold() {
+    const QString shown = work() + u"/shown"_s;
+    QVERIFY(QDir().mkpath(shown));
+    testfiles::writeFiles(shown, {"a.txt"});
+    testfiles::writeFiles(work(), {"b.txt"});
+    WindowDriver driver(shown);
+    driver.show();
+    driver.type("ReplaceText", u"x"_s);
+    toldOfAMountChange(driver);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"xa.txt"_s});
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
+
+    QVERIFY(QDir(shown).removeRecursively());
+    toldOfAMountChange(driver);
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"The folder \u201c%1\u201d cannot be opened: the file or folder no "
+                         u"longer exists."_s.arg(shown)});
+    QCOMPARE(driver.directory(), work());
+    QCOMPARE(driver.lines("File1"), QStringList{u"b.txt"_s});
+    QVERIFY(driver.lines("OldListBox").isEmpty());
+    driver.type("ReplaceText", u"y"_s);
+    QCOMPARE(driver.lines("NewListBox"), QStringList{u"xyb.txt"_s});
+}
+
+// A volume mounted while the window is open appears, shown by its label and root path; picking
+// it opens its root.
+void WindowDrivesTest::mountedVolumeListedWithItsLabel() {
+    REQUIRE_PRIVATE_MOUNTS();
+    testfiles::writeFiles(work(), {"here.txt"});
+    WindowDriver driver;
+    driver.show();
+    auto* drives = driver.control<DriveList>("Drive1");
+    const QString before = drives->driveText();
+    mountCard();
+    QTRY_VERIFY(drives->findData(card()) >= 0);
+    const int line = drives->findData(card());
+    QCOMPARE(drives->itemText(line), Label + u" \u2014 "_s + card());
+    QCOMPARE(drives->driveText(), before);
+    QCOMPARE(driver.directory(), work());
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
+
+    drives->setCurrentIndex(line);
+    QCOMPARE(drives->driveText(), card());
+    QCOMPARE(driver.directory(), card());
+    QVERIFY(testmounts::unmountLazily(card()));
+}
+
+// Opening the list reads the drives, also before the notice of a change has come.
+void WindowDrivesTest::openingTheListReadsItAgain() {
+    REQUIRE_PRIVATE_MOUNTS();
+    WindowDriver driver;
+    driver.show();
+    auto* drives = driver.control<DriveList>("Drive1");
+    mountCard();
+    QVERIFY(drives->findData(card()) < 0);
+    drives->showPopup();
+    QVERIFY2(drives->findData(card()) >= 0, qPrintable(driveLines(drives).join(u", "_s)));
+    drives->hidePopup();
+    QVERIFY(testmounts::unmountLazily(card()));
+    drives->showPopup();
+    QVERIFY(drives->findData(card()) < 0);
+    drives->hidePopup();
+}
+
+void WindowDrivesTest::volumeGoneWhileShown_data() {
+    QTest::addColumn<QString>("shown"); // under the volume's root
+    QTest::addColumn<QString>("expected");
+    // Its path leads nowhere now, or to the bare mount point left behind, an empty folder of
+    // the volume below.
+    QTest::newRow("a-folder-on-it")
+        << u"/photos"_s
+        << u"The folder \u201c%1\u201d cannot be opened: the file or folder no longer exists."_s;
+    QTest::newRow("its-root")
+        << QString()
+        << u"The folder \u201c%1\u201d cannot be opened: the folder was moved "
+           u"or replaced since its files were listed."_s;
+}
+
+// The volume is taken away (its device gone, or ejected) while its folder is shown: the window
+// says so, moves to a folder that exists, and plans nothing there until the user asks.
+void WindowDrivesTest::volumeGoneWhileShown() {
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+    REQUIRE_PRIVATE_MOUNTS();
+    mountCard();
+    const QString folder = card() + shown;
+    WindowDriver driver(folder);
+    driver.show();
+    auto* drives = driver.control<DriveList>("Drive1");
+    drives->setCurrentIndex(drives->findData(card()));
+    QCOMPARE(driver.directory(), card());
+    QVERIFY(driver.control<DirectoryList>("Dir1")->setPath(folder).ok());
+    driver.type("FindText", u"IMG_"_s);
+    if (shown.isEmpty())
+        QVERIFY(driver.lines("OldListBox").isEmpty());
+    else
+        QCOMPARE(driver.lines("OldListBox").size(), 2);
+
+    QVERIFY(testmounts::unmountLazily(card()));
+    QTRY_COMPARE(drives->findData(card()), -1);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{expected.arg(folder)});
+    QCOMPARE(driver.directory(), card());
+    QVERIFY(driver.lines("File1").isEmpty());
+    QVERIFY(driver.lines("OldListBox").isEmpty());
+    QCOMPARE(drives->findData(card()), -1);
+    QVERIFY(!drives->driveText().isEmpty());
+    QVERIFY(card().startsWith(drives->driveText()));
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 0 files?"_s});
+}
+
+QTEST_MAIN(WindowDrivesTest)
+#include "tst_WindowDrives.moc"
