@@ -27,7 +27,7 @@ ClientArea::ClientArea(QSize designSize, QWidget* window)
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
         if (focused && widget()->isAncestorOf(focused))
-            ensureWidgetVisible(focused, 0, 0);
+            ensureWidgetVisible(focused, 4, 4);
     });
 }
 

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     QDir::setCurrent(photos);
 
     MainWindow window;
+    // At its design size, whatever the screen the pictures are made on.
+    window.resize(window.findChild<QWidget*>(QStringLiteral("Controls"))->size());
     window.show();
     window.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("IMG_"));
     window.findChild<QLineEdit*>(QStringLiteral("ReplaceText"))
