@@ -1,3 +1,4 @@
+#include "DriveList.h"
 #include "NativePath.h"
 #include "SystemCalls.h"
 #include "TestFiles.h"
@@ -5,7 +6,6 @@
 #include "WindowTestEnvironment.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -80,8 +80,8 @@ void WindowFaultsTest::folderDeletedThenDriveChanged() {
     driver.show();
     QVERIFY(QDir::setCurrent(work()));
     QVERIFY(QDir(shown).removeRecursively());
-    auto* drives = driver.control<QComboBox>("Drive1");
-    const QString drive = drives->currentText();
+    auto* drives = driver.control<DriveList>("Drive1");
+    const QString drive = drives->driveText();
     // Picking the drive shown again, or another one, opens an existing folder.
     Q_EMIT drives->currentIndexChanged(drives->currentIndex());
     QVERIFY(QFileInfo(driver.directory()).isDir());

@@ -299,7 +299,8 @@ void WindowControlsTest::folderViewIndentsByDrawing() {
         return -1;
     };
     for (qsizetype row = 1; row <= depth; ++row)
-        QVERIFY2(firstDrawnColumn(int(row)) > firstDrawnColumn(int(row - 1)), qPrintable(lines[row]));
+        QVERIFY2(firstDrawnColumn(int(row)) > firstDrawnColumn(int(row - 1)),
+                 qPrintable(lines[row]));
     QCOMPARE(firstDrawnColumn(int(depth + 1)), firstDrawnColumn(int(depth)));
 
     folders->setFocus();

@@ -1,10 +1,10 @@
+#include "DriveList.h"
 #include "Drives.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
 #include "WindowTestEnvironment.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -320,18 +320,18 @@ void WindowWorkflowTest::pickingAnotherDrive() {
     testfiles::writeFiles(onShm.path(), {"x.txt"});
     QVERIFY(QDir::setCurrent(onShm.path()));
     WindowDriver driver;
-    auto* drives = driver.control<QComboBox>("Drive1");
-    QCOMPARE(drives->currentText(), u"/dev/shm"_s);
+    auto* drives = driver.control<DriveList>("Drive1");
+    QCOMPARE(drives->driveText(), u"/dev/shm"_s);
     driver.type("ReplaceText", u"new-"_s);
     QCOMPARE(driver.lines("NewListBox"), QStringList{u"new-x.txt"_s});
 
     // The root volume's current directory is its root, since the working directory is elsewhere;
     // the plan is rebuilt there with the texts the boxes hold.
-    drives->setCurrentIndex(drives->findText(u"/"_s));
+    drives->setCurrentIndex(drives->findData(u"/"_s));
     QCOMPARE(driver.directory(), u"/"_s);
     QCOMPARE(driver.window().session().plan().directoryPath(), u"/"_s);
     QVERIFY(!driver.lines("NewListBox").contains(u"new-x.txt"_s));
-    QCOMPARE(drives->currentText(), u"/"_s);
+    QCOMPARE(drives->driveText(), u"/"_s);
 }
 
 void WindowWorkflowTest::predictedRefusalMarked() {
