@@ -73,7 +73,8 @@ MainWindow::MainWindow(QString startFolder)
     setAutoFillBackground(true);
     const QSize designSize = twipsRect(0, 0, 15240, 9180).size();
     // The window opens no larger than the screen leaves room for; the client area scrolls.
-    resize(designSize.boundedTo(screen()->availableGeometry().size()));
+    const QScreen* shownOn = screen();
+    resize(shownOn ? designSize.boundedTo(shownOn->availableGeometry().size()) : designSize);
     m_clientArea = new ClientArea(designSize, this);
 
     createControls();
