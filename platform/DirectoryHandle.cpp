@@ -71,8 +71,12 @@ Status DirectoryHandle::checkStillAtPath() const {
     if (!native)
         return Failure{FailureKind::PathNotEncodable, 0, {}};
     struct stat status {};
-    if (::stat(native->constData(), &status) != 0)
+    if (::stat(native->constData(), &status) != 0) {
+        // Gone from its path: moved away or removed, which for the batch is one and the same.
+        if (errno == ENOENT)
+            return Failure{FailureKind::FolderReplaced, ENOENT, {}};
         return failureFromErrno(errno);
+    }
     if (status.st_dev != m_device || status.st_ino != m_inode)
         return Failure{FailureKind::FolderReplaced, 0, {}};
     return {};

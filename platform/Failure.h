@@ -43,7 +43,7 @@ enum class FailureKind {
     LeftUnderBothNames,
     // The folder of a plan, and of the program's own files.
     PathNotEncodable,
-    FolderReplaced,
+    FolderReplaced, // moved away, removed or replaced since it was listed
     // Foreseen by the prediction only: an earlier line of the same batch takes the name.
     TakenByEarlierLine, // subject: that line's number
     // The settings store; subject: its file.

@@ -86,7 +86,8 @@ QString failureText(const Failure& failure) {
     case FailureKind::PathNotEncodable:
         return QStringLiteral("the folder path cannot be written as a file name");
     case FailureKind::FolderReplaced:
-        return QStringLiteral("the folder was moved or replaced since its files were listed");
+        return QStringLiteral(
+            "the folder is no longer where its files were listed (moved, removed or replaced)");
     case FailureKind::TakenByEarlierLine:
         return QStringLiteral("two files would get this name; line %1 takes it first")
             .arg(failure.subject);
