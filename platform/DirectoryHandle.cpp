@@ -40,6 +40,19 @@ Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
     return DirectoryHandle(fd, path, status.st_dev, status.st_ino);
 }
 
+Result<DirectoryHandle> DirectoryHandle::openNative(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failureFromErrno(errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failureFromErrno(error);
+    }
+    return DirectoryHandle(fd, decodeFileName(path), status.st_dev, status.st_ino);
+}
+
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))

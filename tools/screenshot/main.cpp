@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     QTemporaryDir root;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    // The undo journal too, so that the user's own is never read or written.
+    qputenv("XDG_STATE_HOME", settings.path().toUtf8());
     const QString photos = root.path() + QStringLiteral("/Holiday photos");
     QDir().mkpath(photos);
     for (const char* name : SampleNames) {

@@ -1,0 +1,103 @@
+#include "BatchProgress.h"
+
+#include "BatchJournal.h"
+#include "EntryPresence.h"
+#include "FileNameEncoding.h"
+
+#include <QHash>
+
+namespace {
+
+enum class Expected : quint8 { Unknown, Present, Absent };
+
+// The names of the lines, each with what is on disk and what a given count of lines done would
+// leave there, and how many of them disagree.
+class NameStates {
+public:
+    void add(const QByteArray& name, Expected expected) {
+        if (!m_index.contains(name)) {
+            m_index.insert(name, static_cast<qsizetype>(m_names.size()));
+            m_names.push_back({name, expected, false});
+        }
+    }
+
+    Status readDisk(const DirectoryHandle& folder) {
+        for (State& state : m_names) {
+            const Result<bool> present = hasEntry(folder, state.name);
+            if (!present.ok())
+                return present.error();
+            state.present = present.value();
+            m_disagreeing += disagrees(state);
+        }
+        return {};
+    }
+
+    void expect(const QByteArray& name, Expected expected) {
+        State& state = m_names[static_cast<size_t>(m_index.value(name))];
+        m_disagreeing -= disagrees(state);
+        state.expected = expected;
+        m_disagreeing += disagrees(state);
+    }
+
+    bool allAgree() const { return m_disagreeing == 0; }
+
+private:
+    struct State {
+        QByteArray name;
+        Expected expected;
+        bool present;
+    };
+    static int disagrees(const State& state) {
+        return state.expected != Expected::Unknown &&
+               (state.expected == Expected::Present) != state.present;
+    }
+
+    QHash<QByteArray, qsizetype> m_index;
+    std::vector<State> m_names;
+    qsizetype m_disagreeing = 0;
+};
+
+} // namespace
+
+Result<qsizetype> renamedOnDisk(const DirectoryHandle& folder,
+                                const std::vector<JournalLine>& lines) {
+    // Before the first line, every old name is there; a new name that no earlier line frees is
+    // not known to be anywhere until its line gives it.
+    NameStates names;
+    for (const JournalLine& line : lines) {
+        names.add(line.oldName, Expected::Present);
+        names.add(line.newName, Expected::Unknown);
+    }
+    if (const Status read = names.readDisk(folder); !read.ok())
+        return read.error();
+
+    std::optional<qsizetype> fits;
+    qsizetype fitting = 0;
+    for (qsizetype done = 0;; ++done) {
+        if (names.allAgree()) {
+            fits = done;
+            ++fitting;
+        }
+        if (done == static_cast<qsizetype>(lines.size()))
+            break;
+        const JournalLine& line = lines[static_cast<size_t>(done)];
+        names.expect(line.oldName, Expected::Absent);
+        names.expect(line.newName, Expected::Present);
+    }
+    if (fitting != 1)
+        return Failure{FailureKind::BatchProgressUnknown, 0, {}};
+    return *fits;
+}
+
+Result<qsizetype> renamedOnDisk(const BatchRecord& batch) {
+    const Result<DirectoryHandle> folder = openBatchFolder(batch);
+    if (!folder.ok())
+        return folder.error();
+    Result<qsizetype> renamed = renamedOnDisk(folder.value(), batch.lines);
+    if (!renamed.ok() && renamed.error().kind == FailureKind::BatchProgressUnknown)
+        return Failure{FailureKind::BatchProgressUnknown, 0, decodeFileName(batch.folderPath)};
+    if (!renamed.ok() && renamed.error().kind != FailureKind::BatchProgressUnknown)
+        return Failure{FailureKind::BatchFolderUnreachable, renamed.error().code,
+                       decodeFileName(batch.folderPath)};
+    return renamed;
+}
