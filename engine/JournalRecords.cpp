@@ -56,8 +56,9 @@ public:
     void appendRaw(QByteArrayView bytes) { m_bytes += bytes; }
 
     QByteArray finish() && {
+        const QByteArray checksum = checksumOf(m_bytes);
         m_bytes += ChecksumField;
-        m_bytes += checksumOf(m_bytes);
+        m_bytes += checksum;
         m_bytes += '\n';
         return std::move(m_bytes);
     }
