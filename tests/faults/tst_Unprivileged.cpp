@@ -24,6 +24,8 @@ private Q_SLOTS:
     void permissionLostMidBatch();
     void settingsCannotBeRead();
     void settingsFolderCannotBeWritten();
+    void journalFolderCannotBeWritten();
+    void journalFileCannotBeRead();
 
 private:
     void startInWorkingDirectoryAndWarnAtEnd();
@@ -48,6 +50,8 @@ void UnprivilegedTest::cleanup() {
     ::chmod(work().toUtf8().constData(), 0700);
     ::chmod(settingsFolder().toUtf8().constData(), 0700);
     ::chmod(m_environment.settingsFile().toUtf8().constData(), 0600);
+    ::chmod(m_environment.journalFolder().toUtf8().constData(), 0700);
+    ::chmod((m_environment.journalFolder() + u"/00000001.batch"_s).toUtf8().constData(), 0600);
     QFile::remove(m_environment.settingsFile());
 }
 
@@ -116,6 +120,40 @@ void UnprivilegedTest::settingsCannotBeRead() {
 void UnprivilegedTest::settingsFolderCannotBeWritten() {
     QVERIFY(::chmod(settingsFolder().toUtf8().constData(), 0555) == 0);
     startInWorkingDirectoryAndWarnAtEnd();
+}
+
+// The confirmation says that this batch could not be undone, and the user decides.
+void UnprivilegedTest::journalFolderCannotBeWritten() {
+    QVERIFY(QDir().mkpath(m_environment.journalFolder()));
+    QVERIFY(::chmod(m_environment.journalFolder().toUtf8().constData(), 0555) == 0);
+    testfiles::writeFiles(work(), {"a1"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"OK to rename 1 files?\nThis batch could not be undone: the undo "
+                         u"journal in \u201c%1\u201d cannot be written: permission denied."_s.arg(
+                             m_environment.journalFolder())});
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
+}
+
+void UnprivilegedTest::journalFileCannotBeRead() {
+    testfiles::writeFiles(work(), {"a1"});
+    WindowDriver driver;
+    driver.showActive();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    const QString record = m_environment.journalFolder() + u"/00000001.batch"_s;
+    QVERIFY(::chmod(record.toUtf8().constData(), 0) == 0);
+    MessageBox::takeShownTexts();
+    driver.pressUndo();
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"Nothing was renamed: the undo journal file \u201c%1\u201d cannot be "
+                         u"read: permission denied."_s.arg(record)});
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
 }
 
 // The window starts in the working directory; End tells the user that the folder cannot be
