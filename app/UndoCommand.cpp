@@ -61,7 +61,7 @@ int undoWithoutWindow(const BatchJournal& journal) {
         return 0;
     }
     const UndoOffer& offer = *found.value();
-    const Result<BatchReport> undone = undoBatch(journal, offer.id);
+    const Result<BatchReport> undone = undoBatch(journal, offer);
     if (!undone.ok()) {
         print(stderr,
               QStringLiteral("tolvane: nothing was renamed: %1.").arg(failureText(undone.error())));

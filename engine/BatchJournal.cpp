@@ -165,7 +165,7 @@ Result<std::vector<qsizetype>> BatchJournal::batchIds() const {
     return ids;
 }
 
-Result<JournalEntry> BatchJournal::read(qsizetype id) const {
+Result<JournalEntry> BatchJournal::read(qsizetype id, const JournalEntry* earlier) const {
     if (!m_folderPath)
         return Failure{FailureKind::JournalNowhere, 0, {}};
     const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
@@ -185,16 +185,20 @@ Result<JournalEntry> BatchJournal::read(qsizetype id) const {
 
     JournalEntry entry;
     entry.id = id;
-    const Result<std::optional<QByteArray>> batch =
-        content(BatchExtension, MaxBatchRecordSize, false);
+    Result<std::optional<QByteArray>> batch = content(BatchExtension, MaxBatchRecordSize, false);
     if (!batch.ok())
         return batch.error();
-    Result<BatchRecord> batchRecord =
-        decodeBatchRecord(*batch.value(), fileText(id, BatchExtension));
-    if (!batchRecord.ok())
-        return batchRecord.error();
-    entry.batch = std::move(batchRecord).value();
-    const auto lineCount = static_cast<qsizetype>(entry.batch.lines.size());
+    entry.batchBytes = std::move(*batch.value());
+    if (earlier && earlier->id == id && earlier->batch && earlier->batchBytes == entry.batchBytes) {
+        entry.batch = earlier->batch;
+    } else {
+        Result<BatchRecord> batchRecord =
+            decodeBatchRecord(entry.batchBytes, fileText(id, BatchExtension));
+        if (!batchRecord.ok())
+            return batchRecord.error();
+        entry.batch = std::make_shared<const BatchRecord>(std::move(batchRecord).value());
+    }
+    const auto lineCount = static_cast<qsizetype>(entry.batch->lines.size());
 
     const Result<std::optional<QByteArray>> end = content(EndExtension, MaxSmallRecordSize, true);
     if (!end.ok())

@@ -7,13 +7,15 @@
 #include "RenamePlan.h"
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 #include <vector>
 
 // A batch's records as the journal holds them.
 struct JournalEntry {
     qsizetype id = 0; // counts up from batch to batch: the newest has the highest
-    BatchRecord batch;
+    std::shared_ptr<const BatchRecord> batch;
+    QByteArray batchBytes; // the batch record as read, which never changes once written
     std::optional<BatchEndRecord> end;
     std::optional<UndoRecord> undo;
 };
@@ -61,7 +63,9 @@ public:
 
     // The batches of the journal, newest first; none where there is no journal yet.
     Result<std::vector<qsizetype>> batchIds() const;
-    Result<JournalEntry> read(qsizetype id) const;
+    // Where `earlier` is this batch as read before and its record is still the same, the lines
+    // are not decoded again.
+    Result<JournalEntry> read(qsizetype id, const JournalEntry* earlier = nullptr) const;
     // The lock on a batch's record: JournalBusy while another process renames in that batch.
     Result<FileLock> lock(qsizetype id) const;
     Status writeEnd(qsizetype id, const BatchEndRecord& record) const;

@@ -21,7 +21,7 @@ std::vector<InterruptedBatch> settleInterruptedBatches(const BatchJournal& journ
         const Result<FileLock> lock = journal.lock(id);
         if (!lock.ok())
             continue;
-        const BatchRecord& batch = entry.value().batch;
+        const BatchRecord& batch = *entry.value().batch;
         InterruptedBatch interrupted{
             batch.folderPath, batch.time,   static_cast<qsizetype>(batch.lines.size()),
             !batchCutShort,   std::nullopt, std::nullopt};

@@ -2,7 +2,9 @@
 
 #include "FileNameEncoding.h"
 
-#include <QSet>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <limits>
 #include <zlib.h>
 
@@ -49,9 +51,15 @@ public:
         return field(name, value ? "yes" : "no");
     }
     void appendBytes(QByteArrayView bytes) {
-        m_bytes += QByteArray::number(bytes.size());
+        appendNumber(static_cast<qulonglong>(bytes.size()));
         m_bytes += ':';
         m_bytes += bytes;
+    }
+    // Without a QByteArray for each number: a batch record has two for every line.
+    void appendNumber(qulonglong value) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        m_bytes.append(digits.data(), end - digits.data());
     }
     void appendRaw(QByteArrayView bytes) { m_bytes += bytes; }
 
@@ -86,13 +94,13 @@ public:
 
     std::optional<qulonglong> number() {
         qsizetype digits = 0;
-        while (digits < m_rest.size() && digits < 20 && isDigit(m_rest[digits]))
+        while (digits < m_rest.size() && isDigit(m_rest[digits]))
             ++digits;
         if (digits == 0 || (digits > 1 && m_rest[0] == '0'))
             return std::nullopt;
-        bool ok = false;
-        const qulonglong value = m_rest.first(digits).toULongLong(&ok);
-        if (!ok)
+        qulonglong value = 0;
+        const auto [end, error] = std::from_chars(m_rest.data(), m_rest.data() + digits, value);
+        if (error != std::errc() || end != m_rest.data() + digits)
             return std::nullopt;
         m_rest = m_rest.sliced(digits);
         return value;
@@ -107,12 +115,13 @@ public:
         m_rest = m_rest.sliced(length);
         return value;
     }
-    std::optional<QByteArray> bytes() {
+    // "<length>:<bytes>"; the view points into the record read.
+    std::optional<QByteArrayView> bytes() {
         const std::optional<qulonglong> length = number();
         if (!length || !literal(":") || *length > static_cast<qulonglong>(m_rest.size()))
             return std::nullopt;
         const auto size = static_cast<qsizetype>(*length);
-        QByteArray value = m_rest.first(size).toByteArray();
+        const QByteArrayView value = m_rest.first(size);
         m_rest = m_rest.sliced(size);
         return value;
     }
@@ -273,10 +282,10 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
     if (!time || !reader.fieldName("folder"))
         return damaged;
     record.time = *time;
-    const std::optional<QByteArray> folder = reader.bytes();
+    const std::optional<QByteArrayView> folder = reader.bytes();
     if (!folder || !folder->startsWith('/') || folder->contains('\0') || !reader.lineEnd())
         return damaged;
-    record.folderPath = *folder;
+    record.folderPath = folder->toByteArray();
     const auto device = reader.numberField("device", false);
     const auto inode = reader.numberField("inode", false);
     const auto lines = reader.numberField("lines", false);
@@ -288,20 +297,23 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
     // reserve memory.
     if (**lines > static_cast<qulonglong>(body.value().size() / 8))
         return damaged;
-    record.lines.reserve(static_cast<size_t>(**lines));
-    QSet<QByteArray> oldNames;
-    oldNames.reserve(static_cast<qsizetype>(**lines));
-    for (qulonglong i = 0; i < **lines; ++i) {
-        std::optional<QByteArray> oldName = reader.bytes();
+    const auto count = static_cast<size_t>(**lines);
+    record.lines.reserve(count);
+    std::vector<QByteArrayView> oldNames;
+    oldNames.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<QByteArrayView> oldName = reader.bytes();
         if (!oldName || !reader.literal(" "))
             return damaged;
-        std::optional<QByteArray> newName = reader.bytes();
-        if (!newName || !reader.lineEnd() || !isAllowedName(*oldName) || !isAllowedName(*newName) ||
-            oldNames.contains(*oldName))
+        const std::optional<QByteArrayView> newName = reader.bytes();
+        if (!newName || !reader.lineEnd() || !isAllowedName(*oldName) || !isAllowedName(*newName))
             return damaged;
-        oldNames.insert(*oldName);
-        record.lines.push_back({std::move(*oldName), std::move(*newName)});
+        oldNames.push_back(*oldName);
+        record.lines.push_back({oldName->toByteArray(), newName->toByteArray()});
     }
+    std::sort(oldNames.begin(), oldNames.end());
+    if (std::adjacent_find(oldNames.begin(), oldNames.end()) != oldNames.end())
+        return damaged;
     if (!reader.atEnd())
         return damaged;
     return record;
@@ -329,7 +341,7 @@ Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes, const QString&
     if (!reader.literal("none")) {
         const std::optional<qulonglong> line = reader.number();
         const bool spaced = line && reader.literal(" ");
-        const std::optional<QByteArray> reason = spaced ? reader.bytes() : std::nullopt;
+        const std::optional<QByteArrayView> reason = spaced ? reader.bytes() : std::nullopt;
         const std::optional<qsizetype> stoppedAt = line ? toCount(*line) : std::nullopt;
         if (!reason || !stoppedAt || *stoppedAt == 0)
             return damaged;

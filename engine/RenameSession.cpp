@@ -45,6 +45,6 @@ Result<std::optional<UndoOffer>> RenameSession::FindBatchToUndo() const {
 }
 
 ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer) {
-    Result<BatchReport> undone = undoBatch(m_journal, offer.id);
+    Result<BatchReport> undone = undoBatch(m_journal, offer);
     return {std::move(undone), m_files.refresh()};
 }

@@ -13,7 +13,7 @@ Result<qsizetype> linesToGiveBack(const BatchJournal& journal, const JournalEntr
     const Result<FileLock> lock = journal.lock(entry.id);
     if (!lock.ok())
         return lock.error();
-    return renamedOnDisk(entry.batch);
+    return renamedOnDisk(*entry.batch);
 }
 
 QDateTime now() {
@@ -35,27 +35,29 @@ Result<std::optional<UndoOffer>> findBatchToUndo(const BatchJournal& journal) {
             return lines.error();
         if (lines.value() == 0)
             continue;
-        if (const Result<DirectoryHandle> folder = openBatchFolder(entry.value().batch);
-            !folder.ok())
+        const BatchRecord& batch = *entry.value().batch;
+        if (const Result<DirectoryHandle> folder = openBatchFolder(batch); !folder.ok())
             return folder.error();
-        const BatchRecord& batch = entry.value().batch;
         return std::optional<UndoOffer>(
-            UndoOffer{id, batch.folderPath, batch.time, lines.value(),
+            UndoOffer{entry.value(), id, batch.folderPath, batch.time, lines.value(),
                       static_cast<qsizetype>(batch.lines.size()),
                       !entry.value().end || entry.value().end->cutShort});
     }
     return std::optional<UndoOffer>();
 }
 
-Result<BatchReport> undoBatch(const BatchJournal& journal, qsizetype id) {
+namespace {
+
+Result<BatchReport> undoRecordedBatch(const BatchJournal& journal, qsizetype id,
+                                      const JournalEntry* earlier) {
     const Result<FileLock> lock = journal.lock(id);
     if (!lock.ok())
         return lock.error();
     // Read again under the lock: another process may have undone some of it since the offer.
-    const Result<JournalEntry> entry = journal.read(id);
+    const Result<JournalEntry> entry = journal.read(id, earlier);
     if (!entry.ok())
         return entry.error();
-    const BatchRecord& batch = entry.value().batch;
+    const BatchRecord& batch = *entry.value().batch;
     Result<qsizetype> remaining = recordedProgress(entry.value())
                                       ? Result<qsizetype>(*recordedProgress(entry.value()))
                                       : renamedOnDisk(batch);
@@ -92,4 +94,14 @@ Result<BatchReport> undoBatch(const BatchJournal& journal, qsizetype id) {
     // batch asks the disk how far it got.
     static_cast<void>(journal.writeUndo(id, {now(), remaining.value() - report.renamed, false}));
     return report;
+}
+
+} // namespace
+
+Result<BatchReport> undoBatch(const BatchJournal& journal, qsizetype id) {
+    return undoRecordedBatch(journal, id, nullptr);
+}
+
+Result<BatchReport> undoBatch(const BatchJournal& journal, const UndoOffer& offer) {
+    return undoRecordedBatch(journal, offer.id, &offer.entry);
 }

@@ -8,6 +8,7 @@
 
 // What undoing the newest batch would do, to be confirmed first.
 struct UndoOffer {
+    JournalEntry entry; // the batch's records as read
     qsizetype id = 0;
     QByteArray folderPath;
     QDateTime time;
@@ -30,3 +31,6 @@ Result<std::optional<UndoOffer>> findBatchToUndo(const BatchJournal& journal);
 // get back (newName). What was given back is recorded, so the next undo goes on from there.
 // Fails, renaming nothing, where findBatchToUndo() would, or where the journal cannot be written.
 Result<BatchReport> undoBatch(const BatchJournal& journal, qsizetype id);
+// The same for the batch of an offer, whose records are read again but, where unchanged, not
+// decoded again.
+Result<BatchReport> undoBatch(const BatchJournal& journal, const UndoOffer& offer);

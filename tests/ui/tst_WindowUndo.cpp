@@ -60,7 +60,7 @@ void WindowUndoTest::rename(WindowDriver& driver, const QString& find, const QSt
 
 QString WindowUndoTest::newestBatchTime() const {
     const Result<std::vector<qsizetype>> ids = journal().batchIds();
-    return journalTimeText(journal().read(ids.value().front()).value().batch.time);
+    return journalTimeText(journal().read(ids.value().front()).value().batch->time);
 }
 
 void WindowUndoTest::undoAfterOk() {
