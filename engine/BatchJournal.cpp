@@ -51,6 +51,35 @@ std::optional<QByteArray> folderPathOf(const DirectoryHandle& folder) {
     return encodeFileName(path);
 }
 
+// Removes the batches older than the newest KeptBatches, unless a process still works on one,
+// and files whose batch record has gone. The batch record goes first: an end or undo record
+// left alone by a crash means nothing, while a batch record left without its end would look
+// like a batch cut short.
+void keepNewest(const RecordFolder& folder) {
+    const Result<std::vector<QByteArray>> names = folder.fileNames();
+    if (!names.ok())
+        return;
+    std::vector<qsizetype> batches;
+    for (const QByteArray& name : names.value()) {
+        const auto parsed = parseFileName(name);
+        if (parsed && parsed->second == BatchExtension)
+            batches.push_back(parsed->first);
+    }
+    std::sort(batches.begin(), batches.end(), std::greater<>());
+    std::set<qsizetype> remaining(batches.begin(), batches.end());
+    for (auto i = static_cast<size_t>(BatchJournal::KeptBatches); i < batches.size(); ++i) {
+        const QByteArray name = fileName(batches[i], BatchExtension);
+        if (folder.tryLock(name).ok() && folder.remove(name).ok())
+            remaining.erase(batches[i]);
+    }
+    for (const QByteArray& name : names.value()) {
+        const auto parsed = parseFileName(name);
+        if (parsed && parsed->second != BatchExtension && !remaining.contains(parsed->first))
+            static_cast<void>(folder.remove(name));
+    }
+    folder.removeAbandonedTemporaries();
+}
+
 } // namespace
 
 JournaledBatch::JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock)
@@ -260,35 +289,6 @@ Status BatchJournal::writeEnd(qsizetype id, const BatchEndRecord& record) const 
 
 Status BatchJournal::writeUndo(qsizetype id, const UndoRecord& record) const {
     return replaceRecord(fileName(id, UndoExtension), encodeRecord(record));
-}
-
-// Removes the batches older than the newest KeptBatches, unless a process still works on one,
-// and files whose batch record has gone. The batch record goes first: an end or undo record
-// left alone by a crash means nothing, while a batch record left without its end would look
-// like a batch cut short.
-void BatchJournal::keepNewest(const RecordFolder& folder) const {
-    const Result<std::vector<QByteArray>> names = folder.fileNames();
-    if (!names.ok())
-        return;
-    std::vector<qsizetype> batches;
-    for (const QByteArray& name : names.value()) {
-        const auto parsed = parseFileName(name);
-        if (parsed && parsed->second == BatchExtension)
-            batches.push_back(parsed->first);
-    }
-    std::sort(batches.begin(), batches.end(), std::greater<>());
-    std::set<qsizetype> remaining(batches.begin(), batches.end());
-    for (size_t i = KeptBatches; i < batches.size(); ++i) {
-        const QByteArray name = fileName(batches[i], BatchExtension);
-        if (folder.tryLock(name).ok() && folder.remove(name).ok())
-            remaining.erase(batches[i]);
-    }
-    for (const QByteArray& name : names.value()) {
-        const auto parsed = parseFileName(name);
-        if (parsed && parsed->second != BatchExtension && !remaining.contains(parsed->first))
-            static_cast<void>(folder.remove(name));
-    }
-    folder.removeAbandonedTemporaries();
 }
 
 std::optional<qsizetype> recordedProgress(const JournalEntry& entry) {

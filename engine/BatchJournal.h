@@ -77,7 +77,6 @@ public:
 private:
     Result<RecordFolder> openForWriting() const;
     Status replaceRecord(const QByteArray& name, const QByteArray& content) const;
-    void keepNewest(const RecordFolder& folder) const;
 
     std::optional<QByteArray> m_folderPath;
 };

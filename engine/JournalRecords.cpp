@@ -58,7 +58,7 @@ public:
     // Without a QByteArray for each number: a batch record has two for every line.
     void appendNumber(qulonglong value) {
         std::array<char, 24> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
         m_bytes.append(digits.data(), end - digits.data());
     }
     void appendRaw(QByteArrayView bytes) { m_bytes += bytes; }

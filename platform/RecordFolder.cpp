@@ -3,6 +3,7 @@
 #include "DirectoryEntries.h"
 
 #include <QRandomGenerator>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -124,9 +125,9 @@ Result<QByteArray> RecordFolder::read(const QByteArray& name, qsizetype maxSize)
     if (!fd.valid())
         return failureFromErrno(errno);
     QByteArray content;
-    char buffer[65536];
+    std::array<char, 65536> buffer{};
     while (content.size() <= maxSize) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -134,7 +135,7 @@ Result<QByteArray> RecordFolder::read(const QByteArray& name, qsizetype maxSize)
         }
         if (got == 0)
             break;
-        content.append(buffer, got);
+        content.append(buffer.data(), got);
     }
     content.truncate(maxSize + 1);
     return content;
