@@ -177,12 +177,12 @@ Result<std::vector<qsizetype>> BatchJournal::batchIds() const {
     if (!folder.ok()) {
         if (folder.error().code == ENOENT)
             return std::vector<qsizetype>();
-        return Failure{FailureKind::JournalUnreadable, folder.error().code,
+        return Failure{FailureKind::JournalFolderUnreadable, folder.error().code,
                        decodeFileName(*m_folderPath)};
     }
     const Result<std::vector<QByteArray>> names = folder.value().fileNames();
     if (!names.ok())
-        return Failure{FailureKind::JournalUnreadable, names.error().code,
+        return Failure{FailureKind::JournalFolderUnreadable, names.error().code,
                        decodeFileName(*m_folderPath)};
     std::vector<qsizetype> ids;
     for (const QByteArray& name : names.value()) {
@@ -199,7 +199,7 @@ Result<JournalEntry> BatchJournal::read(qsizetype id, const JournalEntry* earlie
         return Failure{FailureKind::JournalNowhere, 0, {}};
     const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
     if (!folder.ok())
-        return Failure{FailureKind::JournalUnreadable, folder.error().code,
+        return Failure{FailureKind::JournalFolderUnreadable, folder.error().code,
                        decodeFileName(*m_folderPath)};
     // The content of one file; nothing where an optional one does not exist.
     const auto content = [&](QByteArrayView extension, qsizetype maxSize,
@@ -261,7 +261,7 @@ Result<FileLock> BatchJournal::lock(qsizetype id) const {
         return Failure{FailureKind::JournalNowhere, 0, {}};
     const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
     if (!folder.ok())
-        return Failure{FailureKind::JournalUnreadable, folder.error().code,
+        return Failure{FailureKind::JournalFolderUnreadable, folder.error().code,
                        decodeFileName(*m_folderPath)};
     Result<FileLock> locked = folder.value().tryLock(fileName(id, BatchExtension));
     if (!locked.ok() && locked.error().code == EWOULDBLOCK)

@@ -44,9 +44,10 @@ enum class FailureKind {
     SettingsDamaged,
     SettingsNotWritable,
     SettingsNotSaved,
-    // The undo journal. Subject: its folder for these two, with the system's error in code.
+    // The undo journal. Subject: its folder for these three, with the system's error in code.
     JournalNowhere,
     JournalNotWritable,
+    JournalFolderUnreadable,
     // Subject: the journal file; code: the system's error where it could not be read.
     JournalUnreadable,
     JournalForeign,

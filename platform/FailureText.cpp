@@ -88,6 +88,9 @@ QString failureText(const Failure& failure) {
     case FailureKind::JournalNotWritable:
         return QStringLiteral("the undo journal in %1 cannot be written: %2")
             .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
+    case FailureKind::JournalFolderUnreadable:
+        return QStringLiteral("the undo journal in %1 cannot be read: %2")
+            .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
     case FailureKind::JournalUnreadable:
         return QStringLiteral("the undo journal file %1 cannot be read: %2")
             .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));

@@ -392,7 +392,7 @@ void UndoTest::journalCannotBeWritten() {
 
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(blocked);
     QVERIFY(!offer.ok());
-    QCOMPARE(offer.error().kind, FailureKind::JournalUnreadable);
+    QCOMPARE(offer.error().kind, FailureKind::JournalFolderUnreadable);
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
     // Without any place for a journal, the same.
     QCOMPARE(BatchJournal(std::nullopt).recordStart(session.plan()).error().kind,

@@ -122,21 +122,32 @@ void UnprivilegedTest::settingsFolderCannotBeWritten() {
     startInWorkingDirectoryAndWarnAtEnd();
 }
 
-// The confirmation says that this batch could not be undone, and the user decides.
+// Once the journal folder cannot be written, Ctrl+Z renames nothing, since it could not record
+// what it gave back, and the confirmation of the next batch says that it could not be undone.
 void UnprivilegedTest::journalFolderCannotBeWritten() {
-    QVERIFY(QDir().mkpath(m_environment.journalFolder()));
-    QVERIFY(::chmod(m_environment.journalFolder().toUtf8().constData(), 0555) == 0);
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
-    driver.show();
+    driver.showActive();
     driver.type("FindText", u"a"_s);
     driver.type("ReplaceText", u"b"_s);
     driver.confirm(MessageBox::Answer::Ok);
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"OK to rename 1 files?\nThis batch could not be undone: the undo "
-                         u"journal in \u201c%1\u201d cannot be written: permission denied."_s.arg(
-                             m_environment.journalFolder())});
+    QVERIFY(::chmod(m_environment.journalFolder().toUtf8().constData(), 0555) == 0);
+    MessageBox::takeShownTexts();
+    const QString reason = u"the undo journal in \u201c%1\u201d cannot be written: permission "
+                           u"denied"_s.arg(m_environment.journalFolder());
+
+    MessageBox::answerNextWith(MessageBox::Answer::Ok);
+    driver.pressUndo();
+    QCOMPARE(MessageBox::takeShownTexts().value(1), u"Nothing was renamed: %1."_s.arg(reason));
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
+
+    driver.control<QLineEdit>("FindText")->setText(u"b"_s);
+    driver.control<QLineEdit>("ReplaceText")->setText(u"c"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(
+        MessageBox::takeShownTexts(),
+        QStringList{u"OK to rename 1 files?\nThis batch could not be undone: %1."_s.arg(reason)});
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"c1"});
 }
 
 void UnprivilegedTest::journalFileCannotBeRead() {
