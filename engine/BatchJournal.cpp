@@ -51,6 +51,19 @@ std::optional<QByteArray> folderPathOf(const DirectoryHandle& folder) {
     return encodeFileName(path);
 }
 
+// A number above that of every file in the journal: an end or undo record left without its batch
+// record must never be taken for the new batch's.
+qsizetype nextId(const RecordFolder& folder) {
+    qsizetype newest = 0;
+    if (const Result<std::vector<QByteArray>> names = folder.fileNames(); names.ok()) {
+        for (const QByteArray& name : names.value()) {
+            if (const auto parsed = parseFileName(name))
+                newest = std::max(newest, parsed->first);
+        }
+    }
+    return newest + 1;
+}
+
 // Removes the batches older than the newest KeptBatches, unless a process still works on one,
 // and files whose batch record has gone. The batch record goes first: an end or undo record
 // left alone by a crash means nothing, while a batch record left without its end would look
@@ -156,8 +169,7 @@ Result<JournaledBatch> BatchJournal::recordStart(const RenamePlan& plan) const {
     Result<StagedFile> staged = folder.value().stage(encodeRecord(record));
     if (!staged.ok())
         return notWritable(*m_folderPath, staged.error());
-    const Result<std::vector<qsizetype>> ids = batchIds();
-    qsizetype id = ids.ok() && !ids.value().empty() ? ids.value().front() + 1 : 1;
+    qsizetype id = nextId(folder.value());
     // Another process may take the same number at the same moment; the name is never replaced.
     for (Status published = staged.value().publish(fileName(id, BatchExtension), false);
          !published.ok();

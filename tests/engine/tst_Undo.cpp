@@ -369,6 +369,12 @@ void UndoTest::declinedBatchLeavesNoRecord() {
     QCOMPARE(m_journal->files(), QStringList());
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
     QVERIFY(offer.ok() && !offer.value());
+    // A record left without its batch record is never taken for a new batch's.
+    QVERIFY(journal().writeEnd(7, {QDateTime::currentDateTimeUtc(), 1, false, 0, {}}).ok());
+    QVERIFY(session.RecordBatch().ok());
+    QVERIFY(m_journal->files().contains(u"00000008.batch"_s));
+    QVERIFY(!m_journal->files().contains(u"00000007.end"_s));
+    session.ForgetBatch();
     // A plan that renames nothing is not journaled at all.
     QVERIFY(session.RebuildPlan(work(), u"zzz"_s, u"b"_s, MatchMode::AllOccurrences).ok());
     QVERIFY(session.RecordBatch().ok());
