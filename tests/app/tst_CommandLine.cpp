@@ -61,7 +61,8 @@ void CommandLineTest::parse_data() {
     QTest::newRow("undo") << QStringList{u"--undo"_s} << Action::Undo << QString() << u"^$"_s;
     QTest::newRow("undo-with-folder")
         << QStringList{u"--undo"_s, u"photos"_s} << Action::Refuse << QString()
-        << usageError.arg(u"--undo takes no FOLDER: it undoes the last batch, wherever that was\\."_s);
+        << usageError.arg(
+               u"--undo takes no FOLDER: it undoes the last batch, wherever that was\\."_s);
     QTest::newRow("unknown-option") << QStringList{u"--undo-all"_s, u"photos"_s} << Action::Refuse
                                     << QString() << usageError.arg(u"Unknown option 'undo-all'."_s);
     QTest::newRow("unknown-short-options") << QStringList{u"-hv"_s} << Action::Refuse << QString()

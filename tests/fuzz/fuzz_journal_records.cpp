@@ -31,8 +31,7 @@ QByteArray framed(QByteArrayView kind, QByteArrayView fields) {
 }
 
 // A record read back is written again exactly as it was read.
-template <typename Record, typename Decode>
-void check(QByteArrayView bytes, Decode decode) {
+template <typename Record, typename Decode> void check(QByteArrayView bytes, Decode decode) {
     const Result<Record> read = decode(bytes, QStringLiteral("fuzzed"));
     if (!read.ok()) {
         require(read.error().subject == QStringLiteral("fuzzed"), "a refusal names the file");
@@ -52,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool frame = (data[0] & 0x80) != 0;
     const int kind = data[0] % 3;
     const std::array<QByteArrayView, 3> kinds{"batch", "end", "undo"};
-    const QByteArray input = frame ? framed(kinds[static_cast<size_t>(kind)], rest)
-                                   : rest.toByteArray();
+    const QByteArray input =
+        frame ? framed(kinds[static_cast<size_t>(kind)], rest) : rest.toByteArray();
     if (kind == 0)
         check<BatchRecord>(input, decodeBatchRecord);
     else if (kind == 1)
