@@ -268,6 +268,24 @@ Result<JournalEntry> BatchJournal::read(qsizetype id, const JournalEntry* earlie
     return entry;
 }
 
+bool BatchJournal::endsUnrecorded(qsizetype id) const {
+    if (!m_folderPath)
+        return false;
+    const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
+    if (!folder.ok())
+        return false;
+    const Result<QByteArray> end =
+        folder.value().read(fileName(id, EndExtension), MaxSmallRecordSize);
+    if (!end.ok())
+        return end.error().code == ENOENT;
+    const Result<QByteArray> undo =
+        folder.value().read(fileName(id, UndoExtension), MaxSmallRecordSize);
+    if (!undo.ok())
+        return false;
+    const Result<UndoRecord> record = decodeUndoRecord(undo.value(), fileText(id, UndoExtension));
+    return record.ok() && record.value().running;
+}
+
 Result<FileLock> BatchJournal::lock(qsizetype id) const {
     if (!m_folderPath)
         return Failure{FailureKind::JournalNowhere, 0, {}};

@@ -66,6 +66,9 @@ public:
     // Where `earlier` is this batch as read before and its record is still the same, the lines
     // are not decoded again.
     Result<JournalEntry> read(qsizetype id, const JournalEntry* earlier = nullptr) const;
+    // Whether the batch, or an undo of it, ended without recording how far it got: read from its
+    // small records alone, so that a start need not read every batch's lines.
+    bool endsUnrecorded(qsizetype id) const;
     // The lock on a batch's record: JournalBusy while another process renames in that batch.
     Result<FileLock> lock(qsizetype id) const;
     Status writeEnd(qsizetype id, const BatchEndRecord& record) const;

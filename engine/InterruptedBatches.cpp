@@ -10,6 +10,8 @@ std::vector<InterruptedBatch> settleInterruptedBatches(const BatchJournal& journ
     const QDateTime now =
         QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     for (const qsizetype id : ids.value()) {
+        if (!journal.endsUnrecorded(id))
+            continue;
         const Result<JournalEntry> entry = journal.read(id);
         if (!entry.ok())
             continue;
