@@ -35,8 +35,12 @@ QString interruptedText(const InterruptedBatch& batch) {
                              : QStringLiteral("The batch of %1 in %2");
     const QString start = what.arg(journalTimeText(batch.time), folderText(batch.folderPath));
     if (!batch.renamed) {
-        return QStringLiteral("%1 did not finish, and how far it got cannot be told: %2.")
-            .arg(start, batch.whyUnknown ? failureText(*batch.whyUnknown) : QString());
+        const Failure why = batch.whyUnknown.value_or(Failure{});
+        const QString sentence =
+            why.kind == FailureKind::BatchProgressUnknown
+                ? QStringLiteral("%1 did not finish, and %2.")
+                : QStringLiteral("%1 did not finish, and how far it got cannot be told: %2.");
+        return sentence.arg(start, failureText(why));
     }
     return QStringLiteral("%1 did not finish: %2 of %3 bore new names.")
         .arg(start)

@@ -26,8 +26,13 @@ QString interruptedBatchText(const InterruptedBatch& batch) {
             : QStringLiteral("The batch of %1 in %2 did not finish");
     const QString start = what.arg(journalTimeText(batch.time), folderText(batch.folderPath));
     if (!batch.renamed) {
-        return QStringLiteral("%1, and how far it got cannot be told: %2. Nothing was renamed.")
-            .arg(start, batch.whyUnknown ? failureText(*batch.whyUnknown) : QString());
+        const Failure why = batch.whyUnknown.value_or(Failure{});
+        // That reason says itself that how far the batch got cannot be told.
+        const QString sentence = why.kind == FailureKind::BatchProgressUnknown
+                                     ? QStringLiteral("%1, and %2. Nothing was renamed.")
+                                     : QStringLiteral("%1, and how far it got cannot be told: %2. "
+                                                      "Nothing was renamed.");
+        return sentence.arg(start, failureText(why));
     }
     const bool one = *batch.renamed == 1;
     const QString count = batch.duringUndo

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void journalCannotBeWritten();
     void damagedJournal();
     void batchCutShortToldAtStart();
+    void batchCutShortBeyondTelling();
 
 private:
     QString work() const { return m_environment.work(); }
@@ -255,6 +256,26 @@ void WindowUndoTest::batchCutShortToldAtStart() {
     // Told once only.
     WindowDriver again;
     QCOMPARE(MessageBox::takeShownTexts(), QStringList());
+}
+
+// A file removed since the kill: no count of renames fits the folder, so nothing is undone on a
+// guess, now or at Ctrl+Z.
+void WindowUndoTest::batchCutShortBeyondTelling() {
+    testfiles::writeFiles(work(), {"a1", "a2", "a3", "a4"});
+    testjournal::cutShortBatch(journal(), work(), u"a"_s, u"b"_s, 2);
+    QVERIFY(QFile::remove(work() + u"/a4"_s));
+    const Contents atStart = testfiles::snapshot(work());
+    const QString reason = u"the names in \u201c%1\u201d have changed since, so how far the batch "
+                           u"got cannot be told"_s.arg(work());
+
+    WindowDriver driver;
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"The batch of %1 in \u201c%2\u201d did not finish, and %3. Nothing was "
+                         u"renamed."_s.arg(newestBatchTime(), work(), reason)});
+    driver.showActive();
+    driver.pressUndo();
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"Nothing was renamed: %1."_s.arg(reason)});
+    QCOMPARE(testfiles::snapshot(work()), atStart);
 }
 
 QTEST_MAIN(WindowUndoTest)
