@@ -115,13 +115,21 @@ BatchFigures measureBatch() {
         if (!report.ok() || report.value().renamed != Count)
             qFatal("undo stopped early");
     };
-    // Each timed run renames a* to b*; an untimed loop turns them back.
-    const double bare = bench::medianMicroseconds(
-        Runs, [&] { bareLoop(aNames, bNames); }, [&] { bareLoop(bNames, aNames); });
-    const double batch =
-        bench::medianMicroseconds(Runs, journaledBatch, [&] { bareLoop(bNames, aNames); });
-    journaledBatch();
-    const double undone = bench::medianMicroseconds(Runs, undo, journaledBatch);
+    // The three are timed in turns, round after round, so that a machine shared with other work
+    // weighs on each alike: the bare loop renames a* to b* and, untimed, back; the batch renames
+    // a* to b*; the undo gives the names back.
+    std::vector<double> bareTimes;
+    std::vector<double> batchTimes;
+    std::vector<double> undoTimes;
+    for (int run = 0; run < Runs; ++run) {
+        bareTimes.push_back(bench::microseconds([&] { bareLoop(aNames, bNames); }));
+        bareLoop(bNames, aNames);
+        batchTimes.push_back(bench::microseconds(journaledBatch));
+        undoTimes.push_back(bench::microseconds(undo));
+    }
+    const double bare = bench::median(bareTimes);
+    const double batch = bench::median(batchTimes);
+    const double undone = bench::median(undoTimes);
     ::close(fd);
     std::printf("%7d renames: bare renameat2 loop %9.0f us, batch with journal %9.0f us (ratio "
                 "%.2f), undo %9.0f us (ratio %.2f)\n",
