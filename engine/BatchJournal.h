@@ -55,8 +55,6 @@ public:
     explicit BatchJournal(std::optional<QByteArray> folderPath)
         : m_folderPath(std::move(folderPath)) {}
 
-    const std::optional<QByteArray>& folderPath() const { return m_folderPath; }
-
     // Writes the plan's batch record, before its first rename, and keeps the newest KeptBatches
     // batches. A plan that can rename nothing gets no record.
     Result<JournaledBatch> recordStart(const RenamePlan& plan) const;

@@ -57,7 +57,6 @@ public:
     static Result<RecordFolder> open(const QByteArray& path);
 
     const QByteArray& path() const { return m_path; }
-    const DirectoryHandle& handle() const { return *m_folder; }
 
     // The names of its files, temporary ones left out, in no particular order.
     Result<std::vector<QByteArray>> fileNames() const;
