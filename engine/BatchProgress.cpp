@@ -1,10 +1,11 @@
 #include "BatchProgress.h"
 
 #include "BatchJournal.h"
-#include "EntryPresence.h"
+#include "DirectoryEntries.h"
 #include "FileNameEncoding.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -21,15 +22,11 @@ public:
         }
     }
 
-    Status readDisk(const DirectoryHandle& folder) {
+    void readDisk(const QSet<QByteArray>& onDisk) {
         for (State& state : m_names) {
-            const Result<bool> present = hasEntry(folder, state.name);
-            if (!present.ok())
-                return present.error();
-            state.present = present.value();
+            state.present = onDisk.contains(state.name);
             m_disagreeing += disagrees(state);
         }
-        return {};
     }
 
     void expect(const QByteArray& name, Expected expected) {
@@ -68,8 +65,16 @@ Result<qsizetype> renamedOnDisk(const DirectoryHandle& folder,
         names.add(line.oldName, Expected::Present);
         names.add(line.newName, Expected::Unknown);
     }
-    if (const Status read = names.readDisk(folder); !read.ok())
-        return read.error();
+    // The names as the folder lists them, byte for byte: where the file system ignores case, a
+    // name that differs in case alone is another name all the same.
+    const Result<std::vector<DirectoryEntry>> entries = readDirectory(folder, EntryKind::File);
+    if (!entries.ok())
+        return entries.error();
+    QSet<QByteArray> onDisk;
+    onDisk.reserve(static_cast<qsizetype>(entries.value().size()));
+    for (const DirectoryEntry& entry : entries.value())
+        onDisk.insert(entry.name);
+    names.readDisk(onDisk);
 
     std::optional<qsizetype> fits;
     qsizetype fitting = 0;

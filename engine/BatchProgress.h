@@ -14,8 +14,10 @@
 // after it are all still there. Nothing is said of a new name after that count, so a name taken
 // by another file, which stops a batch, does not blur the answer.
 //
-// When no count fits, because something else renamed, made or removed one of these names since,
-// the answer is BatchProgressUnknown; a folder that cannot be read gives the system's error.
+// The names are compared with the folder's listing byte for byte, so a change of case alone is
+// told where the file system ignores case. When no count fits, because something else renamed,
+// made or removed one of these names since, the answer is BatchProgressUnknown; a folder that
+// cannot be read gives the system's error.
 Result<qsizetype> renamedOnDisk(const DirectoryHandle& folder,
                                 const std::vector<JournalLine>& lines);
 
