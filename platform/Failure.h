@@ -51,6 +51,22 @@ enum class FailureKind {
     SettingsNotWritable,
     SettingsNotSaved,
     SettingsNotRegularFile,
+    // The undo journal. Subject: its folder for these three, with the system's error in code.
+    JournalNowhere,
+    JournalNotWritable,
+    JournalFolderUnreadable,
+    // Subject: the journal file; code: the system's error where it could not be read.
+    JournalUnreadable,
+    JournalForeign,
+    JournalNewerVersion,
+    JournalIncomplete,
+    JournalDamaged,
+    // Another process is carrying out or undoing that batch now.
+    JournalBusy,
+    // The folder a journaled batch renamed in; subject: its path; code: the system's error.
+    BatchFolderUnreachable,
+    BatchFolderReplaced,
+    BatchProgressUnknown,
 };
 
 struct Failure {

@@ -34,6 +34,8 @@ public:
     void RebuildPlan();
     void ClearPlan();
     void ExecutePlan();
+    // Ctrl+Z outside the text boxes: gives the newest batch's files their names back.
+    void UndoLastBatch();
     void SaveAndEnd();
     void ShowHelp();
     void HideHelp();
@@ -42,6 +44,8 @@ private:
     void createControls();
     void wireEvents();
     void chainTabOrder();
+    void addUndoKey();
+    void reportInterruptedBatches();
     MatchMode chosenMode() const;
     void showSession();
     void openDrive(const QString& drive);
