@@ -61,8 +61,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
+    const QCommandLineOption undo(
+        QStringLiteral("undo"),
+        QStringLiteral("Give the files of the last batch their names back, without a window, and "
+                       "exit."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(undo);
     addQtOptions(parser);
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The folder to open in place of the saved one."),
@@ -78,6 +83,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                 QStringLiteral("%1 %2\n").arg(ProgramName, QStringLiteral(TOLVANE_VERSION))};
     }
     const QStringList folders = parser.positionalArguments();
+    if (parser.isSet(undo)) {
+        if (!folders.isEmpty())
+            return refuse(QStringLiteral("--undo takes no FOLDER: it undoes the last batch, "
+                                         "wherever that was."));
+        return {CommandLine::Action::Undo, {}, {}};
+    }
     if (folders.size() > 1)
         return refuse(
             QStringLiteral("only one FOLDER can be opened; %1 were given.").arg(folders.size()));

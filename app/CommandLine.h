@@ -11,6 +11,7 @@ struct CommandLine {
         ShowHelp,    // print `text` on standard output and end
         ShowVersion, // print `text` on standard output and end
         Refuse,      // print `text` on standard error and end: the command line is wrong
+        Undo,        // give the files of the newest batch their names back, without a window
     };
 
     Action action = Action::OpenWindow;

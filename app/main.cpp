@@ -1,12 +1,16 @@
 #include "Appearance.h"
+#include "BatchJournal.h"
 #include "CommandLine.h"
 #include "MainWindow.h"
+#include "UndoCommand.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // Help, version and a wrong command line are answered before Qt looks for a display.
+    // Help, version, an undo and a wrong command line are answered before Qt looks for a display.
     const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
+    if (commandLine.action == CommandLine::Action::Undo)
+        return undoWithoutWindow(BatchJournal::ofUser());
     if (commandLine.action != CommandLine::Action::OpenWindow)
         return answerWithoutWindow(commandLine);
 

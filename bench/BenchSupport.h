@@ -48,6 +48,19 @@ inline qsizetype bareListing(const QByteArray& path) {
     return count;
 }
 
+// Microseconds of one run of `work`.
+inline double microseconds(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1000.0;
+}
+
+inline double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // Microseconds of `work`, the median of `runs` runs; `after` runs untimed after each.
 inline double medianMicroseconds(int runs, const std::function<void()>& work,
                                  const std::function<void()>& after = {}) {

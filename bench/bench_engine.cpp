@@ -1,10 +1,13 @@
-// Prints what a rebuild of the plan and a batch of renames cost against the bare system calls
-// they stand on, measured in the same run on the same directories.
+// Prints what a rebuild of the plan, a batch of renames with its undo journal, and the undo of
+// that batch cost against the bare system calls they stand on, measured in the same run on the
+// same directories.
 
+#include "BatchJournal.h"
 #include "BatchRename.h"
 #include "BenchSupport.h"
 #include "FileList.h"
 #include "RenamePlan.h"
+#include "UndoBatch.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -77,15 +80,21 @@ double rebuildRatio(const RebuildFigures& figures) {
     return figures.warmRebuild / figures.listing;
 }
 
-double measureBatch() {
+struct BatchFigures {
+    double batch; // with its journal, against the bare loop
+    double undo;  // found in the journal and undone, against the bare loop
+};
+
+BatchFigures measureBatch() {
     constexpr int Count = 5000;
     const auto directory = bench::scratchDirectory();
     for (int i = 0; i < Count; ++i)
         bench::makeEmptyFile(directory->path().toUtf8() + "/a" + QByteArray::number(i));
+    const auto state = bench::scratchDirectory();
+    const BatchJournal journal(state->path().toUtf8() + "/Tolvane");
 
     FileList files;
     RenamePlan forward;
-    RenamePlan backward;
     if (!files.setPath(directory->path()).ok())
         qFatal("cannot list the directory");
     forward.RebuildPlan(files, QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences);
@@ -104,20 +113,46 @@ double measureBatch() {
                 qFatal("bare rename failed");
         }
     };
-    // Each timed run renames a* to b*; an untimed loop turns them back.
-    const double bare = bench::medianMicroseconds(
-        Runs, [&] { bareLoop(aNames, bNames); }, [&] { bareLoop(bNames, aNames); });
-    const double batch = bench::medianMicroseconds(
-        Runs,
-        [&] {
-            if (executeBatch(forward).renamed != Count)
-                qFatal("batch stopped early");
-        },
-        [&] { bareLoop(bNames, aNames); });
+    // What OK does: the record written before the first rename, the batch, its end recorded.
+    const auto journaledBatch = [&] {
+        Result<JournaledBatch> journaled = journal.recordStart(forward);
+        if (!journaled.ok())
+            qFatal("cannot journal: %s", qPrintable(failureText(journaled.error())));
+        const BatchReport report = executeBatch(forward);
+        if (report.renamed != Count)
+            qFatal("batch stopped early");
+        if (!journaled.value().recordEnd(report).ok())
+            qFatal("cannot record the end");
+    };
+    // What Ctrl+Z does once confirmed: the newest batch found in the journal, then undone.
+    const auto undo = [&] {
+        const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal);
+        if (!offer.ok() || !offer.value())
+            qFatal("no batch to undo");
+        const Result<BatchReport> report = undoBatch(journal, *offer.value());
+        if (!report.ok() || report.value().renamed != Count)
+            qFatal("undo stopped early");
+    };
+    // The three are timed in turns, round after round, so that a machine shared with other work
+    // weighs on each alike: the bare loop renames a* to b* and, untimed, back; the batch renames
+    // a* to b*; the undo gives the names back.
+    std::vector<double> bareTimes;
+    std::vector<double> batchTimes;
+    std::vector<double> undoTimes;
+    for (int run = 0; run < Runs; ++run) {
+        bareTimes.push_back(bench::microseconds([&] { bareLoop(aNames, bNames); }));
+        bareLoop(bNames, aNames);
+        batchTimes.push_back(bench::microseconds(journaledBatch));
+        undoTimes.push_back(bench::microseconds(undo));
+    }
+    const double bare = bench::median(bareTimes);
+    const double batch = bench::median(batchTimes);
+    const double undone = bench::median(undoTimes);
     ::close(fd);
-    std::printf("%7d renames: bare renameat2 loop %9.0f us, batch %9.0f us (ratio %.2f)\n", Count,
-                bare, batch, batch / bare);
-    return batch / bare;
+    std::printf("%7d renames: bare renameat2 loop %9.0f us, batch with journal %9.0f us (ratio "
+                "%.2f), undo %9.0f us (ratio %.2f)\n",
+                Count, bare, batch, batch / bare, undone, undone / bare);
+    return {batch / bare, undone / bare};
 }
 
 // 5000 renames in a folder of the caller's, such as one on a FUSE exFAT image, against a bare loop
@@ -206,10 +241,10 @@ int main(int argc, char** argv) {
     const RebuildFigures large = measureRebuild(plain, 100000);
     const RebuildFigures smallDecomposed = measureRebuild(decomposed, 10000);
     const RebuildFigures largeDecomposed = measureRebuild(decomposed, 100000);
-    const double batchRatio = measureBatch();
+    const BatchFigures batch = measureBatch();
     std::printf("rebuild_ratio_100k=%.2f rebuild_ratio_10k=%.2f decomposed_rebuild_ratio_100k=%.2f "
-                "decomposed_rebuild_ratio_10k=%.2f batch_ratio=%.2f\n",
+                "decomposed_rebuild_ratio_10k=%.2f batch_ratio=%.2f undo_ratio=%.2f\n",
                 rebuildRatio(large), rebuildRatio(small), rebuildRatio(largeDecomposed),
-                rebuildRatio(smallDecomposed), batchRatio);
+                rebuildRatio(smallDecomposed), batch.batch, batch.undo);
     return 0;
 }

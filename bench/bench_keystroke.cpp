@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
     static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    // The undo journal too, so that the user's own is never read or written.
+    qputenv("XDG_STATE_HOME", settings.path().toUtf8());
     MessageBox::answerForTests();
     std::printf("medians of %d runs, platform %s\n", Runs,
                 qPrintable(QGuiApplication::platformName()));

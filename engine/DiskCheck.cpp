@@ -19,7 +19,7 @@ std::vector<DiskDiscrepancy> compareWithDisk(const RenamePlan& plan, const Batch
     QSet<QByteArray> present;
     present.reserve(static_cast<qsizetype>(listed.size()));
     for (const DirectoryEntry& entry : listed)
-        present.insert(entry.name);
+        present.insert(entry.name.toByteArray());
     const std::vector<PlanEntry>& entries = plan.entries();
     QSet<QByteArray> given; // every new name the batch gave
     for (qsizetype i = 0; i < report.renamed; ++i)

@@ -16,8 +16,22 @@ void RenameSession::ClearPlan() {
     m_prediction = {};
 }
 
+Status RenameSession::RecordBatch() {
+    Result<JournaledBatch> recorded = m_journal.recordStart(m_plan);
+    if (!recorded.ok())
+        return recorded.error();
+    m_journaledBatch = std::move(recorded).value();
+    return {};
+}
+
+void RenameSession::ForgetBatch() {
+    std::exchange(m_journaledBatch, {}).discard();
+}
+
 ExecutedPlan RenameSession::ExecutePlan() {
     ExecutedPlan executed{executeBatch(m_plan), {}, {}};
+    // Should the end not be recorded, the next start finds the batch cut short and asks the disk.
+    static_cast<void>(std::exchange(m_journaledBatch, {}).recordEnd(executed.report));
     // The file view shows the names as they now are, also after a refusal; where the folder was
     // listed again, it tells what the batch really did.
     executed.relisted = m_files.refresh();
@@ -33,4 +47,17 @@ bool RenameSession::batchMayReplaceNewFiles() {
     if (!folder || m_plan.entryCount() == 0)
         return false;
     return folder->probeNoReplaceForm() == NoReplaceForm::Reservation;
+}
+
+std::vector<InterruptedBatch> RenameSession::SettleInterruptedBatches() const {
+    return settleInterruptedBatches(m_journal);
+}
+
+Result<std::optional<UndoOffer>> RenameSession::FindBatchToUndo() const {
+    return findBatchToUndo(m_journal);
+}
+
+ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer) {
+    Result<BatchReport> undone = undoBatch(m_journal, offer);
+    return {std::move(undone), m_files.refresh()};
 }

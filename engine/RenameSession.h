@@ -1,11 +1,14 @@
 #pragma once
 
+#include "BatchJournal.h"
 #include "BatchPrediction.h"
 #include "BatchRename.h"
 #include "DiskCheck.h"
 #include "FileList.h"
+#include "InterruptedBatches.h"
 #include "NameRules.h"
 #include "RenamePlan.h"
+#include "UndoBatch.h"
 
 #include <QString>
 
@@ -17,23 +20,46 @@ struct ExecutedPlan {
     std::vector<DiskDiscrepancy> discrepancies;
 };
 
+// What an undo did, and whether the folder could be listed again after it.
+struct ExecutedUndo {
+    Result<BatchReport> undone;
+    Status relisted;
+};
+
 // The working state of the window, without the window: the folder as last listed (open, with
 // its files), the find and replace texts and the mode of the last rebuild, the plan built from
 // them, and where its batch would stop. Every operation lists the folder afresh; nothing here
 // knows of widgets.
 class RenameSession {
 public:
+    // Batches are journaled for undo in the user's state folder, or in `journal`.
+    RenameSession()
+        : m_journal(BatchJournal::ofUser()) {}
+    explicit RenameSession(BatchJournal journal)
+        : m_journal(std::move(journal)) {}
+
     // Lists `folder` and plans from the texts and the mode. When the folder cannot be listed,
     // nothing changes and the failure is returned.
     Status RebuildPlan(const QString& folder, const QString& find, const QString& replace,
                        MatchMode mode);
     void ClearPlan();
+    // Records the plan's batch in the undo journal, before it is confirmed; a failure means that
+    // the batch could not be undone. ForgetBatch() drops the record of a batch not confirmed.
+    Status RecordBatch();
+    void ForgetBatch();
     // Carries the plan out, then lists its folder again and compares it with what the batch did.
-    // The plan stays as it is.
+    // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it.
     ExecutedPlan ExecutePlan();
     // Whether a batch of the plan could replace a file that another program creates in the
     // folder while it runs: where the file system renames only onto a reservation of its own.
     bool batchMayReplaceNewFiles();
+
+    // Batches and undos cut short before this start; see settleInterruptedBatches().
+    std::vector<InterruptedBatch> SettleInterruptedBatches() const;
+    // The newest batch not yet undone, or nothing, or why it cannot be undone.
+    Result<std::optional<UndoOffer>> FindBatchToUndo() const;
+    // Gives that batch's names back, then lists the folder again. The plan stays as it is.
+    ExecutedUndo UndoBatch(const UndoOffer& offer);
     // Lists `folder` without planning: what the file view shows before the first rebuild.
     Status listFolder(const QString& folder) { return m_files.setPath(folder); }
 
@@ -49,4 +75,6 @@ private:
     QString m_replaceStr;
     RenamePlan m_plan;
     BatchPrediction m_prediction;
+    BatchJournal m_journal;
+    JournaledBatch m_journaledBatch;
 };

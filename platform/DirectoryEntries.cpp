@@ -1,6 +1,7 @@
 #include "DirectoryEntries.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -35,7 +36,17 @@ bool isDotOrDotDot(const char* name) {
 
 } // namespace
 
-Result<std::vector<DirectoryEntry>> readDirectory(const DirectoryHandle& folder, EntryKind kind) {
+bool DirectoryListing::sameAs(const DirectoryListing& other) const {
+    if (m_names != other.m_names || m_entries.size() != other.m_entries.size())
+        return false;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].shown != other.m_entries[i].shown)
+            return false;
+    }
+    return true;
+}
+
+Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind kind) {
     // The stream takes a descriptor of its own, so the folder stays open when it is closed.
     const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
@@ -48,16 +59,25 @@ Result<std::vector<DirectoryEntry>> readDirectory(const DirectoryHandle& folder,
     }
     // The copy shares the read position with every other copy of the descriptor.
     ::rewinddir(dir.get());
-    std::vector<DirectoryEntry> entries;
+    DirectoryListing listing;
+    std::vector<std::pair<qsizetype, bool>> starts; // where each name begins, and whether shown
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry)
             break;
-        if (!isDotOrDotDot(entry->d_name))
-            entries.push_back({QByteArray(entry->d_name), isShown(fd, *entry, kind)});
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        starts.emplace_back(listing.m_names.size(), isShown(fd, *entry, kind));
+        listing.m_names.append(entry->d_name,
+                               static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
     }
     if (errno != 0)
         return failureFromErrno(errno);
-    return entries;
+    // Only now that the block is complete can entries point into it.
+    listing.m_entries.reserve(starts.size());
+    const char* names = listing.m_names.constData();
+    for (const auto& [start, shown] : starts)
+        listing.m_entries.push_back({QByteArrayView(names + start), shown});
+    return listing;
 }

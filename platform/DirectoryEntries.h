@@ -12,14 +12,36 @@
 enum class EntryKind { File, Folder };
 
 // One entry of a folder, "." and ".." aside: its exact name on disk, and whether a view of that
-// kind shows it.
+// kind shows it. The name lives in the listing it came from, followed there by a NUL.
 struct DirectoryEntry {
-    QByteArray name;
+    QByteArrayView name;
     bool shown = false;
-
-    friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };
 
-// Every entry of the open folder, in the order the file system gives them. Reads from the start
-// however often it is called.
-Result<std::vector<DirectoryEntry>> readDirectory(const DirectoryHandle& folder, EntryKind kind);
+// Every entry of a folder as read, in the order the file system gives them. The names are kept
+// in one block, so a listing of a hundred thousand names costs no allocation per name; the
+// entries point into it and stay valid as long as the listing does (a listing is never changed
+// after it is read, and moving it keeps its block in place).
+class DirectoryListing {
+public:
+    DirectoryListing() = default;
+    DirectoryListing(DirectoryListing&&) noexcept = default;
+    DirectoryListing& operator=(DirectoryListing&&) noexcept = default;
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+    ~DirectoryListing() = default;
+
+    const std::vector<DirectoryEntry>& entries() const { return m_entries; }
+
+    // The same names in the same order, shown alike.
+    bool sameAs(const DirectoryListing& other) const;
+
+private:
+    friend Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind kind);
+
+    QByteArray m_names; // every name, each followed by a NUL
+    std::vector<DirectoryEntry> m_entries;
+};
+
+// Every entry of the open folder. Reads from the start however often it is called.
+Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind kind);

@@ -29,7 +29,11 @@ Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
     const std::optional<QByteArray> native = nativePath(path);
     if (!native)
         return Failure{FailureKind::PathNotEncodable, 0, {}};
-    const int fd = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return openNative(*native);
+}
+
+Result<DirectoryHandle> DirectoryHandle::openNative(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return failureFromErrno(errno);
     struct stat status {};
@@ -38,7 +42,7 @@ Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
         ::close(fd);
         return failureFromErrno(error);
     }
-    return DirectoryHandle(fd, path, status.st_dev, status.st_ino);
+    return DirectoryHandle(fd, pathFromNative(path), status.st_dev, status.st_ino);
 }
 
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
@@ -71,8 +75,12 @@ Status DirectoryHandle::checkStillAtPath() const {
     if (!native)
         return Failure{FailureKind::PathNotEncodable, 0, {}};
     struct stat status {};
-    if (::stat(native->constData(), &status) != 0)
+    if (::stat(native->constData(), &status) != 0) {
+        // Gone from its path: moved away or removed, which for the batch is one and the same.
+        if (errno == ENOENT)
+            return Failure{FailureKind::FolderReplaced, ENOENT, {}};
         return failureFromErrno(errno);
+    }
     if (status.st_dev != m_device || status.st_ino != m_inode)
         return Failure{FailureKind::FolderReplaced, 0, {}};
     return {};

@@ -22,6 +22,8 @@ enum class NoReplaceForm { Atomic, Link, Reservation };
 class DirectoryHandle {
 public:
     static Result<DirectoryHandle> open(const QString& path);
+    // The same by the exact bytes of the path, for paths kept as the system gave them.
+    static Result<DirectoryHandle> openNative(const QByteArray& path);
 
     DirectoryHandle(DirectoryHandle&& other) noexcept;
     DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
@@ -32,6 +34,10 @@ public:
     int fd() const { return m_fd; }
     // The path it was opened by.
     const QString& path() const { return m_path; }
+
+    // Which folder it is, whatever path it was opened by.
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
 
     // Whether both are the same folder, whatever paths they were opened by.
     bool isSameFolder(const DirectoryHandle& other) const {

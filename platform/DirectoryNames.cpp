@@ -19,8 +19,8 @@ namespace {
 constexpr int CasefoldFlag = 0x40000000;
 
 // The name with the case of its ASCII letters turned, or nothing where it holds no such letter.
-std::optional<QByteArray> otherCase(const QByteArray& name) {
-    QByteArray turned = name;
+std::optional<QByteArray> otherCase(QByteArrayView name) {
+    QByteArray turned = name.toByteArray();
     bool changed = false;
     for (char& c : turned) {
         if (c >= 'a' && c <= 'z') {

@@ -43,7 +43,7 @@ enum class FailureKind {
     LeftUnderBothNames,
     // The folder of a plan, and of the program's own files.
     PathNotEncodable,
-    FolderReplaced,
+    FolderReplaced, // moved away, removed or replaced since it was listed
     // Foreseen by the prediction only: an earlier line of the same batch takes the name.
     TakenByEarlierLine, // subject: that line's number
     // The settings store; subject: its file.
@@ -51,6 +51,22 @@ enum class FailureKind {
     SettingsNotWritable,
     SettingsNotSaved,
     SettingsNotRegularFile,
+    // The undo journal. Subject: its folder for these three, with the system's error in code.
+    JournalNowhere,
+    JournalNotWritable,
+    JournalFolderUnreadable,
+    // Subject: the journal file; code: the system's error where it could not be read.
+    JournalUnreadable,
+    JournalForeign,
+    JournalNewerVersion,
+    JournalIncomplete,
+    JournalDamaged,
+    // Another process is carrying out or undoing that batch now.
+    JournalBusy,
+    // The folder a journaled batch renamed in; subject: its path; code: the system's error.
+    BatchFolderUnreachable,
+    BatchFolderReplaced,
+    BatchProgressUnknown,
 };
 
 struct Failure {

@@ -86,7 +86,8 @@ QString failureText(const Failure& failure) {
     case FailureKind::PathNotEncodable:
         return QStringLiteral("the folder path cannot be written as a file name");
     case FailureKind::FolderReplaced:
-        return QStringLiteral("the folder was moved or replaced since its files were listed");
+        return QStringLiteral(
+            "the folder is no longer where its files were listed (moved, removed or replaced)");
     case FailureKind::TakenByEarlierLine:
         return QStringLiteral("two files would get this name; line %1 takes it first")
             .arg(failure.subject);
@@ -99,6 +100,42 @@ QString failureText(const Failure& failure) {
     case FailureKind::SettingsNotRegularFile:
         return QStringLiteral("the settings file %1 is not a regular file, and was left as it is")
             .arg(failure.subject);
+    case FailureKind::JournalNowhere:
+        return QStringLiteral("there is no folder for the undo journal: neither XDG_STATE_HOME "
+                              "nor HOME is set");
+    case FailureKind::JournalNotWritable:
+        return QStringLiteral("the undo journal in %1 cannot be written: %2")
+            .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
+    case FailureKind::JournalFolderUnreadable:
+        return QStringLiteral("the undo journal in %1 cannot be read: %2")
+            .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
+    case FailureKind::JournalUnreadable:
+        return QStringLiteral("the undo journal file %1 cannot be read: %2")
+            .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
+    case FailureKind::JournalForeign:
+        return QStringLiteral("the file %1 in the undo journal was not written by Tolvane")
+            .arg(quoted(failure.subject));
+    case FailureKind::JournalNewerVersion:
+        return QStringLiteral("the undo journal file %1 was written by a newer version of Tolvane")
+            .arg(quoted(failure.subject));
+    case FailureKind::JournalIncomplete:
+        return QStringLiteral("the undo journal file %1 is incomplete: its end is missing")
+            .arg(quoted(failure.subject));
+    case FailureKind::JournalDamaged:
+        return QStringLiteral("the undo journal file %1 is damaged").arg(quoted(failure.subject));
+    case FailureKind::JournalBusy:
+        return QStringLiteral("another Tolvane is renaming in that batch right now");
+    case FailureKind::BatchFolderUnreachable:
+        return QStringLiteral("the folder %1 cannot be opened: %2")
+            .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
+    case FailureKind::BatchFolderReplaced:
+        return QStringLiteral("the folder %1 is not the one the batch renamed in: it was moved or "
+                              "replaced since")
+            .arg(quoted(failure.subject));
+    case FailureKind::BatchProgressUnknown:
+        return QStringLiteral("the names in %1 have changed since, so how far the batch got "
+                              "cannot be told")
+            .arg(quoted(failure.subject));
     }
     return QStringLiteral("an unknown error occurred");
 }

@@ -10,9 +10,9 @@ Status FileList::setPath(const QString& path) {
     if (!opened.ok())
         return opened.error();
     auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
-    Result<std::vector<DirectoryEntry>> entries = readDirectory(*folder, EntryKind::File);
-    if (!entries.ok())
-        return entries.error();
+    Result<DirectoryListing> listing = readDirectory(*folder, EntryKind::File);
+    if (!listing.ok())
+        return listing.error();
     // Another folder may lie on another file system, which takes and compares names otherwise,
     // even where it holds the same names.
     const bool otherFolder = !m_folder || !m_folder->isSameFolder(*folder);
@@ -22,25 +22,25 @@ Status FileList::setPath(const QString& path) {
     }
     m_path = path;
     m_folder = std::move(folder);
-    const bool otherNames = m_generation == 0 || entries.value() != m_entries;
+    const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listing);
     if (otherNames)
-        takeEntries(std::move(entries).value());
+        takeListing(std::move(listing).value());
     if (otherFolder || otherNames)
-        m_comparison = nameComparisonOf(*m_folder, m_entries, m_rules.comparison);
+        m_comparison = nameComparisonOf(*m_folder, m_listing.entries(), m_rules.comparison);
     return {};
 }
 
-void FileList::takeEntries(std::vector<DirectoryEntry> entries) {
-    m_entries = std::move(entries);
+void FileList::takeListing(DirectoryListing listing) {
+    m_listing = std::move(listing);
     ++m_generation;
     m_items.clear();
-    for (const DirectoryEntry& entry : m_entries) {
+    for (const DirectoryEntry& entry : m_listing.entries()) {
         if (!entry.shown)
             continue;
         bool exact = true;
         ListedName item{decodeFileName(entry.name, &exact), {}};
         if (!exact)
-            item.rawName = entry.name;
+            item.rawName = entry.name.toByteArray();
         m_items.push_back(std::move(item));
     }
     std::sort(m_items.begin(), m_items.end(), [](const ListedName& a, const ListedName& b) {
@@ -53,7 +53,7 @@ void FileList::takeEntries(std::vector<DirectoryEntry> entries) {
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
         m_names = DirectoryNames(m_comparison);
-        for (const DirectoryEntry& entry : m_entries)
+        for (const DirectoryEntry& entry : m_listing.entries())
             m_names.insert(entry.name);
         m_namesGeneration = m_generation;
     }

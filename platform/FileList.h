@@ -39,7 +39,7 @@ public:
     const ListedName& item(qsizetype index) const { return m_items[static_cast<size_t>(index)]; }
     const std::vector<ListedName>& items() const { return m_items; }
     // Every entry as last read, in the file system's order, those the view does not show too.
-    const std::vector<DirectoryEntry>& entries() const { return m_entries; }
+    const std::vector<DirectoryEntry>& entries() const { return m_listing.entries(); }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
     quint64 generation() const { return m_generation; }
 
@@ -53,14 +53,14 @@ public:
     const DirectoryNames& directoryNames();
 
 private:
-    void takeEntries(std::vector<DirectoryEntry> entries);
+    void takeListing(DirectoryListing listing);
 
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;
     FileSystemRules m_rules;
     NameComparison m_comparison = NameComparison::Exact;
     std::vector<ListedName> m_items;
-    std::vector<DirectoryEntry> m_entries; // every entry as read, in directory order
+    DirectoryListing m_listing; // every entry as read, in directory order
     quint64 m_generation = 0;
     DirectoryNames m_names;
     quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none

@@ -10,12 +10,11 @@ Result<QStringList> listFolders(const QString& path) {
     const Result<DirectoryHandle> folder = DirectoryHandle::open(path);
     if (!folder.ok())
         return folder.error();
-    const Result<std::vector<DirectoryEntry>> entries =
-        readDirectory(folder.value(), EntryKind::Folder);
-    if (!entries.ok())
-        return entries.error();
+    const Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::Folder);
+    if (!listing.ok())
+        return listing.error();
     QStringList folders;
-    for (const DirectoryEntry& entry : entries.value()) {
+    for (const DirectoryEntry& entry : listing.value().entries()) {
         if (entry.shown)
             folders.append(pathFromNative(entry.name));
     }

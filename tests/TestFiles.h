@@ -77,4 +77,11 @@ inline std::map<QByteArray, QByteArray> snapshot(const QString& directory) {
     return contents;
 }
 
+// Removes every file of the directory by its exact name, which QTemporaryDir cannot do for a
+// name that is not valid UTF-8.
+inline void removeAll(const QString& directory) {
+    for (const QByteArray& name : entries(directory))
+        ::unlink(nativePath(directory, name).constData());
+}
+
 } // namespace testfiles

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
@@ -77,11 +78,29 @@ MainWindow::MainWindow(QString startFolder)
     resize(shownOn ? designSize.boundedTo(shownOn->availableGeometry().size()) : designSize);
     m_clientArea = new ClientArea(designSize, this);
 
+    reportInterruptedBatches();
     createControls();
     chainTabOrder();
     Drive1->setFocus();
     wireEvents();
+    addUndoKey();
     LoadSourceDirectory();
+}
+
+// A batch cut short by a crash is told before anything else; nothing is renamed until the user
+// asks for it with Ctrl+Z.
+void MainWindow::reportInterruptedBatches() {
+    const std::vector<InterruptedBatch> interrupted = m_session.SettleInterruptedBatches();
+    if (!interrupted.empty())
+        MessageBox::warn(this, interruptedBatchesText(interrupted));
+}
+
+// A shortcut of the window, not of a control: a text box with the focus takes Ctrl+Z first and
+// undoes its typing, and everywhere else the key undoes the batch.
+void MainWindow::addUndoKey() {
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, &MainWindow::UndoLastBatch);
 }
 
 void MainWindow::createControls() {
@@ -230,17 +249,40 @@ void MainWindow::ClearPlan() {
 }
 
 void MainWindow::ExecutePlan() {
+    const Status journaled = m_session.RecordBatch();
+    const QString unjournaled =
+        journaled.ok() ? QString() : unjournaledBatchLine(journaled.error());
     const QString prompt = confirmationText(m_session.plan(), m_session.batchMayReplaceNewFiles());
-    if (MessageBox::confirm(this,
-                            prompt + predictedStopLine(m_session.plan(), m_session.prediction())) !=
-        MessageBox::Answer::Ok)
+    if (MessageBox::confirm(this, prompt +
+                                      predictedStopLine(m_session.plan(), m_session.prediction()) +
+                                      unjournaled) != MessageBox::Answer::Ok) {
+        m_session.ForgetBatch();
         return;
+    }
     const ExecutedPlan executed = m_session.ExecutePlan();
     File1->showListing();
     if (executed.report.refusal)
         MessageBox::warn(this, refusalText(executed.report));
     if (!executed.discrepancies.empty())
         MessageBox::warn(this, discrepancyText(executed.discrepancies));
+    if (!executed.relisted.ok())
+        reportFolderFailure(m_session.files().path(), executed.relisted.error());
+}
+
+void MainWindow::UndoLastBatch() {
+    const Result<std::optional<UndoOffer>> found = m_session.FindBatchToUndo();
+    if (!found.ok() || !found.value()) {
+        MessageBox::warn(this, found.ok() ? nothingToUndoText() : undoFailureText(found.error()));
+        return;
+    }
+    if (MessageBox::confirm(this, undoConfirmationText(*found.value())) != MessageBox::Answer::Ok)
+        return;
+    const ExecutedUndo executed = m_session.UndoBatch(*found.value());
+    File1->showListing();
+    if (!executed.undone.ok())
+        MessageBox::warn(this, undoFailureText(executed.undone.error()));
+    else if (executed.undone.value().refusal)
+        MessageBox::warn(this, undoRefusalText(executed.undone.value()));
     if (!executed.relisted.ok())
         reportFolderFailure(m_session.files().path(), executed.relisted.error());
 }

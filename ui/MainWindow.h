@@ -35,6 +35,8 @@ public:
     void RebuildPlan();
     void ClearPlan();
     void ExecutePlan();
+    // Ctrl+Z outside the text boxes: gives the newest batch's files their names back.
+    void UndoLastBatch();
     void SaveAndEnd();
     void ShowHelp();
     void HideHelp();
@@ -43,6 +45,8 @@ private:
     void createControls();
     void wireEvents();
     void chainTabOrder();
+    void addUndoKey();
+    void reportInterruptedBatches();
     MatchMode chosenMode() const;
     void showSession();
     void openDrive(const QString& drive);

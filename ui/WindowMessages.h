@@ -10,6 +10,8 @@ struct BatchPrediction;
 struct BatchReport;
 struct DiskDiscrepancy;
 struct Failure;
+struct InterruptedBatch;
+struct UndoOffer;
 
 // "OK to rename N files?", with a line after it when more names would change than one plan holds,
 // and one when a file another program creates meanwhile could be replaced.
@@ -29,6 +31,24 @@ QString saveFailureText(const Failure& why);
 
 // The tooltip of a line of the plan at or after the line where the batch would stop.
 QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot);
+
+// The line after the confirmation's prompt when the batch could not be journaled for undo.
+QString unjournaledBatchLine(const Failure& why);
+
+// Whether to give the files of the newest batch their names back: how many, in which folder,
+// and when that batch was.
+QString undoConfirmationText(const UndoOffer& offer);
+
+// The line whose name could not be given back, why, and how far the undo got.
+QString undoRefusalText(const BatchReport& report);
+
+// Why no name was given back.
+QString undoFailureText(const Failure& why);
+QString nothingToUndoText();
+
+// The batches and undos found cut short at start: where, how far each got, and that Ctrl+Z
+// gives the names back.
+QString interruptedBatchesText(const std::vector<InterruptedBatch>& batches);
 
 // The line after the confirmation's prompt that names where the batch would stop, as the preview
 // foresees it: the rename that would be refused, why, and how many files would be renamed before

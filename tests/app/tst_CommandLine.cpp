@@ -1,7 +1,10 @@
 #include "CommandLine.h"
+#include "TestFiles.h"
+#include "TestJournal.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +23,8 @@ private Q_SLOTS:
     void help();
     void program_data();
     void program();
+    void undo_data();
+    void undo();
 };
 
 void CommandLineTest::parse_data() {
@@ -53,6 +58,11 @@ void CommandLineTest::parse_data() {
     QTest::newRow("version-long") << QStringList{u"--version"_s} << Action::ShowVersion << QString()
                                   << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION));
 
+    QTest::newRow("undo") << QStringList{u"--undo"_s} << Action::Undo << QString() << u"^$"_s;
+    QTest::newRow("undo-with-folder")
+        << QStringList{u"--undo"_s, u"photos"_s} << Action::Refuse << QString()
+        << usageError.arg(
+               u"--undo takes no FOLDER: it undoes the last batch, wherever that was\\."_s);
     QTest::newRow("unknown-option") << QStringList{u"--undo-all"_s, u"photos"_s} << Action::Refuse
                                     << QString() << usageError.arg(u"Unknown option 'undo-all'."_s);
     QTest::newRow("unknown-short-options") << QStringList{u"-hv"_s} << Action::Refuse << QString()
@@ -86,7 +96,8 @@ void CommandLineTest::parse() {
 void CommandLineTest::help() {
     const QString text = parseCommandLine({u"/usr/bin/tolvane"_s, u"--help"_s}).text;
     QVERIFY2(text.startsWith(u"Usage: tolvane [options] [FOLDER]\n"_s), qPrintable(text));
-    for (const QString& named : {u"-h, --help"_s, u"-v, --version"_s, u"FOLDER"_s, u"tolvane(1)"_s})
+    for (const QString& named :
+         {u"-h, --help"_s, u"-v, --version"_s, u"--undo"_s, u"FOLDER"_s, u"tolvane(1)"_s})
         QVERIFY2(text.contains(named), qPrintable(named));
     QVERIFY(!text.contains(u"platform"_s));
     QVERIFY(!text.contains(u"<executable_name>"_s));
@@ -133,6 +144,81 @@ void CommandLineTest::program() {
     QVERIFY2(QRegularExpression(output).match(standardOutput).hasMatch(),
              qPrintable(standardOutput));
     QVERIFY2(QRegularExpression(errors).match(standardError).hasMatch(), qPrintable(standardError));
+}
+
+void CommandLineTest::undo_data() {
+    QTest::addColumn<QString>("before"); // what happened before the undo
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output"); // patterns; "<folder>" stands for the folder renamed in
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QByteArrayList>("after");
+    const QString batchOf = u" \\(the batch of [-0-9: ]+\\)\\.\n$"_s;
+    QTest::newRow("nothing-to-undo") << u"nothing"_s << 0 << u"^There is no batch to undo\\.\n$"_s
+                                     << u"^$"_s << QByteArrayList{"a1", "a2", "a3"};
+    QTest::newRow("whole-batch") << u"batch"_s << 0
+                                 << u"^Gave 3 files in \u201c<folder>\u201d their names back"_s +
+                                        batchOf
+                                 << u"^$"_s << QByteArrayList{"a1", "a2", "a3"};
+    QTest::newRow("stopped-at-refusal")
+        << u"batch, then a2 made again"_s << 1
+        << u"^Gave 1 of 3 files in \u201c<folder>\u201d their names back"_s + batchOf
+        << u"^tolvane: \u201cb2\u201d could not get its name \u201ca2\u201d back: a file with "
+           u"that name already exists\\. 2 files kept their new names; once the cause is gone, "
+           u"tolvane --undo goes on from there\\.\n$"_s
+        << QByteArrayList{"a2", "a3", "b1", "b2"};
+    QTest::newRow("cut-short")
+        << u"batch cut short"_s << 0
+        << u"^The batch of [-0-9: ]+ in \u201c<folder>\u201d did not finish: 2 of 3 files bore "
+           u"new names\\.\nGave 2 files in \u201c<folder>\u201d their names back"_s +
+               batchOf
+        << u"^$"_s << QByteArrayList{"a1", "a2", "a3"};
+    QTest::newRow("damaged-journal")
+        << u"batch, then its record damaged"_s << 1 << u"^$"_s
+        << u"^tolvane: nothing was renamed: the undo journal file \u201c.*/00000001\\.batch"
+           u"\u201d is damaged\\.\n$"_s
+        << QByteArrayList{"b1", "b2", "b3"};
+}
+
+// The real program without a display: what it prints, its exit status, and the names on disk.
+void CommandLineTest::undo() {
+    QFETCH(QString, before);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QFETCH(QByteArrayList, after);
+    const testjournal::TemporaryJournal journal;
+    QTemporaryDir folder;
+    testfiles::writeFiles(folder.path(), {"a1", "a2", "a3"});
+    if (before.startsWith(u"batch cut short"_s))
+        testjournal::cutShortBatch(journal.journal(), folder.path(), u"a"_s, u"b"_s, 2);
+    else if (before.startsWith(u"batch"_s))
+        testjournal::journaledBatch(journal.journal(), folder.path(), u"a"_s, u"b"_s);
+    if (before.endsWith(u"a2 made again"_s))
+        testfiles::writeFile(folder.path(), "a2");
+    if (before.endsWith(u"damaged"_s)) {
+        QFile record(journal.file(1, "batch"));
+        QVERIFY(record.open(QIODevice::ReadWrite));
+        QVERIFY(record.seek(40));
+        QCOMPARE(record.write("X"), 1);
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+    environment.insert(u"XDG_STATE_HOME"_s, QFileInfo(journal.folder()).path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TOLVANE_PROGRAM), {u"--undo"_s});
+    QVERIFY(program.waitForFinished(60000));
+    const QString standardOutput = QString::fromUtf8(program.readAllStandardOutput());
+    const QString standardError = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == status, qPrintable(standardOutput + standardError));
+    output.replace(u"<folder>"_s, QRegularExpression::escape(folder.path()));
+    QVERIFY2(QRegularExpression(output).match(standardOutput).hasMatch(),
+             qPrintable(standardOutput));
+    QVERIFY2(QRegularExpression(errors).match(standardError).hasMatch(), qPrintable(standardError));
+    QCOMPARE(testfiles::entries(folder.path()), after);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -3,8 +3,8 @@
 
 Usage: desktop_e2e.py <path to the tolvane binary> <folder for a screenshot on failure>
 
-Starts its own Xvfb on a free display and the program with a temporary HOME and
-XDG_CONFIG_HOME, clicks at the controls' places and types with xdotool, and checks the files on
+Starts its own Xvfb on a free display and the program with a temporary HOME, XDG_CONFIG_HOME and
+XDG_STATE_HOME (where the undo journal goes), clicks at the controls' places and types with xdotool, and checks the files on
 disk and the settings file. Every step waits for a visible effect with a deadline; a failure
 prints what was expected and what was seen and saves a screenshot of the display."""
 
@@ -105,7 +105,8 @@ class Session:
         self.home = home
         self.display = display
         self.env = dict(os.environ, DISPLAY=display.name, HOME=str(home),
-                        XDG_CONFIG_HOME=str(home / "config"), XDG_RUNTIME_DIR=str(home / "run"),
+                        XDG_CONFIG_HOME=str(home / "config"), XDG_STATE_HOME=str(home / "state"),
+                        XDG_RUNTIME_DIR=str(home / "run"),
                         QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
         (home / "run").mkdir(mode=0o700, exist_ok=True)
@@ -148,6 +149,18 @@ class Session:
 
     def key(self, *keys):
         self.xdotool("key", *keys)
+
+    def key_in_window(self, *keys):
+        """Keys for the main window, which has the keyboard again once a box has gone."""
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.key(*keys)
+
+    def expect_no_box(self, seconds=1.0):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if len(self.windows()) != 1:
+                raise Failure(f"expected no message box; saw windows {self.windows()}")
+            time.sleep(0.05)
 
     def press_ok_and_confirm(self):
         """Clicks OK, waits for the confirmation box and presses Return in it."""
@@ -266,6 +279,27 @@ def scenario(app, scratch):
     expect_files(work, {"Photo 001.jpg": b"IMG_001.jpg", "Photo 002.jpg": b"IMG_002.jpg",
                         "notes.txt": b"notes.txt"}, "both photos renamed, notes untouched")
     app.wait_for_no_box()
+
+    print("Ctrl+Z, where OK left the focus, asks and then gives the names back")
+    renamed = snapshot(work)
+    app.key_in_window("ctrl+z")
+    app.wait_for_box()
+    app.key("Return")
+    expect_files(work, {"IMG_001.jpg": b"IMG_001.jpg", "IMG_002.jpg": b"IMG_002.jpg",
+                        "notes.txt": b"notes.txt"}, "the photos' names given back")
+    app.wait_for_no_box()
+
+    print("the plan was kept: OK renames again")
+    app.press_ok_and_confirm()
+    expect_files(work, renamed, "both photos renamed again")
+    app.wait_for_no_box()
+
+    print("Ctrl+Z in a text box undoes the typing there, never the batch")
+    app.click(FIND_TEXT)
+    app.key("ctrl+z")
+    app.expect_no_box()
+    if snapshot(work) != renamed:
+        raise Failure(f"expected the files untouched; saw {sorted(snapshot(work))}")
 
     print("Cancel, then OK, renames nothing")
     before = snapshot(work)

@@ -184,7 +184,7 @@ void BatchRenameTest::samePlanTwice() {
 void BatchRenameTest::folderChangedBeforeBatch_data() {
     QTest::addColumn<QString>("replacement"); // what then stands at the folder's path
     QTest::addColumn<FailureKind>("why");
-    QTest::newRow("moved-away") << QString() << FailureKind::NoLongerExists;
+    QTest::newRow("moved-away") << QString() << FailureKind::FolderReplaced;
     QTest::newRow("another-folder") << u"folder"_s << FailureKind::FolderReplaced;
     QTest::newRow("link-to-another") << u"link"_s << FailureKind::FolderReplaced;
 }

@@ -1,9 +1,8 @@
-// Carries out one batch in a directory, slowly enough that another process can kill it in the
-// middle: every file gets the prefix "new-". Usage: batch_child <directory>
+// Carries out one batch in a directory as OK does, journaled for undo, slowly enough that another
+// process can kill it in the middle: every file gets the prefix "new-". The journal is the one of
+// XDG_STATE_HOME. Usage: batch_child <directory>
 
-#include "BatchRename.h"
-#include "FileList.h"
-#include "RenamePlan.h"
+#include "RenameSession.h"
 #include "SystemCalls.h"
 
 #include <QString>
@@ -24,13 +23,16 @@ int slowRenameat2(int oldFd, const char* oldName, int newFd, const char* newName
 int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
-    FileList files;
-    if (!files.setPath(QString::fromLocal8Bit(argv[1])).ok())
+    RenameSession session;
+    if (!session
+             .RebuildPlan(QString::fromLocal8Bit(argv[1]), {}, QStringLiteral("new-"),
+                          MatchMode::AllOccurrences)
+             .ok())
         return 3;
-    RenamePlan plan;
-    plan.RebuildPlan(files, {}, QStringLiteral("new-"), MatchMode::AllOccurrences);
+    if (!session.RecordBatch().ok())
+        return 4;
     systemCalls().renameat2 = slowRenameat2;
-    const BatchReport report = executeBatch(plan);
+    const BatchReport report = session.ExecutePlan().report;
     std::printf("%lld renamed\n", static_cast<long long>(report.renamed));
     return report.refusal ? 1 : 0;
 }

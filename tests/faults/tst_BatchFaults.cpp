@@ -35,7 +35,12 @@ void BatchFaultsTest::killedMidBatch() {
     for (int i = 0; i < Count; ++i)
         testfiles::writeFile(directory.path(), "f" + QByteArray::number(i));
 
+    // The child journals its batch: in a folder of this test's own, never the user's.
+    QTemporaryDir state;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_STATE_HOME"_s, state.path());
     QProcess child;
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationDirPath() + u"/batch_child"_s, {directory.path()});
     QVERIFY(child.waitForStarted());
     // Wait until the batch is under way, then kill it at a random moment.

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void permissionLostMidBatch();
     void settingsCannotBeRead();
     void settingsFolderCannotBeWritten();
+    void journalFolderCannotBeWritten();
+    void journalFileCannotBeRead();
 
 private:
     void startInWorkingDirectoryAndWarnAtEnd();
@@ -48,6 +50,8 @@ void UnprivilegedTest::cleanup() {
     ::chmod(work().toUtf8().constData(), 0700);
     ::chmod(settingsFolder().toUtf8().constData(), 0700);
     ::chmod(m_environment.settingsFile().toUtf8().constData(), 0600);
+    ::chmod(m_environment.journalFolder().toUtf8().constData(), 0700);
+    ::chmod((m_environment.journalFolder() + u"/00000001.batch"_s).toUtf8().constData(), 0600);
     QFile::remove(m_environment.settingsFile());
 }
 
@@ -117,6 +121,51 @@ void UnprivilegedTest::settingsCannotBeRead() {
 void UnprivilegedTest::settingsFolderCannotBeWritten() {
     QVERIFY(::chmod(settingsFolder().toUtf8().constData(), 0555) == 0);
     startInWorkingDirectoryAndWarnAtEnd();
+}
+
+// Once the journal folder cannot be written, Ctrl+Z renames nothing, since it could not record
+// what it gave back, and the confirmation of the next batch says that it could not be undone.
+void UnprivilegedTest::journalFolderCannotBeWritten() {
+    testfiles::writeFiles(work(), {"a1"});
+    WindowDriver driver;
+    driver.showActive();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    QVERIFY(::chmod(m_environment.journalFolder().toUtf8().constData(), 0555) == 0);
+    MessageBox::takeShownTexts();
+    const QString reason = u"the undo journal in \u201c%1\u201d cannot be written: permission "
+                           u"denied"_s.arg(m_environment.journalFolder());
+
+    MessageBox::answerNextWith(MessageBox::Answer::Ok);
+    driver.pressUndo();
+    QCOMPARE(MessageBox::takeShownTexts().value(1), u"Nothing was renamed: %1."_s.arg(reason));
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
+
+    driver.control<QLineEdit>("FindText")->setText(u"b"_s);
+    driver.control<QLineEdit>("ReplaceText")->setText(u"c"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(
+        MessageBox::takeShownTexts(),
+        QStringList{u"OK to rename 1 files?\nThis batch could not be undone: %1."_s.arg(reason)});
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"c1"});
+}
+
+void UnprivilegedTest::journalFileCannotBeRead() {
+    testfiles::writeFiles(work(), {"a1"});
+    WindowDriver driver;
+    driver.showActive();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    driver.confirm(MessageBox::Answer::Ok);
+    const QString record = m_environment.journalFolder() + u"/00000001.batch"_s;
+    QVERIFY(::chmod(record.toUtf8().constData(), 0) == 0);
+    MessageBox::takeShownTexts();
+    driver.pressUndo();
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"Nothing was renamed: the undo journal file \u201c%1\u201d cannot be "
+                         u"read: permission denied."_s.arg(record)});
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
 }
 
 // The window starts in the working directory; End tells the user that the folder cannot be

@@ -61,9 +61,10 @@ void WindowFaultsTest::folderRenamedAwayThenOk() {
     driver.confirm(MessageBox::Answer::Ok);
     const QStringList messages = MessageBox::takeShownTexts();
     QCOMPARE(messages.size(), 3);
-    QCOMPARE(messages[1], u"\u201ca.txt\u201d could not be renamed to \u201cxa.txt\u201d: the file "
-                          u"or folder no longer exists.\n0 files renamed before it; 0 files not "
-                          u"tried."_s);
+    QCOMPARE(messages[1],
+             u"\u201ca.txt\u201d could not be renamed to \u201cxa.txt\u201d: the folder "
+             u"is no longer where its files were listed (moved, removed or "
+             u"replaced).\n0 files renamed before it; 0 files not tried."_s);
     QVERIFY(messages[2].startsWith(u"The folder \u201c%1\u201d cannot be opened"_s.arg(shown)));
     QCOMPARE(driver.directory(), work());
     QCOMPARE(testfiles::entries(work() + u"/moved"_s), QByteArrayList{"a.txt"});

@@ -2,7 +2,8 @@
 # Builds the Debian package from a release build, checks it with lintian, installs it into a
 # scratch root and checks that the binary, the desktop entry, the icons, the AppStream metadata,
 # the manual page and Debian's copyright and changelog are where they belong and agree on the
-# version, that the binary answers --help and --version without a display, and that it starts.
+# version, that the binary answers --help, --version and --undo without a display, and that it
+# starts.
 # Usage: check_package.sh <source folder> <scratch folder>
 set -euo pipefail
 source_dir=$1
@@ -39,6 +40,8 @@ for file in usr/bin/tolvane usr/share/applications/tolvane.desktop \
 done
 desktop-file-validate "$root/usr/share/applications/tolvane.desktop" ||
     fail "the desktop entry does not validate"
+grep -qx 'Exec=tolvane --undo' "$root/usr/share/applications/tolvane.desktop" ||
+    fail "the desktop entry has no action that undoes the last batch"
 appstreamcli validate --no-net "$root/$metainfo" || fail "the AppStream metadata does not validate"
 manual=$(zcat "$root/usr/share/man/man1/tolvane.1.gz")
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS'; do
@@ -51,6 +54,10 @@ help=$("${bare[@]}" "$root/usr/bin/tolvane" --help) || fail "tolvane --help ende
 grep -q '^Usage: tolvane ' <<<"$help" || fail "tolvane --help printed: $help"
 version=$("${bare[@]}" "$root/usr/bin/tolvane" --version) || fail "tolvane --version ended with $?"
 echo "$version"
+# So does --undo, here with an empty journal of its own.
+undo=$("${bare[@]}" XDG_STATE_HOME="$scratch/state" "$root/usr/bin/tolvane" --undo) ||
+    fail "tolvane --undo ended with $?"
+[ "$undo" = "There is no batch to undo." ] || fail "tolvane --undo printed: $undo"
 
 # The program, the package, the changelog and the metadata's newest release name one version.
 package_version=$(dpkg-deb --field "$package" Version)
@@ -66,7 +73,8 @@ home="$scratch/home"
 mkdir -p "$home/run"
 chmod 700 "$home/run"
 status=0
-(cd "$scratch" && HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run" \
+(cd "$scratch" && HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" \
+    XDG_RUNTIME_DIR="$home/run" \
     QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/tolvane") || status=$?
 [ "$status" -eq 124 ] || fail "the installed binary ended with $status instead of running"
 echo "package installs and starts"

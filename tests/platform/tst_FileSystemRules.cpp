@@ -131,10 +131,10 @@ namespace {
 int foldingFstatat(int fd, const char* name, struct stat* buffer, int flags) {
     const Result<DirectoryHandle> self = DirectoryHandle::open(u"/proc/self/fd/%1"_s.arg(fd));
     if (self.ok()) {
-        const auto entries = readDirectory(self.value(), EntryKind::File);
-        for (const DirectoryEntry& entry : entries.value()) {
+        const Result<DirectoryListing> listing = readDirectory(self.value(), EntryKind::File);
+        for (const DirectoryEntry& entry : listing.value().entries()) {
             if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-                return ::fstatat(fd, entry.name.constData(), buffer, flags);
+                return ::fstatat(fd, entry.name.data(), buffer, flags);
         }
     }
     errno = ENOENT;
@@ -178,12 +178,12 @@ void FileSystemRulesTest::caseFoundByLooking() {
     testfiles::writeFiles(directory.path(), files);
     const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
     QVERIFY(folder.ok());
-    const auto entries = readDirectory(folder.value(), EntryKind::File);
-    QVERIFY(entries.ok());
+    const Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::File);
+    QVERIFY(listing.ok());
     const SystemCallsOverride restoreCalls;
     if (lookupFolds)
         systemCalls().fstatat = foldingFstatat;
-    QCOMPARE(nameComparisonOf(folder.value(), entries.value(), byKind), found);
+    QCOMPARE(nameComparisonOf(folder.value(), listing.value().entries(), byKind), found);
 }
 
 void FileSystemRulesTest::pathsKeepTheirBytes_data() {

@@ -8,6 +8,7 @@
 #include "MessageBox.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -36,6 +37,22 @@ public:
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             qFatal("the window was not shown");
+    }
+
+    // Shown and active, as it must be for its keyboard shortcuts to work.
+    void showActive() {
+        show();
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            qFatal("the window did not become active");
+    }
+
+    // Ctrl+Z where the focus is, or on the control named.
+    void pressUndo(const char* name = nullptr) {
+        if (name)
+            control(name)->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_window.get(), Qt::Key_Z, Qt::ControlModifier);
     }
 
     void type(const char* box, const QString& text) {

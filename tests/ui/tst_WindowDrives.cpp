@@ -36,6 +36,9 @@ private:
 namespace {
 
 const QString Label = u"Holiday SD"_s;
+const QString gone =
+    u"The folder \u201c%1\u201d cannot be opened: the folder is no longer where its "
+    u"files were listed (moved, removed or replaced)."_s;
 
 QStringList driveLines(DriveList* drives) {
     QStringList lines;
@@ -80,9 +83,7 @@ void WindowDrivesTest::vanishedFolderLeftWhenTold() {
 
     QVERIFY(QDir(shown).removeRecursively());
     toldOfAMountChange(driver);
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"The folder \u201c%1\u201d cannot be opened: the file or folder no "
-                         u"longer exists."_s.arg(shown)});
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone.arg(shown)});
     QCOMPARE(driver.directory(), work());
     QCOMPARE(driver.lines("File1"), QStringList{u"b.txt"_s});
     QVERIFY(driver.lines("OldListBox").isEmpty());
@@ -132,23 +133,16 @@ void WindowDrivesTest::openingTheListReadsItAgain() {
 
 void WindowDrivesTest::volumeGoneWhileShown_data() {
     QTest::addColumn<QString>("shown"); // under the volume's root
-    QTest::addColumn<QString>("expected");
     // Its path leads nowhere now, or to the bare mount point left behind, an empty folder of
     // the volume below.
-    QTest::newRow("a-folder-on-it")
-        << u"/photos"_s
-        << u"The folder \u201c%1\u201d cannot be opened: the file or folder no longer exists."_s;
-    QTest::newRow("its-root")
-        << QString()
-        << u"The folder \u201c%1\u201d cannot be opened: the folder was moved "
-           u"or replaced since its files were listed."_s;
+    QTest::newRow("a-folder-on-it") << u"/photos"_s;
+    QTest::newRow("its-root") << QString();
 }
 
 // The volume is taken away (its device gone, or ejected) while its folder is shown: the window
 // says so, moves to a folder that exists, and plans nothing there until the user asks.
 void WindowDrivesTest::volumeGoneWhileShown() {
     QFETCH(QString, shown);
-    QFETCH(QString, expected);
     REQUIRE_PRIVATE_MOUNTS();
     mountCard();
     const QString folder = card() + shown;
@@ -166,7 +160,7 @@ void WindowDrivesTest::volumeGoneWhileShown() {
 
     QVERIFY(testmounts::unmountLazily(card()));
     QTRY_COMPARE(drives->findData(card()), -1);
-    QCOMPARE(MessageBox::takeShownTexts(), QStringList{expected.arg(folder)});
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone.arg(folder)});
     QCOMPARE(driver.directory(), card());
     QVERIFY(driver.lines("File1").isEmpty());
     QVERIFY(driver.lines("OldListBox").isEmpty());

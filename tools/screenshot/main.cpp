@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     QTemporaryDir root;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    // The undo journal too, so that the user's own is never read or written.
+    qputenv("XDG_STATE_HOME", settings.path().toUtf8());
     const QString photos = root.path() + QStringLiteral("/Holiday photos");
     QDir().mkpath(photos);
     for (const char* name : SampleNames) {

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "BatchRename.h"
+#include "Failure.h"
+#include "JournalRecords.h"
+#include "RecordFolder.h"
+#include "RenamePlan.h"
+
+#include <QByteArray>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A batch's records as the journal holds them.
+struct JournalEntry {
+    qsizetype id = 0; // counts up from batch to batch: the newest has the highest
+    std::shared_ptr<const BatchRecord> batch;
+    QByteArray batchBytes; // the batch record as read, which never changes once written
+    std::optional<BatchEndRecord> end;
+    std::optional<UndoRecord> undo;
+};
+
+// A batch whose record was written before it started: it holds the record's lock until it is
+// dropped, so that no other process takes it for a batch that was cut short meanwhile.
+class JournaledBatch {
+public:
+    // No record: there is nothing the batch could rename.
+    JournaledBatch() = default;
+    JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock);
+
+    qsizetype id() const { return m_id; }
+    // Records how far the batch got.
+    Status recordEnd(const BatchReport& report);
+    // The batch will not run after all: its record goes.
+    void discard();
+
+private:
+    std::optional<RecordFolder> m_folder;
+    qsizetype m_id = 0;
+    std::optional<FileLock> m_lock;
+};
+
+// The undo journal: a folder with three files for each of the last KeptBatches batches, named
+// after the batch's number: <id>.batch, what it was about to do, written before its first rename;
+// <id>.end, how far it got; <id>.undo, how far giving the names back has got. Each file is
+// written whole or not at all and flushed to the disk before the program goes on, and a batch
+// record is locked for as long as a process renames in its batch.
+class BatchJournal {
+public:
+    static constexpr qsizetype KeptBatches = 20;
+
+    // The journal in the user's state folder (see userStateFolder()).
+    static BatchJournal ofUser();
+    // The journal in that folder; nowhere (every write fails) without one.
+    explicit BatchJournal(std::optional<QByteArray> folderPath)
+        : m_folderPath(std::move(folderPath)) {}
+
+    // Writes the plan's batch record, before its first rename, and keeps the newest KeptBatches
+    // batches. A plan that can rename nothing gets no record.
+    Result<JournaledBatch> recordStart(const RenamePlan& plan) const;
+
+    // The batches of the journal, newest first; none where there is no journal yet.
+    Result<std::vector<qsizetype>> batchIds() const;
+    // Where `earlier` is this batch as read before and its record is still the same, the lines
+    // are not decoded again.
+    Result<JournalEntry> read(qsizetype id, const JournalEntry* earlier = nullptr) const;
+    // Whether the batch, or an undo of it, ended without recording how far it got: read from its
+    // small records alone, so that a start need not read every batch's lines.
+    bool endsUnrecorded(qsizetype id) const;
+    // The lock on a batch's record: JournalBusy while another process renames in that batch.
+    Result<FileLock> lock(qsizetype id) const;
+    Status writeEnd(qsizetype id, const BatchEndRecord& record) const;
+    Status writeUndo(qsizetype id, const UndoRecord& record) const;
+
+    // How the journal names a file in what it tells the user.
+    QString fileText(qsizetype id, QByteArrayView extension) const;
+
+private:
+    Result<RecordFolder> openForWriting() const;
+    Status replaceRecord(const QByteArray& name, const QByteArray& content) const;
+
+    std::optional<QByteArray> m_folderPath;
+};
+
+// How many lines of the batch bear their new names now, where its records tell: nothing for a
+// batch or an undo that was cut short, or a count that the disk could not tell before.
+std::optional<qsizetype> recordedProgress(const JournalEntry& entry);
+
+// The folder a journaled batch renamed in, opened, provided it is the same folder: its device
+// and inode are those recorded. Fails with BatchFolderUnreachable or BatchFolderReplaced.
+Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch);
+
+// A time of the journal as the user reads it: local time, to the minute.
+QString journalTimeText(const QDateTime& time);

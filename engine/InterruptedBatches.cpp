@@ -1,0 +1,44 @@
+#include "InterruptedBatches.h"
+
+#include "BatchProgress.h"
+
+std::vector<InterruptedBatch> settleInterruptedBatches(const BatchJournal& journal) {
+    std::vector<InterruptedBatch> found;
+    const Result<std::vector<qsizetype>> ids = journal.batchIds();
+    if (!ids.ok())
+        return found;
+    const QDateTime now =
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    for (const qsizetype id : ids.value()) {
+        if (!journal.endsUnrecorded(id))
+            continue;
+        const Result<JournalEntry> entry = journal.read(id);
+        if (!entry.ok())
+            continue;
+        const bool batchCutShort = !entry.value().end;
+        const bool undoCutShort = entry.value().undo && entry.value().undo->running;
+        if (!batchCutShort && !undoCutShort)
+            continue;
+        // A batch that is still running holds its lock.
+        const Result<FileLock> lock = journal.lock(id);
+        if (!lock.ok())
+            continue;
+        const BatchRecord& batch = *entry.value().batch;
+        InterruptedBatch interrupted{
+            batch.folderPath, batch.time,   static_cast<qsizetype>(batch.lines.size()),
+            !batchCutShort,   std::nullopt, std::nullopt};
+        const Result<qsizetype> renamed = renamedOnDisk(batch);
+        if (renamed.ok())
+            interrupted.renamed = renamed.value();
+        else
+            interrupted.whyUnknown = renamed.error();
+        // Should the record fail, the next start tells of the batch again.
+        if (batchCutShort)
+            static_cast<void>(journal.writeEnd(id, {now, interrupted.renamed, true, 0, {}}));
+        if (undoCutShort)
+            static_cast<void>(journal.writeUndo(id, {now, interrupted.renamed, false}));
+        if (interrupted.renamed != 0)
+            found.push_back(std::move(interrupted));
+    }
+    return found;
+}

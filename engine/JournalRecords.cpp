@@ -1,0 +1,376 @@
+#include "JournalRecords.h"
+
+#include "FileNameEncoding.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <zlib.h>
+
+namespace {
+
+constexpr QByteArrayView Magic = "Tolvane undo journal ";
+constexpr int Version = 1;
+constexpr QByteArrayView ChecksumField = "checksum ";
+
+QByteArray checksumOf(QByteArrayView bytes) {
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    crc =
+        ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    return QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0');
+}
+
+QByteArray timeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODate).toLatin1();
+}
+
+// Builds a record: the first line, the fields, and the checksum line at the end.
+class RecordWriter {
+public:
+    explicit RecordWriter(QByteArrayView kind, qsizetype sizeHint = 0) {
+        m_bytes.reserve(sizeHint + 128);
+        m_bytes += Magic;
+        m_bytes += QByteArray::number(Version);
+        m_bytes += "\nrecord ";
+        m_bytes += kind;
+        m_bytes += '\n';
+    }
+
+    RecordWriter& field(QByteArrayView name, QByteArrayView value) {
+        m_bytes += name;
+        m_bytes += ' ';
+        m_bytes += value;
+        m_bytes += '\n';
+        return *this;
+    }
+    RecordWriter& number(QByteArrayView name, std::optional<qulonglong> value) {
+        return field(name, value ? QByteArray::number(*value) : QByteArray("unknown"));
+    }
+    RecordWriter& yesNo(QByteArrayView name, bool value) {
+        return field(name, value ? "yes" : "no");
+    }
+    void appendBytes(QByteArrayView bytes) {
+        appendNumber(static_cast<qulonglong>(bytes.size()));
+        m_bytes += ':';
+        m_bytes += bytes;
+    }
+    // Without a QByteArray for each number: a batch record has two for every line.
+    void appendNumber(qulonglong value) {
+        std::array<char, 24> digits{};
+        auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        m_bytes.append(digits.data(), end - digits.data());
+    }
+    void appendRaw(QByteArrayView bytes) { m_bytes += bytes; }
+
+    QByteArray finish() && {
+        const QByteArray checksum = checksumOf(m_bytes);
+        m_bytes += ChecksumField;
+        m_bytes += checksum;
+        m_bytes += '\n';
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads the fields of a record whose frame and checksum were found sound. Every read fails
+// (returns nothing) on anything but the exact form RecordWriter writes.
+class RecordReader {
+public:
+    explicit RecordReader(QByteArrayView body)
+        : m_rest(body) {}
+
+    bool literal(QByteArrayView text) {
+        if (!m_rest.startsWith(text))
+            return false;
+        m_rest = m_rest.sliced(text.size());
+        return true;
+    }
+    bool fieldName(QByteArrayView name) { return literal(name) && literal(" "); }
+    bool lineEnd() { return literal("\n"); }
+    bool atEnd() const { return m_rest.isEmpty(); }
+
+    std::optional<qulonglong> number() {
+        qsizetype digits = 0;
+        while (digits < m_rest.size() && isDigit(m_rest[digits]))
+            ++digits;
+        if (digits == 0 || (digits > 1 && m_rest[0] == '0'))
+            return std::nullopt;
+        qulonglong value = 0;
+        const auto [end, error] = std::from_chars(m_rest.data(), m_rest.data() + digits, value);
+        if (error != std::errc() || end != m_rest.data() + digits)
+            return std::nullopt;
+        m_rest = m_rest.sliced(digits);
+        return value;
+    }
+    std::optional<QByteArray> word() {
+        qsizetype length = 0;
+        while (length < m_rest.size() && m_rest[length] != ' ' && m_rest[length] != '\n')
+            ++length;
+        if (length == 0)
+            return std::nullopt;
+        QByteArray value = m_rest.first(length).toByteArray();
+        m_rest = m_rest.sliced(length);
+        return value;
+    }
+    // "<length>:<bytes>"; the view points into the record read.
+    std::optional<QByteArrayView> bytes() {
+        const std::optional<qulonglong> length = number();
+        if (!length || !literal(":") || *length > static_cast<qulonglong>(m_rest.size()))
+            return std::nullopt;
+        const auto size = static_cast<qsizetype>(*length);
+        const QByteArrayView value = m_rest.first(size);
+        m_rest = m_rest.sliced(size);
+        return value;
+    }
+
+    // "<name> <number>\n", or "<name> unknown\n" where unknown is allowed.
+    std::optional<std::optional<qulonglong>> numberField(QByteArrayView name, bool unknownAllowed) {
+        if (!fieldName(name))
+            return std::nullopt;
+        std::optional<qulonglong> value;
+        if (!(unknownAllowed && literal("unknown"))) {
+            value = number();
+            if (!value)
+                return std::nullopt;
+        }
+        if (!lineEnd())
+            return std::nullopt;
+        return value;
+    }
+    std::optional<bool> yesNoField(QByteArrayView name) {
+        if (!fieldName(name))
+            return std::nullopt;
+        std::optional<bool> value;
+        if (literal("yes"))
+            value = true;
+        else if (literal("no"))
+            value = false;
+        if (!value || !lineEnd())
+            return std::nullopt;
+        return value;
+    }
+    std::optional<QDateTime> timeField() {
+        if (!fieldName("time"))
+            return std::nullopt;
+        const std::optional<QByteArray> text = word();
+        if (!text || !lineEnd())
+            return std::nullopt;
+        QDateTime time = QDateTime::fromString(QString::fromLatin1(*text), Qt::ISODate);
+        if (!time.isValid() || time.timeSpec() != Qt::UTC)
+            return std::nullopt;
+        return time;
+    }
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    QByteArrayView m_rest;
+};
+
+Failure fault(FailureKind kind, const QString& file) {
+    return Failure{kind, 0, file};
+}
+
+// The fields of a record of that kind: the bytes between its first line and its checksum line,
+// once the frame is whole and the checksum matches.
+Result<QByteArrayView> recordBody(QByteArrayView bytes, QByteArrayView kind, const QString& file) {
+    if (Magic.startsWith(bytes))
+        return fault(FailureKind::JournalIncomplete, file);
+    if (!bytes.startsWith(Magic))
+        return fault(FailureKind::JournalForeign, file);
+    const qsizetype versionEnd = bytes.indexOf('\n');
+    if (versionEnd < 0)
+        return fault(FailureKind::JournalIncomplete, file);
+    RecordReader version(bytes.sliced(Magic.size(), versionEnd - Magic.size()));
+    const std::optional<qulonglong> number = version.number();
+    if (!number || !version.atEnd())
+        return fault(FailureKind::JournalDamaged, file);
+    if (*number > Version)
+        return fault(FailureKind::JournalNewerVersion, file);
+    if (*number != Version)
+        return fault(FailureKind::JournalDamaged, file);
+
+    if (!bytes.endsWith('\n'))
+        return fault(FailureKind::JournalIncomplete, file);
+    const qsizetype lastLine = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+    const QByteArrayView checksumLine = bytes.sliced(lastLine).chopped(1);
+    if (lastLine <= versionEnd || !checksumLine.startsWith(ChecksumField) ||
+        checksumLine.size() != ChecksumField.size() + 8)
+        return fault(FailureKind::JournalIncomplete, file);
+    if (checksumLine.sliced(ChecksumField.size()) != checksumOf(bytes.first(lastLine)))
+        return fault(FailureKind::JournalDamaged, file);
+
+    RecordReader header(bytes.sliced(versionEnd + 1));
+    if (!header.fieldName("record") || !header.literal(kind) || !header.lineEnd())
+        return fault(FailureKind::JournalDamaged, file);
+    const qsizetype bodyStart = versionEnd + 1 + 8 + kind.size();
+    return bytes.sliced(bodyStart, lastLine - bodyStart);
+}
+
+// A count read from a record, where it fits the program's counts.
+std::optional<qsizetype> toCount(qulonglong value) {
+    if (value > static_cast<qulonglong>(std::numeric_limits<qsizetype>::max()))
+        return std::nullopt;
+    return static_cast<qsizetype>(value);
+}
+
+bool isAllowedName(QByteArrayView name) {
+    return !whyNativeNameNotAllowed(name).has_value();
+}
+
+} // namespace
+
+QByteArray encodeRecord(const BatchRecord& record) {
+    qsizetype size = record.folderPath.size();
+    for (const JournalLine& line : record.lines)
+        size += line.oldName.size() + line.newName.size() + 12;
+    RecordWriter writer("batch", size);
+    writer.field("time", timeText(record.time));
+    writer.appendRaw("folder ");
+    writer.appendBytes(record.folderPath);
+    writer.appendRaw("\n");
+    writer.number("device", record.device);
+    writer.number("inode", record.inode);
+    writer.number("lines", record.lines.size());
+    for (const JournalLine& line : record.lines) {
+        writer.appendBytes(line.oldName);
+        writer.appendRaw(" ");
+        writer.appendBytes(line.newName);
+        writer.appendRaw("\n");
+    }
+    return std::move(writer).finish();
+}
+
+QByteArray encodeRecord(const BatchEndRecord& record) {
+    RecordWriter writer("end");
+    writer.field("time", timeText(record.time));
+    writer.number("renamed",
+                  record.renamed ? std::optional<qulonglong>(*record.renamed) : std::nullopt);
+    writer.yesNo("cut-short", record.cutShort);
+    if (record.stoppedAt > 0) {
+        writer.appendRaw("stopped-at ");
+        writer.appendRaw(QByteArray::number(record.stoppedAt));
+        writer.appendRaw(" ");
+        writer.appendBytes(record.reason.toUtf8());
+        writer.appendRaw("\n");
+    } else {
+        writer.field("stopped-at", "none");
+    }
+    return std::move(writer).finish();
+}
+
+QByteArray encodeRecord(const UndoRecord& record) {
+    RecordWriter writer("undo");
+    writer.field("time", timeText(record.time));
+    writer.number("remaining",
+                  record.remaining ? std::optional<qulonglong>(*record.remaining) : std::nullopt);
+    writer.yesNo("running", record.running);
+    return std::move(writer).finish();
+}
+
+Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file) {
+    const Result<QByteArrayView> body = recordBody(bytes, "batch", file);
+    if (!body.ok())
+        return body.error();
+    const Failure damaged = fault(FailureKind::JournalDamaged, file);
+    RecordReader reader(body.value());
+    BatchRecord record;
+    const std::optional<QDateTime> time = reader.timeField();
+    if (!time || !reader.fieldName("folder"))
+        return damaged;
+    record.time = *time;
+    const std::optional<QByteArrayView> folder = reader.bytes();
+    if (!folder || !folder->startsWith('/') || folder->contains('\0') || !reader.lineEnd())
+        return damaged;
+    record.folderPath = folder->toByteArray();
+    const auto device = reader.numberField("device", false);
+    const auto inode = reader.numberField("inode", false);
+    const auto lines = reader.numberField("lines", false);
+    if (!device || !inode || !lines)
+        return damaged;
+    record.device = **device;
+    record.inode = **inode;
+    // Each line takes at least 8 bytes, so a count beyond that is damage, not a reason to
+    // reserve memory.
+    if (**lines > static_cast<qulonglong>(body.value().size() / 8))
+        return damaged;
+    const auto count = static_cast<size_t>(**lines);
+    record.lines.reserve(count);
+    std::vector<QByteArrayView> oldNames;
+    oldNames.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<QByteArrayView> oldName = reader.bytes();
+        if (!oldName || !reader.literal(" "))
+            return damaged;
+        const std::optional<QByteArrayView> newName = reader.bytes();
+        if (!newName || !reader.lineEnd() || !isAllowedName(*oldName) || !isAllowedName(*newName))
+            return damaged;
+        oldNames.push_back(*oldName);
+        record.lines.push_back({oldName->toByteArray(), newName->toByteArray()});
+    }
+    std::sort(oldNames.begin(), oldNames.end());
+    if (std::adjacent_find(oldNames.begin(), oldNames.end()) != oldNames.end())
+        return damaged;
+    if (!reader.atEnd())
+        return damaged;
+    return record;
+}
+
+Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes, const QString& file) {
+    const Result<QByteArrayView> body = recordBody(bytes, "end", file);
+    if (!body.ok())
+        return body.error();
+    const Failure damaged = fault(FailureKind::JournalDamaged, file);
+    RecordReader reader(body.value());
+    BatchEndRecord record;
+    const std::optional<QDateTime> time = reader.timeField();
+    const auto renamed = reader.numberField("renamed", true);
+    const std::optional<bool> cutShort = reader.yesNoField("cut-short");
+    if (!time || !renamed || !cutShort || !reader.fieldName("stopped-at"))
+        return damaged;
+    record.time = *time;
+    if (*renamed) {
+        record.renamed = toCount(**renamed);
+        if (!record.renamed)
+            return damaged;
+    }
+    record.cutShort = *cutShort;
+    if (!reader.literal("none")) {
+        const std::optional<qulonglong> line = reader.number();
+        const bool spaced = line && reader.literal(" ");
+        const std::optional<QByteArrayView> reason = spaced ? reader.bytes() : std::nullopt;
+        const std::optional<qsizetype> stoppedAt = line ? toCount(*line) : std::nullopt;
+        if (!reason || !stoppedAt || *stoppedAt == 0)
+            return damaged;
+        record.stoppedAt = *stoppedAt;
+        record.reason = QString::fromUtf8(*reason);
+    }
+    if (!reader.lineEnd() || !reader.atEnd())
+        return damaged;
+    return record;
+}
+
+Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes, const QString& file) {
+    const Result<QByteArrayView> body = recordBody(bytes, "undo", file);
+    if (!body.ok())
+        return body.error();
+    RecordReader reader(body.value());
+    UndoRecord record;
+    const std::optional<QDateTime> time = reader.timeField();
+    const auto remaining = reader.numberField("remaining", true);
+    const std::optional<bool> running = reader.yesNoField("running");
+    const Failure damaged = fault(FailureKind::JournalDamaged, file);
+    if (!time || !remaining || !running || !reader.atEnd())
+        return damaged;
+    record.time = *time;
+    if (*remaining) {
+        record.remaining = toCount(**remaining);
+        if (!record.remaining)
+            return damaged;
+    }
+    record.running = *running;
+    return record;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "BatchJournal.h"
+#include "BatchRename.h"
+
+#include <QDateTime>
+#include <optional>
+
+// What undoing the newest batch would do, to be confirmed first.
+struct UndoOffer {
+    JournalEntry entry; // the batch's records as read
+    qsizetype id = 0;
+    QByteArray folderPath;
+    QDateTime time;
+    qsizetype lines = 0;      // the lines that get their old names back
+    qsizetype batchLines = 0; // the lines the batch planned
+    bool cutShort = false;    // the batch did not finish
+};
+
+// The newest batch of the journal with lines that still bear their new names; nothing when every
+// batch kept is undone. Fails where the newest batch not known to be undone cannot be undone:
+// its records cannot be read or are damaged, another process renames in it, its folder is gone
+// or another, or the disk cannot tell how far it got. The older batches are not looked at then:
+// undoing them first would be a guess.
+Result<std::optional<UndoOffer>> findBatchToUndo(const BatchJournal& journal);
+
+// Gives the lines of batch `id` that bear their new names their old names back, the last line
+// first, each without replacing any file, and stops at the first refusal: a new name no longer
+// there, an old name taken again. The report counts the lines to give back (planned) and those
+// given back (renamed); a refusal names the line, its name now (oldName) and the name it was to
+// get back (newName). What was given back is recorded, so the next undo goes on from there.
+// Fails, renaming nothing, where findBatchToUndo() would, or where the journal cannot be written.
+Result<BatchReport> undoBatch(const BatchJournal& journal, qsizetype id);
+// The same for the batch of an offer, whose records are read again but, where unchanged, not
+// decoded again.
+Result<BatchReport> undoBatch(const BatchJournal& journal, const UndoOffer& offer);

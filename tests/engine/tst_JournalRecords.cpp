@@ -1,0 +1,144 @@
+#include "JournalRecords.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FailureKind)
+
+// The journal's records as bytes: what is written reads back exactly, and bytes that are not
+// exactly what was written are refused with a reason of their own, never read as a record.
+class JournalRecordsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTrip();
+    void badInput_data();
+    void badInput();
+    void everyCutIsIncomplete();
+    void everyChangedBitIsRefused();
+};
+
+namespace {
+
+const QString File = u"/state/Tolvane/00000001.batch"_s;
+
+QDateTime someTime() {
+    return QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC);
+}
+
+// Names that a line-based or text-based format would get wrong.
+BatchRecord awkwardBatch() {
+    return {someTime(),
+            "/home/u/Holiday photos\n2026",
+            2049,
+            18446744073709551557ULL,
+            {{"a1", "b1"},
+             {"two\nlines", "two lines"},
+             {"12:34 ", " 56:7"},
+             {"caf\xe9.txt", "caf\xc3\xa9.txt"},
+             {QByteArray(255, 'x'), "checksum 00000000"}}};
+}
+
+} // namespace
+
+void JournalRecordsTest::roundTrip() {
+    const BatchRecord batch = awkwardBatch();
+    const Result<BatchRecord> batchRead = decodeBatchRecord(encodeRecord(batch), File);
+    QVERIFY2(batchRead.ok(), batchRead.ok() ? "" : qPrintable(failureText(batchRead.error())));
+    QVERIFY(batchRead.value() == batch);
+
+    for (const BatchEndRecord& end :
+         {BatchEndRecord{someTime(), 3, false, 0, {}},
+          BatchEndRecord{someTime(), 1, false, 2, u"a file with that name already exists"_s},
+          BatchEndRecord{someTime(), std::nullopt, true, 0, {}},
+          BatchEndRecord{someTime(), 0, false, 1, u"two\nlines \u201cquoted\u201d"_s}}) {
+        const Result<BatchEndRecord> read = decodeBatchEndRecord(encodeRecord(end), File);
+        QVERIFY(read.ok());
+        QVERIFY(read.value() == end);
+    }
+    for (const UndoRecord& undo :
+         {UndoRecord{someTime(), 5, true}, UndoRecord{someTime(), 0, false},
+          UndoRecord{someTime(), std::nullopt, false}}) {
+        const Result<UndoRecord> read = decodeUndoRecord(encodeRecord(undo), File);
+        QVERIFY(read.ok());
+        QVERIFY(read.value() == undo);
+    }
+}
+
+void JournalRecordsTest::badInput_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<FailureKind>("kind");
+    const QByteArray valid = encodeRecord(awkwardBatch());
+    const auto withBatch = [](auto change) {
+        BatchRecord batch = awkwardBatch();
+        change(batch);
+        return encodeRecord(batch);
+    };
+
+    QTest::newRow("empty") << QByteArray() << FailureKind::JournalIncomplete;
+    QTest::newRow("cut-in-first-line") << valid.left(10) << FailureKind::JournalIncomplete;
+    QTest::newRow("checksum-line-missing")
+        << valid.left(valid.lastIndexOf("checksum ")) << FailureKind::JournalIncomplete;
+    QTest::newRow("last-newline-missing") << valid.chopped(1) << FailureKind::JournalIncomplete;
+    QTest::newRow("text-file") << QByteArray("Holiday notes\n") << FailureKind::JournalForeign;
+    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                             << FailureKind::JournalForeign;
+    QTest::newRow("newer-version") << QByteArray(valid).replace("journal 1\n", "journal 2\n")
+                                   << FailureKind::JournalNewerVersion;
+    QTest::newRow("version-not-a-number")
+        << QByteArray(valid).replace("journal 1\n", "journal one\n") << FailureKind::JournalDamaged;
+    QTest::newRow("checksum-wrong") << valid.chopped(3) + "00\n" << FailureKind::JournalDamaged;
+    QTest::newRow("line-dropped") << QByteArray(valid).replace("2:a1 2:b1\n", "")
+                                  << FailureKind::JournalDamaged;
+    QTest::newRow("trailing-garbage") << valid + "more\n" << FailureKind::JournalIncomplete;
+    QTest::newRow("end-record-as-batch")
+        << encodeRecord(BatchEndRecord{someTime(), 1, false, 0, {}}) << FailureKind::JournalDamaged;
+    // Sound frames around fields no batch can have.
+    QTest::newRow("relative-folder") << withBatch([](BatchRecord& b) { b.folderPath = "photos"; })
+                                     << FailureKind::JournalDamaged;
+    QTest::newRow("name-with-separator")
+        << withBatch([](BatchRecord& b) { b.lines[0].newName = "../b1"; })
+        << FailureKind::JournalDamaged;
+    QTest::newRow("name-dot-dot") << withBatch([](BatchRecord& b) { b.lines[1].oldName = ".."; })
+                                  << FailureKind::JournalDamaged;
+    QTest::newRow("empty-name") << withBatch([](BatchRecord& b) { b.lines[2].newName = ""; })
+                                << FailureKind::JournalDamaged;
+    QTest::newRow("old-name-twice")
+        << withBatch([](BatchRecord& b) { b.lines[1].oldName = b.lines[0].oldName; })
+        << FailureKind::JournalDamaged;
+}
+
+void JournalRecordsTest::badInput() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(FailureKind, kind);
+    const Result<BatchRecord> read = decodeBatchRecord(bytes, File);
+    QVERIFY(!read.ok());
+    QCOMPARE(read.error().kind, kind);
+    QCOMPARE(read.error().subject, File);
+}
+
+// A file cut anywhere, as a write that never finished leaves it, is never taken for a record.
+void JournalRecordsTest::everyCutIsIncomplete() {
+    const QByteArray valid = encodeRecord(awkwardBatch());
+    for (qsizetype size = 0; size < valid.size(); ++size) {
+        const Result<BatchRecord> read = decodeBatchRecord(valid.left(size), File);
+        QVERIFY2(!read.ok() && read.error().kind == FailureKind::JournalIncomplete,
+                 qPrintable(u"cut after %1 bytes"_s.arg(size)));
+    }
+}
+
+void JournalRecordsTest::everyChangedBitIsRefused() {
+    const QByteArray valid = encodeRecord(awkwardBatch());
+    for (qsizetype at = 0; at < valid.size(); ++at) {
+        for (const char bit : {'\x01', '\x10', '\x80'}) {
+            QByteArray changed = valid;
+            changed[at] = static_cast<char>(changed[at] ^ bit);
+            QVERIFY2(!decodeBatchRecord(changed, File).ok(),
+                     qPrintable(u"byte %1 changed"_s.arg(at)));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(JournalRecordsTest)
+#include "tst_JournalRecords.moc"

@@ -1,0 +1,472 @@
+#include "InterruptedBatches.h"
+#include "TestFiles.h"
+#include "TestJournal.h"
+#include "UndoBatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Contents = std::map<QByteArray, QByteArray>;
+using testjournal::cutShortBatch;
+using testjournal::journaledBatch;
+
+Q_DECLARE_METATYPE(FailureKind)
+
+// Undo through the journal on real folders: whole batches, batches that stopped, folders that
+// changed since, batches cut short, and journal files that cannot be trusted.
+class UndoTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void undo_data();
+    void undo();
+    void undoGoesBackOneBatchAtATime();
+    void undoGoesOnAfterARefusal();
+    void folderGoneOrReplaced_data();
+    void folderGoneOrReplaced();
+    void batchCutShort_data();
+    void batchCutShort();
+    void undoCutShort();
+    void batchStillRunning();
+    void keepsTheLastTwenty();
+    void declinedBatchLeavesNoRecord();
+    void journalCannotBeWritten();
+    void badJournalFile_data();
+    void badJournalFile();
+
+private:
+    const BatchJournal& journal() const { return m_journal->journal(); }
+    QString work() const { return m_work->path(); }
+    // Finds the newest batch to undo and undoes it, as Ctrl+Z and OK do.
+    Result<BatchReport> undoNewest();
+
+    std::unique_ptr<testjournal::TemporaryJournal> m_journal;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void UndoTest::init() {
+    m_journal = std::make_unique<testjournal::TemporaryJournal>();
+    m_work = std::make_unique<QTemporaryDir>();
+}
+
+Result<BatchReport> UndoTest::undoNewest() {
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    if (!offer.ok())
+        return offer.error();
+    if (!offer.value())
+        qFatal("nothing to undo");
+    return undoBatch(journal(), offer.value()->id);
+}
+
+void UndoTest::undo_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<MatchMode>("mode");
+    QTest::addColumn<QByteArrayList>("madeAfter");    // files another program makes meanwhile
+    QTest::addColumn<QByteArrayList>("removedAfter"); // files another program removes meanwhile
+    QTest::addColumn<int>("givenBack");
+    QTest::addColumn<int>("refusedLine"); // 0: none
+    QTest::addColumn<FailureKind>("why");
+    QTest::addColumn<Contents>("after"); // name -> content, which is the file's first name
+    const auto All = MatchMode::AllOccurrences;
+    const FailureKind none = FailureKind::OtherSystemError;
+
+    QTest::newRow("whole-batch") << QByteArrayList{"a1", "a2", "a3", "x"} << u"a"_s << u"b"_s << All
+                                 << QByteArrayList() << QByteArrayList() << 3 << 0 << none
+                                 << Contents{{"a1", "a1"}, {"a2", "a2"}, {"a3", "a3"}, {"x", "x"}};
+    // a2 stopped the batch, since b2 exists: only a1 was renamed, so only a1 gets its name back.
+    QTest::newRow("batch-stopped-at-refusal")
+        << QByteArrayList{"a1", "a2", "a3", "b2"} << u"a"_s << u"b"_s << All << QByteArrayList()
+        << QByteArrayList() << 1 << 0 << none
+        << Contents{{"a1", "a1"}, {"a2", "a2"}, {"a3", "a3"}, {"b2", "b2"}};
+    // The last line goes first; a name taken again stops the undo there, and nothing is replaced.
+    QTest::newRow("old-name-taken-again")
+        << QByteArrayList{"a1", "a2", "a3"} << u"a"_s << u"b"_s << All << QByteArrayList{"a2"}
+        << QByteArrayList() << 1 << 2 << FailureKind::AlreadyExists
+        << Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}, {"b2", "a2"}};
+    QTest::newRow("renamed-file-removed")
+        << QByteArrayList{"a1", "a2", "a3"} << u"a"_s << u"b"_s << All << QByteArrayList()
+        << QByteArrayList{"b2"} << 1 << 2 << FailureKind::NoLongerExists
+        << Contents{{"a3", "a3"}, {"b1", "a1"}};
+    // "x1" became "1", then "xx1" took the name "x1": undone in reverse, each name is free in time.
+    QTest::newRow("names-freed-in-turn")
+        << QByteArrayList{"x1", "xx1"} << u"x"_s << QString() << MatchMode::FirstOccurrence
+        << QByteArrayList() << QByteArrayList() << 2 << 0 << none
+        << Contents{{"x1", "x1"}, {"xx1", "xx1"}};
+    QTest::newRow("awkward-names")
+        << QByteArrayList{"a\nline", "caf\xe9 a", " a "} << u"a"_s << u"\u00e5"_s << All
+        << QByteArrayList() << QByteArrayList() << 3 << 0 << none
+        << Contents{{"a\nline", "a\nline"}, {"caf\xe9 a", "caf\xe9 a"}, {" a ", " a "}};
+}
+
+void UndoTest::undo() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(MatchMode, mode);
+    QFETCH(QByteArrayList, madeAfter);
+    QFETCH(QByteArrayList, removedAfter);
+    QFETCH(int, givenBack);
+    QFETCH(int, refusedLine);
+    QFETCH(FailureKind, why);
+    QFETCH(Contents, after);
+    testfiles::writeFiles(work(), files);
+    const BatchReport batch = journaledBatch(journal(), work(), find, replace, mode);
+    testfiles::writeFiles(work(), madeAfter);
+    for (const QByteArray& name : removedAfter)
+        QVERIFY(QFile::remove(work() + u'/' + QString::fromUtf8(name)));
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && offer.value());
+    QCOMPARE(offer.value()->lines, batch.renamed);
+    QCOMPARE(offer.value()->folderPath, work().toUtf8());
+    QVERIFY(!offer.value()->cutShort);
+    const Result<BatchReport> undone = undoBatch(journal(), offer.value()->id);
+    QVERIFY(undone.ok());
+    QCOMPARE(undone.value().planned, batch.renamed);
+    QCOMPARE(undone.value().renamed, givenBack);
+    QCOMPARE(undone.value().refusal.has_value(), refusedLine != 0);
+    if (refusedLine != 0) {
+        QCOMPARE(undone.value().refusal->slot, refusedLine);
+        QCOMPARE(undone.value().refusal->why.kind, why);
+    }
+    QCOMPARE(testfiles::snapshot(work()), after);
+    testfiles::removeAll(work());
+}
+
+void UndoTest::undoGoesBackOneBatchAtATime() {
+    testfiles::writeFiles(work(), {"a"});
+    journaledBatch(journal(), work(), {}, u"1"_s);
+    journaledBatch(journal(), work(), {}, u"2"_s);
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    for (const QByteArray name : {"21a", "1a", "a"}) {
+        QVERIFY(undoNewest().ok());
+        QCOMPARE(testfiles::entries(work()), QByteArrayList{name});
+    }
+    // Every batch is undone; none is undone twice.
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && !offer.value());
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"a"});
+}
+
+// An undo that stopped goes on from the line that stopped it, once that line's old name is free.
+void UndoTest::undoGoesOnAfterARefusal() {
+    testfiles::writeFiles(work(), {"a1", "a2", "a3"});
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    testfiles::writeFile(work(), "a2", "another file");
+    QCOMPARE(undoNewest().value().renamed, 1);
+    QVERIFY(QFile::rename(work() + u"/a2"_s, work() + u"/elsewhere"_s));
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && offer.value());
+    QCOMPARE(offer.value()->lines, 2);
+    QVERIFY(!undoBatch(journal(), offer.value()->id).value().refusal);
+    QCOMPARE(testfiles::snapshot(work()),
+             (Contents{{"a1", "a1"}, {"a2", "a2"}, {"a3", "a3"}, {"elsewhere", "another file"}}));
+}
+
+void UndoTest::folderGoneOrReplaced_data() {
+    QTest::addColumn<QString>("change"); // what happens to the folder after the batch
+    QTest::addColumn<FailureKind>("why");
+    QTest::addColumn<int>("code");
+    QTest::newRow("removed") << u"remove"_s << FailureKind::BatchFolderUnreachable << ENOENT;
+    QTest::newRow("moved-away") << u"move"_s << FailureKind::BatchFolderUnreachable << ENOENT;
+    QTest::newRow("another-in-its-place") << u"replace"_s << FailureKind::BatchFolderReplaced << 0;
+    QTest::newRow("a-file-in-its-place")
+        << u"file"_s << FailureKind::BatchFolderUnreachable << ENOTDIR;
+}
+
+void UndoTest::folderGoneOrReplaced() {
+    QFETCH(QString, change);
+    QFETCH(FailureKind, why);
+    QFETCH(int, code);
+    const QString folder = work() + u"/album"_s;
+    const QString moved = work() + u"/album moved"_s;
+    QVERIFY(QDir().mkpath(folder));
+    testfiles::writeFiles(folder, {"a1", "a2"});
+    journaledBatch(journal(), folder, u"a"_s, u"b"_s);
+    if (change == u"remove")
+        QVERIFY(QDir(folder).removeRecursively());
+    else
+        QVERIFY(QDir().rename(folder, moved));
+    if (change == u"replace") {
+        QVERIFY(QDir().mkpath(folder));
+        testfiles::writeFiles(folder, {"b1", "b2"});
+    } else if (change == u"file") {
+        testfiles::writeFile(work(), "album");
+    }
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(!offer.ok());
+    QCOMPARE(offer.error().kind, why);
+    QCOMPARE(offer.error().code, code);
+    QCOMPARE(offer.error().subject, folder);
+    const Result<BatchReport> undone = undoBatch(journal(), 1);
+    QVERIFY(!undone.ok());
+    QCOMPARE(undone.error().kind, why);
+    // Nothing is renamed on a guess, here or in the folder that moved.
+    if (change == u"replace")
+        QCOMPARE(testfiles::entries(folder), (QByteArrayList{"b1", "b2"}));
+    if (change != u"remove")
+        QCOMPARE(testfiles::snapshot(moved), (Contents{{"b1", "a1"}, {"b2", "a2"}}));
+}
+
+void UndoTest::batchCutShort_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<int>("renames");              // done before the kill
+    QTest::addColumn<QByteArrayList>("madeAfter"); // files another program makes meanwhile
+    QTest::addColumn<QByteArrayList>("removedAfter");
+    QTest::addColumn<int>("found"); // -1: the disk cannot tell
+    const QByteArrayList six{"a1", "a2", "a3", "a4", "a5", "a6"};
+    QTest::newRow("midway") << six << u"a"_s << u"b"_s << 3 << QByteArrayList() << QByteArrayList()
+                            << 3;
+    QTest::newRow("before-the-first-rename")
+        << six << u"a"_s << u"b"_s << 0 << QByteArrayList() << QByteArrayList() << 0;
+    QTest::newRow("after-the-last-rename")
+        << six << u"a"_s << u"b"_s << 6 << QByteArrayList() << QByteArrayList() << 6;
+    QTest::newRow("names-freed-in-turn") << QByteArrayList{"x1", "xx1", "xxx1"} << u"x"_s << u"y"_s
+                                         << 2 << QByteArrayList() << QByteArrayList() << 2;
+    // The next line's new name was taken, so the batch would have stopped there anyway.
+    QTest::newRow("next-name-taken")
+        << six << u"a"_s << u"b"_s << 2 << QByteArrayList{"b3"} << QByteArrayList() << 2;
+    // A renamed file and a file not yet renamed both gone: no count fits.
+    QTest::newRow("renamed-file-removed")
+        << six << u"a"_s << u"b"_s << 3 << QByteArrayList() << QByteArrayList{"b2"} << -1;
+    QTest::newRow("waiting-file-removed")
+        << six << u"a"_s << u"b"_s << 3 << QByteArrayList() << QByteArrayList{"a5"} << -1;
+    QTest::newRow("old-name-made-again")
+        << six << u"a"_s << u"b"_s << 3 << QByteArrayList{"a1"} << QByteArrayList() << -1;
+}
+
+// Found at start from the disk alone, told once, and then undone to the last name.
+void UndoTest::batchCutShort() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(int, renames);
+    QFETCH(QByteArrayList, madeAfter);
+    QFETCH(QByteArrayList, removedAfter);
+    QFETCH(int, found);
+    testfiles::writeFiles(work(), files);
+    const Contents before = testfiles::snapshot(work());
+    cutShortBatch(journal(), work(), find, replace, renames);
+    testfiles::writeFiles(work(), madeAfter);
+    for (const QByteArray& name : removedAfter)
+        QVERIFY(QFile::remove(work() + u'/' + QString::fromUtf8(name)));
+    const Contents atStart = testfiles::snapshot(work());
+
+    const std::vector<InterruptedBatch> interrupted = settleInterruptedBatches(journal());
+    QCOMPARE(interrupted.size(), size_t{found == 0 ? 0U : 1U});
+    if (found != 0) {
+        QCOMPARE(interrupted[0].folderPath, work().toUtf8());
+        QCOMPARE(interrupted[0].lines, files.size());
+        QVERIFY(!interrupted[0].duringUndo);
+        QCOMPARE(interrupted[0].renamed,
+                 found < 0 ? std::nullopt : std::optional<qsizetype>(found));
+        if (found < 0)
+            QCOMPARE(interrupted[0].whyUnknown->kind, FailureKind::BatchProgressUnknown);
+    }
+    QCOMPARE(testfiles::snapshot(work()), atStart);
+    // Told once: the next start finds the batch's end recorded.
+    QVERIFY(settleInterruptedBatches(journal()).empty());
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    if (found < 0) {
+        QVERIFY(!offer.ok());
+        QCOMPARE(offer.error().kind, FailureKind::BatchProgressUnknown);
+        QCOMPARE(testfiles::snapshot(work()), atStart);
+        return;
+    }
+    QVERIFY(offer.ok());
+    QCOMPARE(offer.value().has_value(), found > 0);
+    if (found == 0)
+        return;
+    QCOMPARE(offer.value()->lines, found);
+    QVERIFY(offer.value()->cutShort);
+    QVERIFY(!undoBatch(journal(), offer.value()->id).value().refusal);
+    Contents expected = before;
+    for (const QByteArray& name : madeAfter)
+        expected[name] = name;
+    QCOMPARE(testfiles::snapshot(work()), expected);
+}
+
+// An undo killed midway is found from the disk too, and the next undo gives back the rest.
+void UndoTest::undoCutShort() {
+    testfiles::writeFiles(work(), {"a1", "a2", "a3", "a4", "a5"});
+    const Contents before = testfiles::snapshot(work());
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    QVERIFY(journal().writeUndo(1, {QDateTime::currentDateTimeUtc(), 5, true}).ok());
+    for (const char* number : {"5", "4"}) {
+        QVERIFY(QFile::rename(work() + u"/b"_s + QLatin1String(number),
+                              work() + u"/a"_s + QLatin1String(number)));
+    }
+
+    const std::vector<InterruptedBatch> interrupted = settleInterruptedBatches(journal());
+    QCOMPARE(interrupted.size(), size_t{1});
+    QVERIFY(interrupted[0].duringUndo);
+    QCOMPARE(interrupted[0].renamed, 3);
+    QVERIFY(settleInterruptedBatches(journal()).empty());
+    const Result<BatchReport> undone = undoNewest();
+    QCOMPARE(undone.value().planned, 3);
+    QVERIFY(!undone.value().refusal);
+    QCOMPARE(testfiles::snapshot(work()), before);
+}
+
+// A batch that holds its record's lock is being carried out: it is neither told as cut short
+// nor undone under its feet.
+void UndoTest::batchStillRunning() {
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    const RenamePlan plan = testplans::planFor(work(), u"a"_s, u"b"_s);
+    {
+        Result<JournaledBatch> running = journal().recordStart(plan);
+        QVERIFY(running.ok());
+        QVERIFY(plan.folder()->renameNoReplace("a1", "b1").ok());
+        QVERIFY(settleInterruptedBatches(journal()).empty());
+        const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+        QVERIFY(!offer.ok());
+        QCOMPARE(offer.error().kind, FailureKind::JournalBusy);
+        QCOMPARE(undoBatch(journal(), 1).error().kind, FailureKind::JournalBusy);
+        QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a2", "b1"}));
+    }
+    // Its process gone without an end, it counts as cut short.
+    const std::vector<InterruptedBatch> interrupted = settleInterruptedBatches(journal());
+    QCOMPARE(interrupted.size(), size_t{1});
+    QCOMPARE(interrupted[0].renamed, 1);
+}
+
+void UndoTest::keepsTheLastTwenty() {
+    testfiles::writeFiles(work(), {"f"});
+    for (int i = 0; i < 22; ++i)
+        journaledBatch(journal(), work(), {}, u"x"_s);
+    QStringList expected;
+    for (int id = 3; id <= 22; ++id) {
+        for (const char* extension : {"batch", "end"})
+            expected << QFileInfo(m_journal->file(id, extension)).fileName();
+    }
+    expected.sort();
+    QCOMPARE(m_journal->files(), expected);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(undoNewest().ok());
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && !offer.value());
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"xxf"});
+}
+
+void UndoTest::declinedBatchLeavesNoRecord() {
+    testfiles::writeFiles(work(), {"a1"});
+    RenameSession session(journal());
+    QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(session.RecordBatch().ok());
+    QCOMPARE(m_journal->files(), QStringList{u"00000001.batch"_s});
+    session.ForgetBatch();
+    QCOMPARE(m_journal->files(), QStringList());
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && !offer.value());
+    // A record left without its batch record is never taken for a new batch's.
+    QVERIFY(journal().writeEnd(7, {QDateTime::currentDateTimeUtc(), 1, false, 0, {}}).ok());
+    QVERIFY(session.RecordBatch().ok());
+    QVERIFY(m_journal->files().contains(u"00000008.batch"_s));
+    QVERIFY(!m_journal->files().contains(u"00000007.end"_s));
+    session.ForgetBatch();
+    // A plan that renames nothing is not journaled at all.
+    QVERIFY(session.RebuildPlan(work(), u"zzz"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(session.RecordBatch().ok());
+    QCOMPARE(m_journal->files(), QStringList());
+}
+
+// The batch can still run, unjournaled; the undo says why it cannot read the journal.
+void UndoTest::journalCannotBeWritten() {
+    QTemporaryDir state;
+    testfiles::writeFile(state.path(), "Tolvane", "not a folder");
+    const BatchJournal blocked(state.path().toUtf8() + "/Tolvane");
+    testfiles::writeFiles(work(), {"a1"});
+    RenameSession session(blocked);
+    QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    const Status recorded = session.RecordBatch();
+    QVERIFY(!recorded.ok());
+    QCOMPARE(recorded.error().kind, FailureKind::JournalNotWritable);
+    QCOMPARE(recorded.error().code, ENOTDIR);
+    QCOMPARE(recorded.error().subject, state.path() + u"/Tolvane"_s);
+    QCOMPARE(session.ExecutePlan().report.renamed, 1);
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(blocked);
+    QVERIFY(!offer.ok());
+    QCOMPARE(offer.error().kind, FailureKind::JournalFolderUnreadable);
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
+    // Without any place for a journal, the same.
+    QCOMPARE(BatchJournal(std::nullopt).recordStart(session.plan()).error().kind,
+             FailureKind::JournalNowhere);
+}
+
+void UndoTest::badJournalFile_data() {
+    QTest::addColumn<QString>("file"); // the extension of the file changed
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<FailureKind>("why");
+    QTest::newRow("batch-empty") << u"batch"_s << u"empty"_s << FailureKind::JournalIncomplete;
+    QTest::newRow("batch-cut") << u"batch"_s << u"cut"_s << FailureKind::JournalIncomplete;
+    QTest::newRow("batch-byte-changed") << u"batch"_s << u"byte"_s << FailureKind::JournalDamaged;
+    QTest::newRow("batch-foreign") << u"batch"_s << u"foreign"_s << FailureKind::JournalForeign;
+    QTest::newRow("batch-newer") << u"batch"_s << u"newer"_s << FailureKind::JournalNewerVersion;
+    QTest::newRow("batch-a-folder") << u"batch"_s << u"folder"_s << FailureKind::JournalUnreadable;
+    QTest::newRow("end-cut") << u"end"_s << u"cut"_s << FailureKind::JournalIncomplete;
+    QTest::newRow("end-byte-changed") << u"end"_s << u"byte"_s << FailureKind::JournalDamaged;
+    QTest::newRow("end-beyond-the-batch") << u"end"_s << u"beyond"_s << FailureKind::JournalDamaged;
+    QTest::newRow("undo-cut") << u"undo"_s << u"cut"_s << FailureKind::JournalIncomplete;
+    QTest::newRow("undo-beyond-the-batch")
+        << u"undo"_s << u"beyond"_s << FailureKind::JournalDamaged;
+}
+
+// Each is told by the file's name and why; nothing is renamed, and no older batch is undone in
+// its place.
+void UndoTest::badJournalFile() {
+    QFETCH(QString, file);
+    QFETCH(QString, change);
+    QFETCH(FailureKind, why);
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    journaledBatch(journal(), work(), u"1"_s, u"x"_s);
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    if (file == u"undo")
+        QVERIFY(journal().writeUndo(2, {QDateTime::currentDateTimeUtc(), 2, false}).ok());
+    const QString path = m_journal->file(2, qPrintable(file));
+    QFile bytes(path);
+    QVERIFY(bytes.open(QIODevice::ReadOnly));
+    QByteArray content = bytes.readAll();
+    bytes.close();
+    if (change == u"empty")
+        content = QByteArray(""); // not null: a null content writes the file's name
+    else if (change == u"cut")
+        content.chop(content.size() / 3);
+    else if (change == u"byte")
+        content[content.size() / 2] = static_cast<char>(content[content.size() / 2] ^ 0x20);
+    else if (change == u"foreign")
+        content = "I am not a journal\n";
+    else if (change == u"newer")
+        content.replace("journal 1\n", "journal 7\n");
+    else if (change == u"beyond" && file == u"end")
+        content = encodeRecord(BatchEndRecord{QDateTime::currentDateTimeUtc(), 3, false, 0, {}});
+    else if (change == u"beyond")
+        content = encodeRecord(UndoRecord{QDateTime::currentDateTimeUtc(), 3, false});
+    QVERIFY(QFile::remove(path));
+    if (change == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else
+        testfiles::writeFile(m_journal->folder(), QFileInfo(path).fileName().toUtf8(), content);
+    const Contents before = testfiles::snapshot(work());
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(!offer.ok());
+    QCOMPARE(offer.error().kind, why);
+    QCOMPARE(offer.error().subject, path);
+    QCOMPARE(undoBatch(journal(), 2).error().kind, why);
+    QCOMPARE(testfiles::snapshot(work()), before);
+}
+
+QTEST_GUILESS_MAIN(UndoTest)
+#include "tst_Undo.moc"

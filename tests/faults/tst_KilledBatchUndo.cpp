@@ -1,0 +1,78 @@
+#include "TestFiles.h"
+#include "WindowDriver.h"
+#include "WindowTestEnvironment.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+// A batch of 5000 killed with SIGKILL in the middle, then the program started again: it tells
+// exactly how far the batch got, and Ctrl+Z gives every file its name back, contents and all.
+class KilledBatchUndoTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void killedThenStartedThenUndone();
+
+private:
+    WindowTestEnvironment m_environment;
+};
+
+void KilledBatchUndoTest::initTestCase() {
+    m_environment.setUp();
+}
+
+void KilledBatchUndoTest::init() {
+    m_environment.startCase();
+}
+
+void KilledBatchUndoTest::killedThenStartedThenUndone() {
+    constexpr int Count = 5000;
+    const QString folder = m_environment.work() + u"/album"_s;
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < Count; ++i)
+        testfiles::writeFile(folder, "f" + QByteArray::number(i));
+    const auto before = testfiles::snapshot(folder);
+
+    // The child journals in this case's XDG_STATE_HOME, which it inherits.
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + u"/batch_child"_s, {folder});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(testfiles::entries(folder).last().startsWith("new-"), 20000);
+    QTest::qSleep(static_cast<int>(QRandomGenerator::global()->bounded(200)));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    qsizetype renamed = 0;
+    for (const QByteArray& name : testfiles::entries(folder))
+        renamed += name.startsWith("new-");
+    QVERIFY2(renamed > 0 && renamed < Count, qPrintable(u"%1 renamed"_s.arg(renamed)));
+    qInfo("killed after %lld of %d renames", static_cast<long long>(renamed), Count);
+
+    WindowDriver driver(folder);
+    const QStringList shown = MessageBox::takeShownTexts();
+    QCOMPARE(shown.size(), 1);
+    const QRegularExpression told(
+        u"^The batch of [-0-9: ]+ in \u201c%1\u201d did not finish: %2 of 5000 files were "
+        u"renamed\\. Ctrl\\+Z gives them their names back\\.$"_s
+            .arg(QRegularExpression::escape(folder))
+            .arg(renamed));
+    QVERIFY2(told.match(shown[0]).hasMatch(), qPrintable(shown[0]));
+
+    driver.showActive();
+    MessageBox::answerNextWith(MessageBox::Answer::Ok);
+    driver.pressUndo("File1");
+    QVERIFY(MessageBox::takeShownTexts().value(0).startsWith(
+        u"OK to give %1 files in \u201c%2\u201d their names back?"_s.arg(renamed).arg(folder)));
+    QVERIFY(testfiles::snapshot(folder) == before);
+    QCOMPARE(driver.lines("File1").size(), Count);
+}
+
+QTEST_MAIN(KilledBatchUndoTest)
+#include "tst_KilledBatchUndo.moc"
