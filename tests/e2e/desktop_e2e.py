@@ -39,17 +39,19 @@ class Display:
     def __init__(self, scratch):
         self.fbdir = Path(scratch) / "framebuffer"
         self.fbdir.mkdir()
-        for number in range(90, 200):
-            if not Path(f"/tmp/.X11-unix/X{number}").exists() and \
-                    not Path(f"/tmp/.X{number}-lock").exists():
-                break
-        else:
-            raise Failure("no free X display number")
-        self.name = f":{number}"
+        # The server picks a free display number itself and writes it to the pipe, so two runs
+        # started at once never take the same one.
+        reader, writer = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-             "-fbdir", str(self.fbdir)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x800x24", "-nolisten",
+             "tcp", "-fbdir", str(self.fbdir)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
+        os.close(writer)
+        with os.fdopen(reader) as answer:
+            number = answer.readline().strip()
+        if not number.isdigit():
+            raise Failure("the X server did not say which display it took")
+        self.name = f":{number}"
         wait_for(self.answers, "the X server to start", lambda: "no answer on " + self.name)
 
     def answers(self):
