@@ -64,6 +64,18 @@ qsizetype nextId(const RecordFolder& folder) {
     return newest + 1;
 }
 
+// The numbers of the batches whose records are among these file names, newest first.
+std::vector<qsizetype> batchIdsAmong(const std::vector<QByteArray>& names) {
+    std::vector<qsizetype> ids;
+    for (const QByteArray& name : names) {
+        const auto parsed = parseFileName(name);
+        if (parsed && parsed->second == BatchExtension)
+            ids.push_back(parsed->first);
+    }
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    return ids;
+}
+
 // Removes the batches older than the newest KeptBatches, unless a process still works on one,
 // and files whose batch record has gone. The batch record goes first: an end or undo record
 // left alone by a crash means nothing, while a batch record left without its end would look
@@ -72,13 +84,7 @@ void keepNewest(const RecordFolder& folder) {
     const Result<std::vector<QByteArray>> names = folder.fileNames();
     if (!names.ok())
         return;
-    std::vector<qsizetype> batches;
-    for (const QByteArray& name : names.value()) {
-        const auto parsed = parseFileName(name);
-        if (parsed && parsed->second == BatchExtension)
-            batches.push_back(parsed->first);
-    }
-    std::sort(batches.begin(), batches.end(), std::greater<>());
+    const std::vector<qsizetype> batches = batchIdsAmong(names.value());
     std::set<qsizetype> remaining(batches.begin(), batches.end());
     for (auto i = static_cast<size_t>(BatchJournal::KeptBatches); i < batches.size(); ++i) {
         const QByteArray name = fileName(batches[i], BatchExtension);
@@ -196,14 +202,7 @@ Result<std::vector<qsizetype>> BatchJournal::batchIds() const {
     if (!names.ok())
         return Failure{FailureKind::JournalFolderUnreadable, names.error().code,
                        decodeFileName(*m_folderPath)};
-    std::vector<qsizetype> ids;
-    for (const QByteArray& name : names.value()) {
-        const auto parsed = parseFileName(name);
-        if (parsed && parsed->second == BatchExtension)
-            ids.push_back(parsed->first);
-    }
-    std::sort(ids.begin(), ids.end(), std::greater<>());
-    return ids;
+    return batchIdsAmong(names.value());
 }
 
 Result<JournalEntry> BatchJournal::read(qsizetype id, const JournalEntry* earlier) const {

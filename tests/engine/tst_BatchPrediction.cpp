@@ -3,6 +3,7 @@
 #include "FileList.h"
 #include "RenamePlan.h"
 #include "TestFiles.h"
+#include "TestRandom.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -30,13 +31,7 @@ private Q_SLOTS:
 
 namespace {
 
-QString randomText(QRandomGenerator& random, QStringView alphabet, int minLength, int maxLength) {
-    QString text;
-    const int length = static_cast<int>(random.bounded(minLength, maxLength + 1));
-    for (int i = 0; i < length; ++i)
-        text += alphabet[static_cast<qsizetype>(random.bounded(static_cast<int>(alphabet.size())))];
-    return text;
-}
+using testrandom::randomText;
 
 // The kind of refusal the batch gives where the prediction foresaw this one: a name that an
 // earlier line takes is, to the batch, a name that already exists.
@@ -48,11 +43,7 @@ FailureKind batchKindFor(const BatchPrediction& prediction) {
 } // namespace
 
 void BatchPredictionTest::agreesWithTheBatch() {
-    const quint32 seed = qEnvironmentVariableIsSet("TOLVANE_SEED")
-                             ? static_cast<quint32>(qEnvironmentVariableIntValue("TOLVANE_SEED"))
-                             : QRandomGenerator::global()->generate();
-    qInfo("seed %u (set TOLVANE_SEED to repeat)", seed);
-    QRandomGenerator random(seed);
+    QRandomGenerator random = testrandom::seeded();
     constexpr int Rounds = 2000;
     int stopped = 0;
     std::map<FailureKind, int> kinds;

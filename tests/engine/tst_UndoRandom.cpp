@@ -3,6 +3,7 @@
 #include "SystemCalls.h"
 #include "TestFiles.h"
 #include "TestJournal.h"
+#include "TestRandom.h"
 #include "UndoBatch.h"
 
 #include <QDir>
@@ -26,13 +27,7 @@ private Q_SLOTS:
 
 namespace {
 
-QString randomText(QRandomGenerator& random, QStringView alphabet, int minLength, int maxLength) {
-    QString text;
-    const int length = static_cast<int>(random.bounded(minLength, maxLength + 1));
-    for (int i = 0; i < length; ++i)
-        text += alphabet[static_cast<qsizetype>(random.bounded(static_cast<int>(alphabet.size())))];
-    return text;
-}
+using testrandom::randomText;
 
 // The process is killed after this many renames.
 int s_renamesBeforeKill = 0;
@@ -49,11 +44,7 @@ int renameUntilKilled(int oldFd, const char* oldName, int newFd, const char* new
 } // namespace
 
 void UndoRandomTest::undoRestoresTheStart() {
-    const quint32 seed = qEnvironmentVariableIsSet("TOLVANE_SEED")
-                             ? static_cast<quint32>(qEnvironmentVariableIntValue("TOLVANE_SEED"))
-                             : QRandomGenerator::global()->generate();
-    qInfo("seed %u (set TOLVANE_SEED to repeat)", seed);
-    QRandomGenerator random(seed);
+    QRandomGenerator random = testrandom::seeded();
     constexpr int Rounds = 300;
     int cutShort = 0;
     int undone = 0;
