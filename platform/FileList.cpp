@@ -38,9 +38,10 @@ void FileList::takeListing(DirectoryListing listing) {
         if (!entry.shown)
             continue;
         bool exact = true;
-        ListedName item{decodeFileName(entry.name, &exact), {}};
+        // The bytes are kept whole, so every plan built from the list reuses them.
+        ListedName item{decodeFileName(entry.name, &exact), {}, entry.name.toByteArray()};
         if (!exact)
-            item.rawName = entry.name.toByteArray();
+            item.rawName = item.onDisk;
         m_items.push_back(std::move(item));
     }
     std::sort(m_items.begin(), m_items.end(), [](const ListedName& a, const ListedName& b) {

@@ -16,9 +16,14 @@
 struct ListedName {
     QString name;
     QByteArray rawName; // null unless `name` does not encode back to the name on disk
+    QByteArray onDisk;  // the bytes on disk, where the list read them (null for names alone)
 
     bool decodesExactly() const { return rawName.isNull(); }
-    QByteArray nativeName() const { return rawName.isNull() ? name.toUtf8() : rawName; }
+    QByteArray nativeName() const {
+        if (!onDisk.isNull())
+            return onDisk;
+        return rawName.isNull() ? name.toUtf8() : rawName;
+    }
 };
 
 // The files of one folder as the file view shows them: regular files and symbolic links to
