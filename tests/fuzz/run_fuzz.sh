@@ -6,8 +6,10 @@ set -euo pipefail
 source_dir=$1
 build=$2
 seconds=$3
-# Light optimisation and line tables only: the build is quick and a finding still names its line.
+# Light optimisation, line tables only and one translation unit per library: the build is quick
+# and a finding still names its line.
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DTOLVANE_FUZZ=ON >/dev/null
 targets=(fuzz_name_rules fuzz_journal_records)
 cmake --build "$build" --target "${targets[@]}"

@@ -18,7 +18,9 @@ fail() {
     exit 1
 }
 
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# One translation unit per library: the package's build is quicker so, and the test build, which
+# compiles every file on its own, still shows a file that misses an include.
+cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
     -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target tolvane tolvane-documents
 (cd "$build" && cpack -G DEB >/dev/null)
