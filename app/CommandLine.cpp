@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 #include <QCommandLineParser>
 #include <array>

@@ -1,8 +1,8 @@
-#include "UndoCommand.h"
+#include "app/UndoCommand.h"
 
-#include "FileNameEncoding.h"
-#include "InterruptedBatches.h"
-#include "UndoBatch.h"
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "platform/FileNameEncoding.h"
 
 #include <QString>
 #include <cstdio>
@@ -50,7 +50,7 @@ QString interruptedText(const InterruptedBatch& batch) {
 
 } // namespace
 
-int undoWithoutWindow(const BatchJournal& journal) {
+int undoWithoutWindow(const UndoJournal& journal) {
     for (const InterruptedBatch& batch : settleInterruptedBatches(journal))
         print(stdout, interruptedText(batch));
 

@@ -1,8 +1,8 @@
-#include "Appearance.h"
-#include "BatchJournal.h"
-#include "CommandLine.h"
-#include "MainWindow.h"
-#include "UndoCommand.h"
+#include "app/CommandLine.h"
+#include "app/UndoCommand.h"
+#include "engine/undo/UndoJournal.h"
+#include "ui/Appearance.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     // Help, version, an undo and a wrong command line are answered before Qt looks for a display.
     const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
     if (commandLine.action == CommandLine::Action::Undo)
-        return undoWithoutWindow(BatchJournal::ofUser());
+        return undoWithoutWindow(UndoJournal::ofUser());
     if (commandLine.action != CommandLine::Action::OpenWindow)
         return answerWithoutWindow(commandLine);
 

@@ -2,12 +2,12 @@
 // that batch cost against the bare system calls they stand on, measured in the same run on the
 // same directories.
 
-#include "BatchJournal.h"
-#include "BatchRename.h"
-#include "BenchSupport.h"
-#include "FileList.h"
-#include "RenamePlan.h"
-#include "UndoBatch.h"
+#include "bench/BenchSupport.h"
+#include "engine/BatchRename.h"
+#include "engine/RenamePlan.h"
+#include "engine/undo/UndoBatch.h"
+#include "engine/undo/UndoJournal.h"
+#include "platform/FileList.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -91,7 +91,7 @@ BatchFigures measureBatch() {
     for (int i = 0; i < Count; ++i)
         bench::makeEmptyFile(directory->path().toUtf8() + "/a" + QByteArray::number(i));
     const auto state = bench::scratchDirectory();
-    const BatchJournal journal(state->path().toUtf8() + "/Tolvane");
+    const UndoJournal journal(state->path().toUtf8() + "/Tolvane");
 
     FileList files;
     RenamePlan forward;

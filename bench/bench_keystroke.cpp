@@ -2,10 +2,10 @@
 // the three lists hold the new plan and have been laid out, against a bare listing of the same
 // directory in the same run; and the peak memory of the process.
 
-#include "Appearance.h"
-#include "BenchSupport.h"
-#include "MainWindow.h"
-#include "MessageBox.h"
+#include "bench/BenchSupport.h"
+#include "ui/Appearance.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -13,8 +13,6 @@ function(tolvane_add_test layer name)
     set(target test_${layer}_${name})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBRARIES})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests
-                                                 ${PROJECT_SOURCE_DIR}/tests/ui)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     add_test(NAME ${layer}-${name} COMMAND ${ARG_RUN_WITH} $<TARGET_FILE:${target}>)
     set_tests_properties(${layer}-${name} PROPERTIES

@@ -1,4 +1,4 @@
-#include "BatchPrediction.h"
+#include "engine/BatchPrediction.h"
 
 #include <QHash>
 #include <QSet>

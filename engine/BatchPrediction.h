@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DirectoryNames.h"
-#include "Failure.h"
-#include "RenamePlan.h"
+#include "engine/RenamePlan.h"
+#include "platform/DirectoryNames.h"
+#include "platform/Failure.h"
 
 // Where the batch would stop, foreseen before it runs: the batch renames in plan order and never
 // replaces a file, so the first entry whose new name is not allowed (the plan knows which, the

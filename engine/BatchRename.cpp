@@ -1,6 +1,6 @@
-#include "BatchRename.h"
+#include "engine/BatchRename.h"
 
-#include "DirectoryHandle.h"
+#include "platform/DirectoryHandle.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Failure.h"
-#include "RenamePlan.h"
+#include "engine/RenamePlan.h"
+#include "platform/Failure.h"
 
 #include <QString>
 #include <optional>

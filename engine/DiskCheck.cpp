@@ -1,4 +1,4 @@
-#include "DiskCheck.h"
+#include "engine/DiskCheck.h"
 
 #include <QSet>
 

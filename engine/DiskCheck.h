@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BatchRename.h"
-#include "DirectoryEntries.h"
-#include "RenamePlan.h"
+#include "engine/BatchRename.h"
+#include "engine/RenamePlan.h"
+#include "platform/DirectoryEntries.h"
 
 #include <QString>
 #include <vector>

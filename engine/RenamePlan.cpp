@@ -1,6 +1,6 @@
-#include "RenamePlan.h"
+#include "engine/RenamePlan.h"
 
-#include "FileNameEncoding.h"
+#include "platform/FileNameEncoding.h"
 
 void RenamePlan::RebuildPlan(const FileList& files, const QString& find, const QString& replace,
                              MatchMode mode) {

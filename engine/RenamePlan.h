@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "Failure.h"
-#include "FileList.h"
-#include "FileSystemRules.h"
-#include "NameRules.h"
+#include "engine/NameRules.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/Failure.h"
+#include "platform/FileList.h"
+#include "platform/FileSystemRules.h"
 
 #include <QByteArray>
 #include <QString>

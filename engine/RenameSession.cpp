@@ -1,4 +1,4 @@
-#include "RenameSession.h"
+#include "engine/RenameSession.h"
 
 Status RenameSession::RebuildPlan(const QString& folder, const QString& find,
                                   const QString& replace, MatchMode mode) {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "BatchJournal.h"
-#include "BatchPrediction.h"
-#include "BatchRename.h"
-#include "DiskCheck.h"
-#include "FileList.h"
-#include "InterruptedBatches.h"
-#include "NameRules.h"
-#include "RenamePlan.h"
-#include "UndoBatch.h"
+#include "engine/BatchPrediction.h"
+#include "engine/BatchRename.h"
+#include "engine/DiskCheck.h"
+#include "engine/NameRules.h"
+#include "engine/RenamePlan.h"
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "engine/undo/UndoJournal.h"
+#include "platform/FileList.h"
 
 #include <QString>
 
@@ -34,8 +34,8 @@ class RenameSession {
 public:
     // Batches are journaled for undo in the user's state folder, or in `journal`.
     RenameSession()
-        : m_journal(BatchJournal::ofUser()) {}
-    explicit RenameSession(BatchJournal journal)
+        : m_journal(UndoJournal::ofUser()) {}
+    explicit RenameSession(UndoJournal journal)
         : m_journal(std::move(journal)) {}
 
     // Lists `folder` and plans from the texts and the mode. When the folder cannot be listed,
@@ -75,6 +75,6 @@ private:
     QString m_replaceStr;
     RenamePlan m_plan;
     BatchPrediction m_prediction;
-    BatchJournal m_journal;
+    UndoJournal m_journal;
     JournaledBatch m_journaledBatch;
 };

@@ -1,4 +1,4 @@
-#include "DeviceProperties.h"
+#include "platform/DeviceProperties.h"
 
 #include <blkid/blkid.h>
 #include <libudev.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "Failure.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "DirectoryHandle.h"
+#include "platform/DirectoryHandle.h"
 
-#include "FileNameEncoding.h"
-#include "NativePath.h"
-#include "SystemCalls.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/NativePath.h"
+#include "platform/SystemCalls.h"
 
 #include <QRandomGenerator>
 #include <cerrno>

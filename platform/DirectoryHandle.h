@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DirectoryNames.h"
-#include "Failure.h"
+#include "platform/DirectoryNames.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QString>

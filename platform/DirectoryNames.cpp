@@ -1,9 +1,9 @@
-#include "DirectoryNames.h"
+#include "platform/DirectoryNames.h"
 
-#include "DirectoryEntries.h"
-#include "DirectoryHandle.h"
-#include "FileNameEncoding.h"
-#include "SystemCalls.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Every reason the program gives for a failure, in the words the user reads.
 
-#include "Failure.h"
+#include "platform/Failure.h"
 
 #include <cstring>
 

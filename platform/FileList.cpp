@@ -1,7 +1,7 @@
-#include "FileList.h"
+#include "platform/FileList.h"
 
-#include "FileNameEncoding.h"
-#include "NaturalOrder.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/NaturalOrder.h"
 
 #include <algorithm>
 

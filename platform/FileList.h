@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DirectoryEntries.h"
-#include "DirectoryHandle.h"
-#include "DirectoryNames.h"
-#include "Failure.h"
-#include "FileSystemRules.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryNames.h"
+#include "platform/Failure.h"
+#include "platform/FileSystemRules.h"
 
 #include <QByteArray>
 #include <QString>

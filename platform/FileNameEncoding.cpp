@@ -1,4 +1,4 @@
-#include "FileNameEncoding.h"
+#include "platform/FileNameEncoding.h"
 
 #include <algorithm>
 

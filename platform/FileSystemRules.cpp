@@ -1,10 +1,10 @@
-#include "FileSystemRules.h"
+#include "platform/FileSystemRules.h"
 
-#include "DeviceProperties.h"
-#include "DirectoryHandle.h"
-#include "FileNameEncoding.h"
-#include "MountTable.h"
-#include "NativePath.h"
+#include "platform/DeviceProperties.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/MountTable.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "FolderList.h"
+#include "platform/FolderList.h"
 
-#include "DirectoryEntries.h"
-#include "NativePath.h"
-#include "NaturalOrder.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/NativePath.h"
+#include "platform/NaturalOrder.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "MountTable.h"
+#include "platform/MountTable.h"
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "NaturalOrder.h"
+#include "platform/NaturalOrder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "SourceDirectorySetting.h"
+#include "settings/SourceDirectorySetting.h"
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 #include <QFileInfo>
 #include <QSettings>

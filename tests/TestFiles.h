@@ -2,7 +2,7 @@
 
 // Real files in real temporary directories, addressed by their exact bytes.
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -3,9 +3,9 @@
 // Batches journaled the way the window journals them, and batches cut short the way a kill
 // leaves them, in a journal of the test's own.
 
-#include "BatchJournal.h"
-#include "RenameSession.h"
-#include "TestPlans.h"
+#include "engine/RenameSession.h"
+#include "engine/undo/UndoJournal.h"
+#include "tests/TestPlans.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,7 +16,7 @@ namespace testjournal {
 // A journal in a temporary folder of its own.
 class TemporaryJournal {
 public:
-    const BatchJournal& journal() const { return m_journal; }
+    const UndoJournal& journal() const { return m_journal; }
     QString folder() const { return m_state.path() + QStringLiteral("/Tolvane"); }
     // The path of one of its files.
     QString file(qsizetype id, const char* extension) const {
@@ -27,11 +27,11 @@ public:
 
 private:
     QTemporaryDir m_state;
-    BatchJournal m_journal{m_state.path().toUtf8() + "/Tolvane"};
+    UndoJournal m_journal{m_state.path().toUtf8() + "/Tolvane"};
 };
 
 // Plans in the folder and carries the batch out as OK does: journaled first, its end recorded.
-inline BatchReport journaledBatch(const BatchJournal& journal, const QString& folder,
+inline BatchReport journaledBatch(const UndoJournal& journal, const QString& folder,
                                   const QString& find, const QString& replace,
                                   MatchMode mode = MatchMode::AllOccurrences) {
     RenameSession session(journal);
@@ -43,7 +43,7 @@ inline BatchReport journaledBatch(const BatchJournal& journal, const QString& fo
 }
 
 // A batch killed after its first `renames` renames: recorded, those lines renamed, and no end.
-inline void cutShortBatch(const BatchJournal& journal, const QString& folder, const QString& find,
+inline void cutShortBatch(const UndoJournal& journal, const QString& folder, const QString& find,
                           const QString& replace, qsizetype renames) {
     const RenamePlan plan = testplans::planFor(folder, find, replace);
     const Result<JournaledBatch> journaled = journal.recordStart(plan);

@@ -2,8 +2,8 @@
 
 // Plans built the way the window builds them: the folder listed by the file list, then planned.
 
-#include "FileList.h"
-#include "RenamePlan.h"
+#include "engine/RenamePlan.h"
+#include "platform/FileList.h"
 
 #include <QtGlobal>
 

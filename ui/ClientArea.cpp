@@ -1,4 +1,4 @@
-#include "ClientArea.h"
+#include "ui/ClientArea.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
-#include "DirectoryList.h"
+#include "ui/DirectoryList.h"
 
-#include "FileNameEncoding.h"
-#include "FolderList.h"
-#include "IndentedItemDelegate.h"
-#include "NativePath.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/FolderList.h"
+#include "platform/NativePath.h"
+#include "ui/IndentedItemDelegate.h"
 
 #include <QAbstractListModel>
 #include <QStyle>

@@ -1,8 +1,8 @@
-#include "DriveList.h"
+#include "ui/DriveList.h"
 
-#include "DriveListAccessible.h"
-#include "MountTableWatcher.h"
-#include "NativePath.h"
+#include "platform/NativePath.h"
+#include "platform/volumes/MountTableWatcher.h"
+#include "ui/DriveListAccessible.h"
 
 #include <QDir>
 #include <QSignalBlocker>

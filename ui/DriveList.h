@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Drives.h"
+#include "platform/volumes/Drives.h"
 
 #include <QComboBox>
 #include <vector>

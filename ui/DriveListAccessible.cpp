@@ -1,6 +1,6 @@
-#include "DriveListAccessible.h"
+#include "ui/DriveListAccessible.h"
 
-#include "DriveList.h"
+#include "ui/DriveList.h"
 
 #include <QAbstractItemView>
 

@@ -1,6 +1,6 @@
-#include "FileView.h"
+#include "ui/FileView.h"
 
-#include "FileNameEncoding.h"
+#include "platform/FileNameEncoding.h"
 
 #include <QAbstractListModel>
 

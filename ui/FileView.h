@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileList.h"
+#include "platform/FileList.h"
 
 #include <QListView>
 

@@ -1,4 +1,4 @@
-#include "HelpKeys.h"
+#include "ui/HelpKeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "IndentedItemDelegate.h"
+#include "ui/IndentedItemDelegate.h"
 
 int IndentedItemDelegate::indentOf(const QStyleOptionViewItem& option, const QModelIndex& index) {
     // Each level steps in by the width of two spaces.

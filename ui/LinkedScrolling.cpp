@@ -1,4 +1,4 @@
-#include "LinkedScrolling.h"
+#include "ui/LinkedScrolling.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenameSession.h"
+#include "engine/RenameSession.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "PlanListModel.h"
+#include "ui/PlanListModel.h"
 
-#include "FileNameEncoding.h"
-#include "RenameSession.h"
-#include "WindowMessages.h"
+#include "engine/RenameSession.h"
+#include "platform/FileNameEncoding.h"
+#include "ui/WindowMessages.h"
 
 #include <QColor>
 

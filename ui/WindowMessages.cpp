@@ -1,13 +1,13 @@
-#include "WindowMessages.h"
+#include "ui/WindowMessages.h"
 
-#include "BatchPrediction.h"
-#include "BatchRename.h"
-#include "DiskCheck.h"
-#include "FileNameEncoding.h"
-#include "InterruptedBatches.h"
-#include "NativePath.h"
-#include "RenamePlan.h"
-#include "UndoBatch.h"
+#include "engine/BatchPrediction.h"
+#include "engine/BatchRename.h"
+#include "engine/DiskCheck.h"
+#include "engine/RenamePlan.h"
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/NativePath.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
-#include "TestFiles.h"
-#include "TestJournal.h"
+#include "app/CommandLine.h"
+#include "tests/TestFiles.h"
+#include "tests/TestJournal.h"
 
 #include <QProcess>
 #include <QRegularExpression>

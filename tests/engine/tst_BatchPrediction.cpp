@@ -1,9 +1,9 @@
-#include "BatchPrediction.h"
-#include "BatchRename.h"
-#include "FileList.h"
-#include "RenamePlan.h"
-#include "TestFiles.h"
-#include "TestRandom.h"
+#include "engine/BatchPrediction.h"
+#include "engine/BatchRename.h"
+#include "engine/RenamePlan.h"
+#include "platform/FileList.h"
+#include "tests/TestFiles.h"
+#include "tests/TestRandom.h"
 
 #include <QDir>
 #include <QRandomGenerator>

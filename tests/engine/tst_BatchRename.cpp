@@ -1,6 +1,6 @@
-#include "BatchRename.h"
-#include "TestFiles.h"
-#include "TestPlans.h"
+#include "engine/BatchRename.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPlans.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "RenameSession.h"
-#include "SystemCalls.h"
-#include "TestFiles.h"
+#include "engine/RenameSession.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>

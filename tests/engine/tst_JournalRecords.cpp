@@ -1,4 +1,4 @@
-#include "JournalRecords.h"
+#include "engine/undo/JournalRecords.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "TestFiles.h"
-#include "TestPlans.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPlans.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "InterruptedBatches.h"
-#include "TestFiles.h"
-#include "TestJournal.h"
-#include "UndoBatch.h"
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "tests/TestFiles.h"
+#include "tests/TestJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,7 @@ private Q_SLOTS:
     void badJournalFile();
 
 private:
-    const BatchJournal& journal() const { return m_journal->journal(); }
+    const UndoJournal& journal() const { return m_journal->journal(); }
     QString work() const { return m_work->path(); }
     // Finds the newest batch to undo and undoes it, as Ctrl+Z and OK do.
     Result<BatchReport> undoNewest();
@@ -385,7 +385,7 @@ void UndoTest::declinedBatchLeavesNoRecord() {
 void UndoTest::journalCannotBeWritten() {
     QTemporaryDir state;
     testfiles::writeFile(state.path(), "Tolvane", "not a folder");
-    const BatchJournal blocked(state.path().toUtf8() + "/Tolvane");
+    const UndoJournal blocked(state.path().toUtf8() + "/Tolvane");
     testfiles::writeFiles(work(), {"a1"});
     RenameSession session(blocked);
     QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
@@ -401,7 +401,7 @@ void UndoTest::journalCannotBeWritten() {
     QCOMPARE(offer.error().kind, FailureKind::JournalFolderUnreadable);
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
     // Without any place for a journal, the same.
-    QCOMPARE(BatchJournal(std::nullopt).recordStart(session.plan()).error().kind,
+    QCOMPARE(UndoJournal(std::nullopt).recordStart(session.plan()).error().kind,
              FailureKind::JournalNowhere);
 }
 

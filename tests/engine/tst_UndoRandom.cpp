@@ -1,10 +1,10 @@
-#include "BatchRename.h"
-#include "InterruptedBatches.h"
-#include "SystemCalls.h"
-#include "TestFiles.h"
-#include "TestJournal.h"
-#include "TestRandom.h"
-#include "UndoBatch.h"
+#include "engine/BatchRename.h"
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
+#include "tests/TestJournal.h"
+#include "tests/TestRandom.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 // process can kill it in the middle: every file gets the prefix "new-". The journal is the one of
 // XDG_STATE_HOME. Usage: batch_child <directory>
 
-#include "RenameSession.h"
-#include "SystemCalls.h"
+#include "engine/RenameSession.h"
+#include "platform/SystemCalls.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "BatchRename.h"
-#include "SystemCalls.h"
-#include "TestFiles.h"
-#include "TestPlans.h"
+#include "engine/BatchRename.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPlans.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

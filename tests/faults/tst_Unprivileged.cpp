@@ -1,7 +1,7 @@
-#include "SystemCalls.h"
-#include "TestFiles.h"
-#include "WindowDriver.h"
-#include "WindowTestEnvironment.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
+#include "tests/ui/WindowDriver.h"
+#include "tests/ui/WindowTestEnvironment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
-#include "DriveList.h"
-#include "NativePath.h"
-#include "SystemCalls.h"
-#include "TestFiles.h"
-#include "WindowDriver.h"
-#include "WindowTestEnvironment.h"
+#include "platform/NativePath.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
+#include "tests/ui/WindowDriver.h"
+#include "tests/ui/WindowTestEnvironment.h"
+#include "ui/DriveList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

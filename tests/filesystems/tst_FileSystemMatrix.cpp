@@ -1,9 +1,9 @@
-#include "BatchPrediction.h"
-#include "BatchRename.h"
-#include "FileList.h"
-#include "RenamePlan.h"
-#include "SystemCalls.h"
-#include "TestFiles.h"
+#include "engine/BatchPrediction.h"
+#include "engine/BatchRename.h"
+#include "engine/RenamePlan.h"
+#include "platform/FileList.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>

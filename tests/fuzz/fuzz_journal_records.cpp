@@ -3,7 +3,7 @@
 // which are then framed with the record's first lines and a checksum that matches, so that the
 // fields themselves are fuzzed past the checksum.
 
-#include "JournalRecords.h"
+#include "engine/undo/JournalRecords.h"
 
 #include <QByteArray>
 #include <array>

@@ -4,8 +4,8 @@
 // then UTF-16 code units split at U+FFFF into the find string, the replace string and the names
 // of a directory.
 
-#include "NameRules.h"
-#include "RenamePlan.h"
+#include "engine/NameRules.h"
+#include "engine/RenamePlan.h"
 
 #include <QString>
 #include <algorithm>

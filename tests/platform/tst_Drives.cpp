@@ -1,8 +1,8 @@
-#include "Drives.h"
-#include "MountTable.h"
-#include "MountTableWatcher.h"
-#include "PrivateMounts.h"
-#include "VolumeLabel.h"
+#include "platform/MountTable.h"
+#include "platform/volumes/Drives.h"
+#include "platform/volumes/MountTableWatcher.h"
+#include "platform/volumes/VolumeLabel.h"
+#include "tests/PrivateMounts.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "FileList.h"
-#include "NaturalOrder.h"
-#include "TestFiles.h"
+#include "platform/FileList.h"
+#include "platform/NaturalOrder.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "DirectoryEntries.h"
-#include "DirectoryHandle.h"
-#include "FileSystemRules.h"
-#include "MountTable.h"
-#include "NativePath.h"
-#include "SystemCalls.h"
-#include "TestFiles.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/FileSystemRules.h"
+#include "platform/MountTable.h"
+#include "platform/NativePath.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>

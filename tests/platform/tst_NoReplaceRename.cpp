@@ -1,6 +1,6 @@
-#include "DirectoryHandle.h"
-#include "SystemCalls.h"
-#include "TestFiles.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/SystemCalls.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,10 +2,10 @@
 
 // Drives the real window the way a user does: keystrokes, clicks, answers to its boxes.
 
-#include "DirectoryList.h"
-#include "FileView.h"
-#include "MainWindow.h"
-#include "MessageBox.h"
+#include "ui/DirectoryList.h"
+#include "ui/FileView.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

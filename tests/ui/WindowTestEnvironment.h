@@ -4,8 +4,8 @@
 // the program's appearance, message boxes answered by the test, and for each case a fresh
 // working directory with nothing saved and an undo journal of its own, empty.
 
-#include "Appearance.h"
-#include "MessageBox.h"
+#include "ui/Appearance.h"
+#include "ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

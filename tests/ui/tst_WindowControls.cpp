@@ -1,7 +1,7 @@
-#include "HelpText.h"
-#include "TestFiles.h"
-#include "WindowDriver.h"
-#include "WindowTestEnvironment.h"
+#include "tests/TestFiles.h"
+#include "tests/ui/WindowDriver.h"
+#include "tests/ui/WindowTestEnvironment.h"
+#include "ui/HelpText.h"
 
 #include <QAccessible>
 #include <QApplication>

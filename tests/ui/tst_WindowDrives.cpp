@@ -1,9 +1,9 @@
-#include "DriveList.h"
-#include "MountTableWatcher.h"
-#include "PrivateMounts.h"
-#include "TestFiles.h"
-#include "WindowDriver.h"
-#include "WindowTestEnvironment.h"
+#include "platform/volumes/MountTableWatcher.h"
+#include "tests/PrivateMounts.h"
+#include "tests/TestFiles.h"
+#include "tests/ui/WindowDriver.h"
+#include "tests/ui/WindowTestEnvironment.h"
+#include "ui/DriveList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "TestFiles.h"
-#include "WindowDriver.h"
-#include "WindowTestEnvironment.h"
+#include "tests/TestFiles.h"
+#include "tests/ui/WindowDriver.h"
+#include "tests/ui/WindowTestEnvironment.h"
 
 #include <QApplication>
 #include <QScreen>

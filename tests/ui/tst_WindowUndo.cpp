@@ -1,8 +1,8 @@
-#include "BatchJournal.h"
-#include "TestFiles.h"
-#include "TestJournal.h"
-#include "WindowDriver.h"
-#include "WindowTestEnvironment.h"
+#include "engine/undo/UndoJournal.h"
+#include "tests/TestFiles.h"
+#include "tests/TestJournal.h"
+#include "tests/ui/WindowDriver.h"
+#include "tests/ui/WindowTestEnvironment.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -34,7 +34,7 @@ private Q_SLOTS:
 
 private:
     QString work() const { return m_environment.work(); }
-    BatchJournal journal() const { return BatchJournal(m_environment.journalFolder().toUtf8()); }
+    UndoJournal journal() const { return UndoJournal(m_environment.journalFolder().toUtf8()); }
     // Renames through the window: find, replace, OK, confirmed.
     void rename(WindowDriver& driver, const QString& find, const QString& replace);
     // The time of the newest batch, as the boxes show it.

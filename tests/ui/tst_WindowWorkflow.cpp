@@ -1,8 +1,8 @@
-#include "DriveList.h"
-#include "Drives.h"
-#include "TestFiles.h"
-#include "WindowDriver.h"
-#include "WindowTestEnvironment.h"
+#include "platform/volumes/Drives.h"
+#include "tests/TestFiles.h"
+#include "tests/ui/WindowDriver.h"
+#include "tests/ui/WindowTestEnvironment.h"
+#include "ui/DriveList.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // the help panel open, prediction.png with a plan that would stop at a name already taken.
 // Usage: tolvane-screenshot <output folder>
 
-#include "Appearance.h"
-#include "MainWindow.h"
+#include "ui/Appearance.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

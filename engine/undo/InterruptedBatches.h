@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BatchJournal.h"
+#include "engine/undo/UndoJournal.h"
 
 #include <QDateTime>
 #include <optional>
@@ -22,4 +22,4 @@ struct InterruptedBatch {
 // can give the names back. Renames nothing. Returns those that left names to give back, or
 // whose progress the disk cannot tell; journal files that cannot be read are left for the undo
 // to report.
-std::vector<InterruptedBatch> settleInterruptedBatches(const BatchJournal& journal);
+std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journal);

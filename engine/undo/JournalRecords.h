@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Failure.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -54,6 +54,9 @@ struct UndoRecord {
 
     friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };
+
+// The time a record keeps for now: UTC, to the second.
+QDateTime recordTime();
 
 QByteArray encodeRecord(const BatchRecord& record);
 QByteArray encodeRecord(const BatchEndRecord& record);

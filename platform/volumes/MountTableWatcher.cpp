@@ -1,6 +1,6 @@
-#include "MountTableWatcher.h"
+#include "platform/volumes/MountTableWatcher.h"
 
-#include "MountTable.h"
+#include "platform/MountTable.h"
 
 #include <QSocketNotifier>
 

@@ -1,14 +1,13 @@
-#include "InterruptedBatches.h"
+#include "engine/undo/InterruptedBatches.h"
 
-#include "BatchProgress.h"
+#include "engine/undo/ProgressOnDisk.h"
 
-std::vector<InterruptedBatch> settleInterruptedBatches(const BatchJournal& journal) {
+std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journal) {
     std::vector<InterruptedBatch> found;
     const Result<std::vector<qsizetype>> ids = journal.batchIds();
     if (!ids.ok())
         return found;
-    const QDateTime now =
-        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    const QDateTime now = recordTime();
     for (const qsizetype id : ids.value()) {
         if (!journal.endsUnrecorded(id))
             continue;

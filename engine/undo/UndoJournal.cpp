@@ -1,7 +1,7 @@
-#include "BatchJournal.h"
+#include "engine/undo/UndoJournal.h"
 
-#include "FileNameEncoding.h"
-#include "UserStateFolder.h"
+#include "engine/undo/UserStateFolder.h"
+#include "platform/FileNameEncoding.h"
 
 #include <QDir>
 #include <algorithm>
@@ -33,10 +33,6 @@ std::optional<std::pair<qsizetype, QByteArray>> parseFileName(const QByteArray& 
     if (extension != BatchExtension && extension != EndExtension && extension != UndoExtension)
         return std::nullopt;
     return std::pair{static_cast<qsizetype>(digits.toLongLong()), extension};
-}
-
-QDateTime now() {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
 }
 
 Failure notWritable(const QByteArray& folder, const Failure& why) {
@@ -86,7 +82,7 @@ void keepNewest(const RecordFolder& folder) {
         return;
     const std::vector<qsizetype> batches = batchIdsAmong(names.value());
     std::set<qsizetype> remaining(batches.begin(), batches.end());
-    for (auto i = static_cast<size_t>(BatchJournal::KeptBatches); i < batches.size(); ++i) {
+    for (auto i = static_cast<size_t>(UndoJournal::KeptBatches); i < batches.size(); ++i) {
         const QByteArray name = fileName(batches[i], BatchExtension);
         if (folder.tryLock(name).ok() && folder.remove(name).ok())
             remaining.erase(batches[i]);
@@ -109,7 +105,7 @@ JournaledBatch::JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock)
 Status JournaledBatch::recordEnd(const BatchReport& report) {
     if (!m_folder)
         return {};
-    BatchEndRecord record{now(), report.renamed, false, 0, {}};
+    BatchEndRecord record{recordTime(), report.renamed, false, 0, {}};
     if (report.refusal) {
         record.stoppedAt = report.refusal->slot;
         record.reason = failureText(report.refusal->why);
@@ -133,15 +129,15 @@ void JournaledBatch::discard() {
     m_folder.reset();
 }
 
-BatchJournal BatchJournal::ofUser() {
-    return BatchJournal(userStateFolder());
+UndoJournal UndoJournal::ofUser() {
+    return UndoJournal(userStateFolder());
 }
 
-QString BatchJournal::fileText(qsizetype id, QByteArrayView extension) const {
+QString UndoJournal::fileText(qsizetype id, QByteArrayView extension) const {
     return decodeFileName(m_folderPath.value_or(QByteArray()) + '/' + fileName(id, extension));
 }
 
-Result<RecordFolder> BatchJournal::openForWriting() const {
+Result<RecordFolder> UndoJournal::openForWriting() const {
     if (!m_folderPath)
         return Failure{FailureKind::JournalNowhere, 0, {}};
     Result<RecordFolder> folder = RecordFolder::openOrCreate(*m_folderPath);
@@ -150,7 +146,7 @@ Result<RecordFolder> BatchJournal::openForWriting() const {
     return folder;
 }
 
-Result<JournaledBatch> BatchJournal::recordStart(const RenamePlan& plan) const {
+Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan) const {
     const DirectoryHandle* planFolder = plan.folder().get();
     if (!planFolder)
         return JournaledBatch();
@@ -164,7 +160,7 @@ Result<JournaledBatch> BatchJournal::recordStart(const RenamePlan& plan) const {
     const std::optional<QByteArray> folderPath = folderPathOf(*planFolder);
     if (record.lines.empty() || !folderPath)
         return JournaledBatch();
-    record.time = now();
+    record.time = recordTime();
     record.folderPath = *folderPath;
     record.device = planFolder->device();
     record.inode = planFolder->inode();
@@ -188,7 +184,7 @@ Result<JournaledBatch> BatchJournal::recordStart(const RenamePlan& plan) const {
     return JournaledBatch(std::move(folder).value(), id, std::move(lock));
 }
 
-Result<std::vector<qsizetype>> BatchJournal::batchIds() const {
+Result<std::vector<qsizetype>> UndoJournal::batchIds() const {
     if (!m_folderPath)
         return std::vector<qsizetype>();
     const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
@@ -205,7 +201,7 @@ Result<std::vector<qsizetype>> BatchJournal::batchIds() const {
     return batchIdsAmong(names.value());
 }
 
-Result<JournalEntry> BatchJournal::read(qsizetype id, const JournalEntry* earlier) const {
+Result<JournalEntry> UndoJournal::read(qsizetype id, const JournalEntry* earlier) const {
     if (!m_folderPath)
         return Failure{FailureKind::JournalNowhere, 0, {}};
     const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
@@ -267,7 +263,7 @@ Result<JournalEntry> BatchJournal::read(qsizetype id, const JournalEntry* earlie
     return entry;
 }
 
-bool BatchJournal::endsUnrecorded(qsizetype id) const {
+bool UndoJournal::endsUnrecorded(qsizetype id) const {
     if (!m_folderPath)
         return false;
     const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
@@ -285,7 +281,7 @@ bool BatchJournal::endsUnrecorded(qsizetype id) const {
     return record.ok() && record.value().running;
 }
 
-Result<FileLock> BatchJournal::lock(qsizetype id) const {
+Result<FileLock> UndoJournal::lock(qsizetype id) const {
     if (!m_folderPath)
         return Failure{FailureKind::JournalNowhere, 0, {}};
     const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
@@ -301,7 +297,7 @@ Result<FileLock> BatchJournal::lock(qsizetype id) const {
     return locked;
 }
 
-Status BatchJournal::replaceRecord(const QByteArray& name, const QByteArray& content) const {
+Status UndoJournal::replaceRecord(const QByteArray& name, const QByteArray& content) const {
     Result<RecordFolder> folder = openForWriting();
     if (!folder.ok())
         return folder.error();
@@ -312,11 +308,11 @@ Status BatchJournal::replaceRecord(const QByteArray& name, const QByteArray& con
     return {};
 }
 
-Status BatchJournal::writeEnd(qsizetype id, const BatchEndRecord& record) const {
+Status UndoJournal::writeEnd(qsizetype id, const BatchEndRecord& record) const {
     return replaceRecord(fileName(id, EndExtension), encodeRecord(record));
 }
 
-Status BatchJournal::writeUndo(qsizetype id, const UndoRecord& record) const {
+Status UndoJournal::writeUndo(qsizetype id, const UndoRecord& record) const {
     return replaceRecord(fileName(id, UndoExtension), encodeRecord(record));
 }
 

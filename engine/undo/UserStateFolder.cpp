@@ -1,4 +1,4 @@
-#include "UserStateFolder.h"
+#include "engine/undo/UserStateFolder.h"
 
 #include <QtGlobal>
 

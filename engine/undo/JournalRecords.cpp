@@ -1,6 +1,6 @@
-#include "JournalRecords.h"
+#include "engine/undo/JournalRecords.h"
 
-#include "FileNameEncoding.h"
+#include "platform/FileNameEncoding.h"
 
 #include <algorithm>
 #include <array>
@@ -222,6 +222,10 @@ bool isAllowedName(QByteArrayView name) {
 }
 
 } // namespace
+
+QDateTime recordTime() {
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+}
 
 QByteArray encodeRecord(const BatchRecord& record) {
     qsizetype size = record.folderPath.size();

@@ -1,8 +1,8 @@
-#include "BatchProgress.h"
+#include "engine/undo/ProgressOnDisk.h"
 
-#include "BatchJournal.h"
-#include "DirectoryEntries.h"
-#include "FileNameEncoding.h"
+#include "engine/undo/UndoJournal.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/FileNameEncoding.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "Failure.h"
-#include "UniqueFd.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/Failure.h"
+#include "platform/UniqueFd.h"
 
 #include <QByteArray>
 #include <memory>

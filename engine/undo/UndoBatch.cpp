@@ -1,13 +1,13 @@
-#include "UndoBatch.h"
+#include "engine/undo/UndoBatch.h"
 
-#include "BatchProgress.h"
-#include "FileNameEncoding.h"
+#include "engine/undo/ProgressOnDisk.h"
+#include "platform/FileNameEncoding.h"
 
 namespace {
 
 // The lines of the batch that bear their new names now: from its records where they tell, else
 // from the disk. Where the disk must tell, no other process may be renaming in the batch.
-Result<qsizetype> linesToGiveBack(const BatchJournal& journal, const JournalEntry& entry) {
+Result<qsizetype> linesToGiveBack(const UndoJournal& journal, const JournalEntry& entry) {
     if (const std::optional<qsizetype> recorded = recordedProgress(entry))
         return *recorded;
     const Result<FileLock> lock = journal.lock(entry.id);
@@ -16,13 +16,9 @@ Result<qsizetype> linesToGiveBack(const BatchJournal& journal, const JournalEntr
     return renamedOnDisk(*entry.batch);
 }
 
-QDateTime now() {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
-}
-
 } // namespace
 
-Result<std::optional<UndoOffer>> findBatchToUndo(const BatchJournal& journal) {
+Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal) {
     const Result<std::vector<qsizetype>> ids = journal.batchIds();
     if (!ids.ok())
         return ids.error();
@@ -48,7 +44,7 @@ Result<std::optional<UndoOffer>> findBatchToUndo(const BatchJournal& journal) {
 
 namespace {
 
-Result<BatchReport> undoRecordedBatch(const BatchJournal& journal, qsizetype id,
+Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
                                       const JournalEntry* earlier) {
     const Result<FileLock> lock = journal.lock(id);
     if (!lock.ok())
@@ -69,12 +65,13 @@ Result<BatchReport> undoRecordedBatch(const BatchJournal& journal, qsizetype id,
     // A batch cut short since the last start has no end record yet: the disk told how far it
     // got, and an undo record is only ever read after an end record.
     if (!entry.value().end) {
-        if (const Status recorded = journal.writeEnd(id, {now(), remaining.value(), true, 0, {}});
+        if (const Status recorded =
+                journal.writeEnd(id, {recordTime(), remaining.value(), true, 0, {}});
             !recorded.ok())
             return recorded.error();
     }
     // Recorded before the first rename, so that an undo cut short is told from the disk.
-    if (const Status recorded = journal.writeUndo(id, {now(), remaining.value(), true});
+    if (const Status recorded = journal.writeUndo(id, {recordTime(), remaining.value(), true});
         !recorded.ok())
         return recorded.error();
 
@@ -92,16 +89,17 @@ Result<BatchReport> undoRecordedBatch(const BatchJournal& journal, qsizetype id,
     }
     // Should this fail, the record still says the undo is running, and the next look at the
     // batch asks the disk how far it got.
-    static_cast<void>(journal.writeUndo(id, {now(), remaining.value() - report.renamed, false}));
+    static_cast<void>(
+        journal.writeUndo(id, {recordTime(), remaining.value() - report.renamed, false}));
     return report;
 }
 
 } // namespace
 
-Result<BatchReport> undoBatch(const BatchJournal& journal, qsizetype id) {
+Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id) {
     return undoRecordedBatch(journal, id, nullptr);
 }
 
-Result<BatchReport> undoBatch(const BatchJournal& journal, const UndoOffer& offer) {
+Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer) {
     return undoRecordedBatch(journal, offer.id, &offer.entry);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BatchJournal.h"
-#include "BatchRename.h"
+#include "engine/BatchRename.h"
+#include "engine/undo/UndoJournal.h"
 
 #include <QDateTime>
 #include <optional>
@@ -22,7 +22,7 @@ struct UndoOffer {
 // its records cannot be read or are damaged, another process renames in it, its folder is gone
 // or another, or the disk cannot tell how far it got. The older batches are not looked at then:
 // undoing them first would be a guess.
-Result<std::optional<UndoOffer>> findBatchToUndo(const BatchJournal& journal);
+Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal);
 
 // Gives the lines of batch `id` that bear their new names their old names back, the last line
 // first, each without replacing any file, and stops at the first refusal: a new name no longer
@@ -30,7 +30,7 @@ Result<std::optional<UndoOffer>> findBatchToUndo(const BatchJournal& journal);
 // given back (renamed); a refusal names the line, its name now (oldName) and the name it was to
 // get back (newName). What was given back is recorded, so the next undo goes on from there.
 // Fails, renaming nothing, where findBatchToUndo() would, or where the journal cannot be written.
-Result<BatchReport> undoBatch(const BatchJournal& journal, qsizetype id);
+Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id);
 // The same for the batch of an offer, whose records are read again but, where unchanged, not
 // decoded again.
-Result<BatchReport> undoBatch(const BatchJournal& journal, const UndoOffer& offer);
+Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "Failure.h"
-#include "JournalRecords.h"
+#include "engine/undo/JournalRecords.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/Failure.h"
 
 #include <vector>
 

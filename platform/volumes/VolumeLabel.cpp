@@ -1,8 +1,8 @@
-#include "VolumeLabel.h"
+#include "platform/volumes/VolumeLabel.h"
 
-#include "DeviceProperties.h"
-#include "FileNameEncoding.h"
-#include "MountTable.h"
+#include "platform/DeviceProperties.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/MountTable.h"
 
 #include <QDir>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "Drives.h"
+#include "platform/volumes/Drives.h"
 
-#include "MountTable.h"
-#include "NativePath.h"
-#include "VolumeLabel.h"
+#include "platform/MountTable.h"
+#include "platform/NativePath.h"
+#include "platform/volumes/VolumeLabel.h"
 
 #include <QDir>
 #include <QFileInfo>

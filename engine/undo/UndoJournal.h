@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BatchRename.h"
-#include "Failure.h"
-#include "JournalRecords.h"
-#include "RecordFolder.h"
-#include "RenamePlan.h"
+#include "engine/BatchRename.h"
+#include "engine/RenamePlan.h"
+#include "engine/undo/JournalRecords.h"
+#include "engine/undo/RecordFolder.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <memory>
@@ -45,14 +45,14 @@ private:
 // <id>.end, how far it got; <id>.undo, how far giving the names back has got. Each file is
 // written whole or not at all and flushed to the disk before the program goes on, and a batch
 // record is locked for as long as a process renames in its batch.
-class BatchJournal {
+class UndoJournal {
 public:
     static constexpr qsizetype KeptBatches = 20;
 
     // The journal in the user's state folder (see userStateFolder()).
-    static BatchJournal ofUser();
+    static UndoJournal ofUser();
     // The journal in that folder; nowhere (every write fails) without one.
-    explicit BatchJournal(std::optional<QByteArray> folderPath)
+    explicit UndoJournal(std::optional<QByteArray> folderPath)
         : m_folderPath(std::move(folderPath)) {}
 
     // Writes the plan's batch record, before its first rename, and keeps the newest KeptBatches

@@ -1,6 +1,6 @@
-#include "RecordFolder.h"
+#include "engine/undo/RecordFolder.h"
 
-#include "DirectoryEntries.h"
+#include "platform/DirectoryEntries.h"
 
 #include <QRandomGenerator>
 #include <array>
