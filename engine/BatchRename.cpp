@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-BatchReport executeBatch(const RenamePlan& plan) {
+BatchReport executeBatch(const RenamePlan& plan, BatchControl* control) {
     BatchReport report;
     report.planned = plan.entryCount();
     if (report.planned == 0)
@@ -23,11 +23,18 @@ BatchReport executeBatch(const RenamePlan& plan) {
         ++slot;
         if (entry.notAllowed)
             return refuse(slot, entry, *entry.notAllowed);
+        if (control) {
+            if (control->stopRequested())
+                return refuse(slot, entry, Failure{FailureKind::StoppedByUser, 0, {}});
+            control->starting(slot);
+        }
         const Status status =
             folder->renameNoReplace(entry.oldNative, entry.newNative, plan.comparison());
         if (!status.ok())
             return refuse(slot, entry, status.error());
         ++report.renamed;
+        if (control)
+            control->renamed(report.renamed);
     }
     return report;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BatchControl.h"
 #include "engine/RenamePlan.h"
 #include "platform/Failure.h"
 
@@ -26,5 +27,7 @@ struct BatchReport {
 // Carries the plan out in the folder it was listed from: renames its entries one after the other
 // in plan order, each without replacing any file, and stops at the first refusal. A folder that
 // has gone from its path, or been replaced there, is refused before any rename. Renames already
-// done stay done. The plan itself is left as it is.
-BatchReport executeBatch(const RenamePlan& plan);
+// done stay done. The plan itself is left as it is. With a control, the batch tells it how far it
+// got and, where it is asked to stop, ends between two renames with the next line refused as
+// StoppedByUser.
+BatchReport executeBatch(const RenamePlan& plan, BatchControl* control = nullptr);

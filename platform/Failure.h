@@ -44,6 +44,8 @@ enum class FailureKind {
     // The folder of a plan, and of the program's own files.
     PathNotEncodable,
     FolderReplaced, // moved away, removed or replaced since it was listed
+    // The user asked a running batch or undo to stop; the line was not tried.
+    StoppedByUser,
     // Foreseen by the prediction only: an earlier line of the same batch takes the name.
     TakenByEarlierLine, // subject: that line's number
     // The settings store; subject: its file.

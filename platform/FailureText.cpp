@@ -88,6 +88,8 @@ QString failureText(const Failure& failure) {
     case FailureKind::FolderReplaced:
         return QStringLiteral(
             "the folder is no longer where its files were listed (moved, removed or replaced)");
+    case FailureKind::StoppedByUser:
+        return QStringLiteral("stopped by you");
     case FailureKind::TakenByEarlierLine:
         return QStringLiteral("two files would get this name; line %1 takes it first")
             .arg(failure.subject);

@@ -45,7 +45,7 @@ Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal) {
 namespace {
 
 Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
-                                      const JournalEntry* earlier) {
+                                      const JournalEntry* earlier, BatchControl* control) {
     const Result<FileLock> lock = journal.lock(id);
     if (!lock.ok())
         return lock.error();
@@ -79,6 +79,15 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
     report.planned = remaining.value();
     for (qsizetype line = remaining.value(); line >= 1; --line) {
         const JournalLine& names = batch.lines[static_cast<size_t>(line - 1)];
+        if (control) {
+            if (control->stopRequested()) {
+                report.refusal =
+                    BatchRefusal{line, decodeFileName(names.newName), decodeFileName(names.oldName),
+                                 Failure{FailureKind::StoppedByUser, 0, {}}};
+                break;
+            }
+            control->starting(line);
+        }
         const Status status = folder.value().renameNoReplace(names.newName, names.oldName);
         if (!status.ok()) {
             report.refusal = BatchRefusal{line, decodeFileName(names.newName),
@@ -86,6 +95,8 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
             break;
         }
         ++report.renamed;
+        if (control)
+            control->renamed(report.renamed);
     }
     // Should this fail, the record still says the undo is running, and the next look at the
     // batch asks the disk how far it got.
@@ -96,10 +107,11 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
 
 } // namespace
 
-Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id) {
-    return undoRecordedBatch(journal, id, nullptr);
+Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id, BatchControl* control) {
+    return undoRecordedBatch(journal, id, nullptr, control);
 }
 
-Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer) {
-    return undoRecordedBatch(journal, offer.id, &offer.entry);
+Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer,
+                              BatchControl* control) {
+    return undoRecordedBatch(journal, offer.id, &offer.entry, control);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BatchControl.h"
 #include "engine/BatchRename.h"
 #include "engine/undo/UndoJournal.h"
 
@@ -30,7 +31,11 @@ Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal);
 // given back (renamed); a refusal names the line, its name now (oldName) and the name it was to
 // get back (newName). What was given back is recorded, so the next undo goes on from there.
 // Fails, renaming nothing, where findBatchToUndo() would, or where the journal cannot be written.
-Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id);
+// A control is told how far the undo got and can stop it between two renames, as it stops a
+// batch.
+Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id,
+                              BatchControl* control = nullptr);
 // The same for the batch of an offer, whose records are read again but, where unchanged, not
 // decoded again.
-Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer);
+Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer,
+                              BatchControl* control = nullptr);

@@ -1,4 +1,5 @@
 #include "engine/BatchRename.h"
+#include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/TestPlans.h"
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void samePlanTwice();
     void folderChangedBeforeBatch_data();
     void folderChangedBeforeBatch();
+    void stopBetweenRenames_data();
+    void stopBetweenRenames();
 };
 
 using testplans::planFor;
@@ -216,6 +219,61 @@ void BatchRenameTest::folderChangedBeforeBatch() {
     QCOMPARE(testfiles::entries(root.path() + u"/moved"_s), QByteArrayList{"a"});
     if (!replacement.isEmpty())
         QCOMPARE(testfiles::snapshot(work), (Contents{{"a", "other"}}));
+}
+
+namespace {
+
+// A stop asked for while a given rename is in flight, as a Stop button pressed at that moment.
+BatchControl* stoppedControl = nullptr;
+int renamesBeforeStop = 0;
+
+int renameThenStop(int oldDirFd, const char* oldName, int newDirFd, const char* newName,
+                   unsigned int flags) {
+    if (--renamesBeforeStop == 0)
+        stoppedControl->requestStop();
+    return ::renameat2(oldDirFd, oldName, newDirFd, newName, flags);
+}
+
+} // namespace
+
+void BatchRenameTest::stopBetweenRenames_data() {
+    QTest::addColumn<int>("stopDuring"); // the rename in flight when the stop comes; 0: before
+    QTest::newRow("before-the-first") << 0;
+    QTest::newRow("during-the-first") << 1;
+    QTest::newRow("during-the-third") << 3;
+    QTest::newRow("during-the-last") << 4;
+}
+
+// The rename in flight finishes, the next is never tried, and the report says so.
+void BatchRenameTest::stopBetweenRenames() {
+    QFETCH(int, stopDuring);
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), {"a1", "a2", "a3", "a4"});
+    const RenamePlan plan = planFor(directory.path(), u"a"_s, u"b"_s);
+    BatchControl control;
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = renameThenStop;
+    stoppedControl = &control;
+    renamesBeforeStop = stopDuring;
+    if (stopDuring == 0)
+        control.requestStop();
+    const BatchReport report = executeBatch(plan, &control);
+
+    QCOMPARE(report.renamed, stopDuring);
+    QCOMPARE(control.done(), stopDuring);
+    if (stopDuring == 4) {
+        QVERIFY(!report.refusal);
+    } else {
+        QVERIFY(report.refusal);
+        QCOMPARE(report.refusal->slot, stopDuring + 1);
+        QCOMPARE(report.refusal->why.kind, FailureKind::StoppedByUser);
+    }
+    Contents after;
+    for (int line = 1; line <= 4; ++line) {
+        const QByteArray old = "a" + QByteArray::number(line);
+        after[line <= stopDuring ? "b" + QByteArray::number(line) : old] = old;
+    }
+    QCOMPARE(testfiles::snapshot(directory.path()), after);
 }
 
 QTEST_APPLESS_MAIN(BatchRenameTest)

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void undo();
     void undoGoesBackOneBatchAtATime();
     void undoGoesOnAfterARefusal();
+    void undoStoppedGoesOnLater();
     void folderGoneOrReplaced_data();
     void folderGoneOrReplaced();
     void batchCutShort_data();
@@ -168,6 +169,23 @@ void UndoTest::undoGoesOnAfterARefusal() {
     QVERIFY(!undoBatch(journal(), offer.value()->id).value().refusal);
     QCOMPARE(testfiles::snapshot(work()),
              (Contents{{"a1", "a1"}, {"a2", "a2"}, {"a3", "a3"}, {"elsewhere", "another file"}}));
+}
+
+// An undo stopped by the user keeps what it gave back, and the next undo goes on from there.
+void UndoTest::undoStoppedGoesOnLater() {
+    testfiles::writeFiles(work(), {"a1", "a2", "a3"});
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && offer.value());
+    BatchControl control;
+    control.requestStop();
+    const Result<BatchReport> stopped = undoBatch(journal(), *offer.value(), &control);
+    QCOMPARE(stopped.value().renamed, 0);
+    QCOMPARE(stopped.value().refusal->slot, 3);
+    QCOMPARE(stopped.value().refusal->why.kind, FailureKind::StoppedByUser);
+
+    QVERIFY(!undoNewest().value().refusal);
+    QCOMPARE(testfiles::snapshot(work()), (Contents{{"a1", "a1"}, {"a2", "a2"}, {"a3", "a3"}}));
 }
 
 void UndoTest::folderGoneOrReplaced_data() {

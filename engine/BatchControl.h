@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+
+// Lets a batch or an undo that runs on a worker thread show how far it got and learn that it is
+// to stop. The worker looks at it between two renames, never during one, so a stop always falls
+// between two renames; anyone may read the progress or ask for the stop, from any thread.
+class BatchControl {
+public:
+    // The work ends after the rename in flight, with that line and the later ones not tried.
+    void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+
+    // How many renames are done, and which line, counted from 1, is being renamed now (0 before
+    // the first).
+    qsizetype done() const { return m_done.load(std::memory_order_relaxed); }
+    qsizetype line() const { return m_line.load(std::memory_order_relaxed); }
+
+    // Set by the worker before and after each rename.
+    void starting(qsizetype line) { m_line.store(line, std::memory_order_relaxed); }
+    void renamed(qsizetype done) { m_done.store(done, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::atomic<qsizetype> m_done = 0;
+    std::atomic<qsizetype> m_line = 0;
+};
