@@ -1,16 +1,9 @@
 // Every reason the program gives for a failure, in the words the user reads.
 
 #include "platform/Failure.h"
+#include "platform/Quoted.h"
 
 #include <cstring>
-
-namespace {
-
-QString quoted(const QString& text) {
-    return u'\u201c' + text + u'\u201d';
-}
-
-} // namespace
 
 QString failureText(const Failure& failure) {
     switch (failure.kind) {

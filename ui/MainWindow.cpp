@@ -1,6 +1,9 @@
 #include "ui/MainWindow.h"
 
 #include "engine/BatchRename.h"
+#include "messages/BatchMessages.h"
+#include "messages/FolderMessages.h"
+#include "messages/UndoMessages.h"
 #include "platform/NativePath.h"
 #include "platform/volumes/Drives.h"
 #include "settings/SourceDirectorySetting.h"
@@ -15,7 +18,6 @@
 #include "ui/MessageBox.h"
 #include "ui/PlanListModel.h"
 #include "ui/Twips.h"
-#include "ui/WindowMessages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,7 +94,7 @@ MainWindow::MainWindow(QString startFolder)
 void MainWindow::reportInterruptedBatches() {
     const std::vector<InterruptedBatch> interrupted = m_session.SettleInterruptedBatches();
     if (!interrupted.empty())
-        MessageBox::warn(this, interruptedBatchesText(interrupted));
+        MessageBox::warn(this, interruptedBatchesText(interrupted, UndoKey::CtrlZ));
 }
 
 // A shortcut of the window, not of a control: a text box with the focus takes Ctrl+Z first and
@@ -282,7 +284,7 @@ void MainWindow::UndoLastBatch() {
     if (!executed.undone.ok())
         MessageBox::warn(this, undoFailureText(executed.undone.error()));
     else if (executed.undone.value().refusal)
-        MessageBox::warn(this, undoRefusalText(executed.undone.value()));
+        MessageBox::warn(this, undoRefusalText(executed.undone.value(), UndoKey::CtrlZ));
     if (!executed.relisted.ok())
         reportFolderFailure(m_session.files().path(), executed.relisted.error());
 }

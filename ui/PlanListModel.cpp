@@ -1,8 +1,8 @@
 #include "ui/PlanListModel.h"
 
 #include "engine/RenameSession.h"
+#include "messages/BatchMessages.h"
 #include "platform/FileNameEncoding.h"
-#include "ui/WindowMessages.h"
 
 #include <QColor>
 

@@ -333,7 +333,3 @@ Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch) {
         return Failure{FailureKind::BatchFolderReplaced, 0, shown};
     return folder;
 }
-
-QString journalTimeText(const QDateTime& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}

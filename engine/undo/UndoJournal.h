@@ -89,6 +89,3 @@ std::optional<qsizetype> recordedProgress(const JournalEntry& entry);
 // The folder a journaled batch renamed in, opened, provided it is the same folder: its device
 // and inode are those recorded. Fails with BatchFolderUnreachable or BatchFolderReplaced.
 Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch);
-
-// A time of the journal as the user reads it: local time, to the minute.
-QString journalTimeText(const QDateTime& time);

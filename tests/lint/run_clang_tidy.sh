@@ -5,7 +5,7 @@
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 build=$2
-folders='app|engine|engine/undo|platform|platform/volumes|settings|ui'
+folders='app|engine|engine/undo|messages|platform|platform/volumes|settings|ui'
 mapfile -t files < <(find "$source_dir" -regextype posix-extended \
     -regex "$source_dir/($folders)/[^/]+\.cpp" | sort)
 tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)

@@ -1,4 +1,5 @@
 #include "engine/undo/UndoJournal.h"
+#include "messages/TextParts.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
 #include "tests/ui/WindowDriver.h"
@@ -61,7 +62,7 @@ void WindowUndoTest::rename(WindowDriver& driver, const QString& find, const QSt
 
 QString WindowUndoTest::newestBatchTime() const {
     const Result<std::vector<qsizetype>> ids = journal().batchIds();
-    return journalTimeText(journal().read(ids.value().front()).value().batch->time);
+    return timeText(journal().read(ids.value().front()).value().batch->time);
 }
 
 void WindowUndoTest::undoAfterOk() {

@@ -1,0 +1,82 @@
+#include "messages/BatchMessages.h"
+
+#include "engine/BatchPrediction.h"
+#include "engine/BatchRename.h"
+#include "engine/DiskCheck.h"
+#include "engine/RenamePlan.h"
+#include "messages/TextParts.h"
+
+QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles) {
+    QString text = QStringLiteral("OK to rename %1 files?").arg(plan.ChangeCount() - 1);
+    if (plan.furtherChanges() > 0) {
+        text += QStringLiteral("\n%1 more would change as well; they are not in this batch.")
+                    .arg(fileCount(plan.furtherChanges()));
+    }
+    if (mayReplaceNewFiles) {
+        text += QStringLiteral("\nThis folder's file system cannot rename without a moment's "
+                               "risk: a file that another program creates here during the batch, "
+                               "under one of the new names, could be replaced.");
+    }
+    return text;
+}
+
+QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction) {
+    if (!prediction.stops())
+        return {};
+    const PlanEntry& entry = plan.entry(prediction.slot);
+    return QStringLiteral("\nThe batch would stop at renaming %1 to %2: %3. %4 would be renamed "
+                          "before it.")
+        .arg(quotedName(entry.oldName), quotedName(entry.newName), failureText(prediction.why),
+             fileCount(prediction.slot - 1));
+}
+
+QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot) {
+    if (slot == prediction.slot) {
+        return QStringLiteral("This rename would be refused, and the batch would stop here: %1.")
+            .arg(failureText(prediction.why));
+    }
+    return QStringLiteral("Not tried: the batch would stop at line %1.").arg(prediction.slot);
+}
+
+QString unjournaledBatchLine(const Failure& why) {
+    return QStringLiteral("\nThis batch could not be undone: %1.").arg(failureText(why));
+}
+
+QString refusalText(const BatchReport& report) {
+    if (!report.refusal)
+        return {};
+    const BatchRefusal& refusal = *report.refusal;
+    return QStringLiteral("%1 could not be renamed to %2: %3.\n%4 renamed before it; %5 not tried.")
+        .arg(quotedName(refusal.oldName), quotedName(refusal.newName), failureText(refusal.why),
+             fileCount(report.renamed), fileCount(report.notTried()));
+}
+
+QString discrepancyText(const std::vector<DiskDiscrepancy>& discrepancies) {
+    constexpr size_t Shown = 10;
+    QString text = QStringLiteral("The folder, listed again, does not show what the batch did:");
+    for (size_t i = 0; i < discrepancies.size() && i < Shown; ++i) {
+        const DiskDiscrepancy& discrepancy = discrepancies[i];
+        const QString oldName = quotedName(discrepancy.oldName);
+        const QString newName = quotedName(discrepancy.newName);
+        switch (discrepancy.kind) {
+        case DiskDiscrepancy::Kind::NewNameMissing:
+            text += QStringLiteral("\n\u2022 %1 was renamed to %2, but no file bears that name "
+                                   "now: the file system may have changed it.")
+                        .arg(oldName, newName);
+            break;
+        case DiskDiscrepancy::Kind::OldNameStillThere:
+            text += QStringLiteral(
+                        "\n\u2022 %1 was renamed to %2, but a file still bears the old name.")
+                        .arg(oldName, newName);
+            break;
+        case DiskDiscrepancy::Kind::VanishedOnRefusal:
+            text += QStringLiteral("\n\u2022 %1 was not renamed to %2, and no file bears the old "
+                                   "name now: the file system may have lost it.")
+                        .arg(oldName, newName);
+            break;
+        }
+    }
+    if (discrepancies.size() > Shown)
+        text += QStringLiteral("\n\u2022 and %1 more.").arg(discrepancies.size() - Shown);
+    return text;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the program says of a plan and of its batch: the confirmation, where the batch would stop,
+// why it stopped, and where the disk shows something else than it did.
+
+#include <QString>
+#include <vector>
+
+class RenamePlan;
+struct BatchPrediction;
+struct BatchReport;
+struct DiskDiscrepancy;
+struct Failure;
+
+// "OK to rename N files?", with a line after it when more names would change than one plan holds,
+// and one when a file another program creates meanwhile could be replaced.
+QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles);
+
+// The line after the confirmation's prompt that names where the batch would stop, as the preview
+// foresees it: the rename that would be refused, why, and how many files would be renamed before
+// it, preceded by a line break. Empty where the batch would run through.
+QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction);
+
+// What a line of the plan at or after the line where the batch would stop tells: refused and why,
+// or not tried.
+QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot);
+
+// The line after the confirmation's prompt when the batch could not be journaled for undo.
+QString unjournaledBatchLine(const Failure& why);
+
+// The rename that stopped a batch, why, and how far the batch got.
+QString refusalText(const BatchReport& report);
+
+// Where the folder, listed again after the batch, shows something else than the batch did.
+QString discrepancyText(const std::vector<DiskDiscrepancy>& discrepancies);

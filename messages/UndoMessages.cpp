@@ -1,0 +1,95 @@
+#include "messages/UndoMessages.h"
+
+#include "engine/BatchRename.h"
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "messages/TextParts.h"
+
+#include <QStringList>
+
+namespace {
+
+QString keyText(UndoKey key) {
+    switch (key) {
+    case UndoKey::CtrlZ:
+        return QStringLiteral("Ctrl+Z");
+    case UndoKey::Command:
+        return QStringLiteral("tolvane --undo");
+    }
+    return {};
+}
+
+QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
+    const QString what =
+        batch.duringUndo
+            ? QStringLiteral("Giving back the names of the batch of %1 in %2 did not finish")
+            : QStringLiteral("The batch of %1 in %2 did not finish");
+    const QString start = what.arg(timeText(batch.time), quotedFolder(batch.folderPath));
+    if (!batch.renamed) {
+        const Failure why = batch.whyUnknown.value_or(Failure{});
+        // That reason says itself that how far the batch got cannot be told.
+        const QString sentence = why.kind == FailureKind::BatchProgressUnknown
+                                     ? QStringLiteral("%1, and %2. Nothing was renamed.")
+                                     : QStringLiteral("%1, and how far it got cannot be told: %2. "
+                                                      "Nothing was renamed.");
+        return sentence.arg(start, failureText(why));
+    }
+    const bool one = *batch.renamed == 1;
+    const QString count = batch.duringUndo
+                              ? (one ? QStringLiteral("%1 of %2 still bears its new name")
+                                     : QStringLiteral("%1 of %2 still bear their new names"))
+                              : (one ? QStringLiteral("%1 of %2 was renamed")
+                                     : QStringLiteral("%1 of %2 were renamed"));
+    return QStringLiteral("%1: %2. %3 gives %4 back.")
+        .arg(start, count.arg(*batch.renamed).arg(fileCount(batch.lines)), keyText(key),
+             one ? QStringLiteral("it its name") : QStringLiteral("them their names"));
+}
+
+} // namespace
+
+QString undoConfirmationText(const UndoOffer& offer) {
+    const QString text =
+        QStringLiteral("OK to give %1 in %2 %3 back?\nThey were renamed by the batch of %4")
+            .arg(fileCount(offer.lines), quotedFolder(offer.folderPath), theirNames(offer.lines),
+                 timeText(offer.time));
+    return text +
+           (offer.cutShort ? QStringLiteral(", which did not finish.") : QStringLiteral("."));
+}
+
+QString undoneText(const UndoOffer& offer, const BatchReport& report) {
+    const QString given =
+        report.renamed == report.planned
+            ? fileCount(report.renamed)
+            : QStringLiteral("%1 of %2").arg(report.renamed).arg(fileCount(report.planned));
+    return QStringLiteral("Gave %1 in %2 %3 back (the batch of %4).")
+        .arg(given, quotedFolder(offer.folderPath), theirNames(report.planned),
+             timeText(offer.time));
+}
+
+QString undoRefusalText(const BatchReport& report, UndoKey key) {
+    if (!report.refusal)
+        return {};
+    const BatchRefusal& refusal = *report.refusal;
+    const qsizetype kept = report.planned - report.renamed;
+    return QStringLiteral("%1 could not get its name %2 back: %3.\n%4 got %5 back; %6 kept %7 new "
+                          "%8. Once the cause is gone, %9 goes on from there.")
+        .arg(quotedName(refusal.oldName), quotedName(refusal.newName), failureText(refusal.why),
+             fileCount(report.renamed), theirNames(report.renamed), fileCount(kept),
+             kept == 1 ? QStringLiteral("its") : QStringLiteral("their"),
+             kept == 1 ? QStringLiteral("name") : QStringLiteral("names"), keyText(key));
+}
+
+QString undoFailureText(const Failure& why) {
+    return QStringLiteral("Nothing was renamed: %1.").arg(failureText(why));
+}
+
+QString nothingToUndoText() {
+    return QStringLiteral("There is no batch to undo.");
+}
+
+QString interruptedBatchesText(const std::vector<InterruptedBatch>& batches, UndoKey key) {
+    QStringList paragraphs;
+    for (const InterruptedBatch& batch : batches)
+        paragraphs << interruptedBatchText(batch, key);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}

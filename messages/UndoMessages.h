@@ -1,0 +1,35 @@
+#pragma once
+
+// What the program says of undoing a batch and of batches found cut short, in the window and in a
+// terminal alike; only the way to ask for the undo differs.
+
+#include <QString>
+#include <vector>
+
+struct BatchReport;
+struct Failure;
+struct InterruptedBatch;
+struct UndoOffer;
+
+// How the user asks for an undo where the message is read: Ctrl+Z in the window, the command in
+// a terminal.
+enum class UndoKey { CtrlZ, Command };
+
+// Whether to give the files of the newest batch their names back: how many, in which folder,
+// and when that batch was.
+QString undoConfirmationText(const UndoOffer& offer);
+
+// What an undo gave back: how many files, in which folder, and which batch.
+QString undoneText(const UndoOffer& offer, const BatchReport& report);
+
+// The line whose name could not be given back, why, how far the undo got, and that the next undo
+// goes on from there.
+QString undoRefusalText(const BatchReport& report, UndoKey key);
+
+// Why no name was given back.
+QString undoFailureText(const Failure& why);
+QString nothingToUndoText();
+
+// The batches and undos found cut short at start: where, how far each got, and how to give the
+// names back.
+QString interruptedBatchesText(const std::vector<InterruptedBatch>& batches, UndoKey key);
