@@ -10,7 +10,7 @@ const QString Caption = QStringLiteral("Tolvane");
 
 MessageBox::Answer MessageBox::confirm(QWidget* parent, const QString& text) {
     if (s_answeringForTests) {
-        s_shown.append(text);
+        s_shown.append({Kind::Question, text});
         if (s_answers.empty())
             return Answer::Cancel;
         const Answer answer = s_answers.front();
@@ -26,7 +26,7 @@ MessageBox::Answer MessageBox::confirm(QWidget* parent, const QString& text) {
 
 void MessageBox::warn(QWidget* parent, const QString& text) {
     if (s_answeringForTests) {
-        s_shown.append(text);
+        s_shown.append({Kind::Warning, text});
         return;
     }
     QMessageBox box(QMessageBox::Warning, Caption, text, QMessageBox::Ok, parent);
@@ -43,6 +43,13 @@ void MessageBox::answerNextWith(Answer answer) {
     s_answers.push_back(answer);
 }
 
-QStringList MessageBox::takeShownTexts() {
+QList<MessageBox::Shown> MessageBox::takeShown() {
     return std::exchange(s_shown, {});
+}
+
+QStringList MessageBox::takeShownTexts() {
+    QStringList texts;
+    for (const Shown& shown : takeShown())
+        texts << shown.text;
+    return texts;
 }

@@ -12,6 +12,12 @@ class QWidget;
 class MessageBox {
 public:
     enum class Answer { Ok, Cancel };
+    enum class Kind { Question, Warning };
+    // A box as a test saw it.
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
 
     // OK and Cancel, OK the default, no icon. Only OK counts as OK.
     static Answer confirm(QWidget* parent, const QString& text);
@@ -22,11 +28,12 @@ public:
     // order (Cancel when none is left). Call once in a test's set-up.
     static void answerForTests();
     static void answerNextWith(Answer answer);
-    // The texts of the boxes recorded since the last call.
+    // The boxes recorded since the last call, and their texts alone.
+    static QList<Shown> takeShown();
     static QStringList takeShownTexts();
 
 private:
     static inline bool s_answeringForTests = false;
     static inline std::deque<Answer> s_answers;
-    static inline QStringList s_shown;
+    static inline QList<Shown> s_shown;
 };

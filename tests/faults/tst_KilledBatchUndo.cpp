@@ -4,7 +4,6 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 
@@ -58,12 +57,9 @@ void KilledBatchUndoTest::killedThenStartedThenUndone() {
     WindowDriver driver(folder);
     const QStringList shown = MessageBox::takeShownTexts();
     QCOMPARE(shown.size(), 1);
-    const QRegularExpression told(
-        u"^The batch of [-0-9: ]+ in \u201c%1\u201d did not finish: %2 of 5000 files were "
-        u"renamed\\. Ctrl\\+Z gives them their names back\\.$"_s
-            .arg(QRegularExpression::escape(folder))
-            .arg(renamed));
-    QVERIFY2(told.match(shown[0]).hasMatch(), qPrintable(shown[0]));
+    // How far the batch got, as the disk tells it.
+    QVERIFY2(shown[0].contains(u"%1 of 5000 files were renamed"_s.arg(renamed)),
+             qPrintable(shown[0]));
 
     driver.showActive();
     MessageBox::answerNextWith(MessageBox::Answer::Ok);

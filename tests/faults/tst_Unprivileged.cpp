@@ -1,3 +1,7 @@
+#include "engine/BatchRename.h"
+#include "messages/BatchMessages.h"
+#include "messages/FolderMessages.h"
+#include "messages/UndoMessages.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/ui/WindowDriver.h"
@@ -10,6 +14,12 @@
 
 using namespace Qt::StringLiterals;
 using Contents = std::map<QByteArray, QByteArray>;
+
+namespace {
+
+const Failure Denied{FailureKind::PermissionDenied, EACCES, {}};
+
+} // namespace
 
 // Faults that only an ordinary user meets, since root may write anywhere: a folder or a
 // settings file the user may not write or read. Run as an ordinary user.
@@ -60,12 +70,9 @@ void UnprivilegedTest::readOnlyFolder() {
     QVERIFY(::chmod(work().toUtf8().constData(), 0555) == 0);
     WindowDriver driver;
     driver.show();
-    driver.type("FindText", u"a"_s);
-    driver.type("ReplaceText", u"b"_s);
-    driver.confirm(MessageBox::Answer::Ok);
+    driver.rename(u"a"_s, u"b"_s);
     QCOMPARE(MessageBox::takeShownTexts().value(1),
-             u"\u201ca1\u201d could not be renamed to \u201cb1\u201d: permission denied.\n"
-             u"0 files renamed before it; 1 file not tried."_s);
+             refusalText({2, 0, BatchRefusal{1, u"a1"_s, u"b1"_s, Denied}}));
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a1", "a2"}));
 }
 
@@ -97,8 +104,7 @@ void UnprivilegedTest::permissionLostMidBatch() {
         driver.confirm(MessageBox::Answer::Ok);
     }
     QCOMPARE(MessageBox::takeShownTexts().value(1),
-             u"\u201ca2\u201d could not be renamed to \u201cb2\u201d: permission denied.\n"
-             u"1 file renamed before it; 1 file not tried."_s);
+             refusalText({3, 1, BatchRefusal{2, u"a2"_s, u"b2"_s, Denied}}));
     QCOMPARE(testfiles::snapshot(work()), (Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}}));
     // The right given back, the program goes on.
     QVERIFY(::chmod(work().toUtf8().constData(), 0755) == 0);
@@ -129,25 +135,22 @@ void UnprivilegedTest::journalFolderCannotBeWritten() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    driver.type("FindText", u"a"_s);
-    driver.type("ReplaceText", u"b"_s);
-    driver.confirm(MessageBox::Answer::Ok);
+    driver.rename(u"a"_s, u"b"_s);
     QVERIFY(::chmod(m_environment.journalFolder().toUtf8().constData(), 0555) == 0);
     MessageBox::takeShownTexts();
-    const QString reason = u"the undo journal in \u201c%1\u201d cannot be written: permission "
-                           u"denied"_s.arg(m_environment.journalFolder());
+    const Failure notWritable{FailureKind::JournalNotWritable, EACCES,
+                              m_environment.journalFolder()};
 
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo();
-    QCOMPARE(MessageBox::takeShownTexts().value(1), u"Nothing was renamed: %1."_s.arg(reason));
+    QCOMPARE(MessageBox::takeShownTexts().value(1), undoFailureText(notWritable));
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
 
     driver.control<QLineEdit>("FindText")->setText(u"b"_s);
     driver.control<QLineEdit>("ReplaceText")->setText(u"c"_s);
     driver.confirm(MessageBox::Answer::Ok);
-    QCOMPARE(
-        MessageBox::takeShownTexts(),
-        QStringList{u"OK to rename 1 files?\nThis batch could not be undone: %1."_s.arg(reason)});
+    QCOMPARE(MessageBox::takeShownTexts(),
+             QStringList{u"OK to rename 1 files?"_s + unjournaledBatchLine(notWritable)});
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"c1"});
 }
 
@@ -155,16 +158,13 @@ void UnprivilegedTest::journalFileCannotBeRead() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    driver.type("FindText", u"a"_s);
-    driver.type("ReplaceText", u"b"_s);
-    driver.confirm(MessageBox::Answer::Ok);
+    driver.rename(u"a"_s, u"b"_s);
     const QString record = m_environment.journalFolder() + u"/00000001.batch"_s;
     QVERIFY(::chmod(record.toUtf8().constData(), 0) == 0);
     MessageBox::takeShownTexts();
     driver.pressUndo();
     QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"Nothing was renamed: the undo journal file \u201c%1\u201d cannot be "
-                         u"read: permission denied."_s.arg(record)});
+             QStringList{undoFailureText({FailureKind::JournalUnreadable, EACCES, record})});
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
 }
 
@@ -177,8 +177,8 @@ void UnprivilegedTest::startInWorkingDirectoryAndWarnAtEnd() {
     driver.click("EndButton");
     QVERIFY(!driver.window().isVisible());
     QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"The folder could not be remembered for the next start: the settings "
-                         u"file %1/Tolvane.conf cannot be written."_s.arg(settingsFolder())});
+             QStringList{saveFailureText(
+                 {FailureKind::SettingsNotWritable, 0, settingsFolder() + u"/Tolvane.conf"_s})});
 }
 
 QTEST_MAIN(UnprivilegedTest)

@@ -1,3 +1,4 @@
+#include "messages/FolderMessages.h"
 #include "platform/NativePath.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
@@ -59,13 +60,12 @@ void WindowFaultsTest::folderRenamedAwayThenOk() {
     QVERIFY(QDir().rename(shown, work() + u"/moved"_s));
 
     driver.confirm(MessageBox::Answer::Ok);
+    // The batch is refused before its first rename, and the folder reported as gone.
     const QStringList messages = MessageBox::takeShownTexts();
     QCOMPARE(messages.size(), 3);
-    QCOMPARE(messages[1],
-             u"\u201ca.txt\u201d could not be renamed to \u201cxa.txt\u201d: the folder "
-             u"is no longer where its files were listed (moved, removed or "
-             u"replaced).\n0 files renamed before it; 0 files not tried."_s);
-    QVERIFY(messages[2].startsWith(u"The folder \u201c%1\u201d cannot be opened"_s.arg(shown)));
+    QVERIFY2(messages[1].contains(failureText({FailureKind::FolderReplaced, 0, {}})),
+             qPrintable(messages[1]));
+    QVERIFY2(messages[2].contains(shown), qPrintable(messages[2]));
     QCOMPARE(driver.directory(), work());
     QCOMPARE(testfiles::entries(work() + u"/moved"_s), QByteArrayList{"a.txt"});
     // The program goes on in the folder it now shows.
@@ -208,9 +208,8 @@ void WindowFaultsTest::settingsFileNotRegular() {
         return;
     }
     QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"The folder could not be remembered for the next start: the settings "
-                         u"file %1 is not a regular file, and was left as it is."_s.arg(
-                             m_environment.settingsFile())});
+             QStringList{saveFailureText(
+                 {FailureKind::SettingsNotRegularFile, 0, m_environment.settingsFile()})});
     if (made == u"folder")
         QVERIFY(QDir().rmdir(m_environment.settingsFile()));
     else
@@ -231,9 +230,7 @@ void WindowFaultsTest::folderNameNotUtf8() {
         WindowDriver driver(folder);
         QCOMPARE(driver.directory(), folder);
         QCOMPARE(driver.lines("File1"), QStringList{u"mine.txt"_s});
-        driver.type("FindText", u"mine"_s);
-        driver.type("ReplaceText", u"ours"_s);
-        driver.confirm(MessageBox::Answer::Ok);
+        driver.rename(u"mine"_s, u"ours"_s);
         QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
         driver.click("EndButton");
     }

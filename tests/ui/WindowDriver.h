@@ -17,7 +17,28 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <array>
 #include <memory>
+
+// The window's 21 controls, by name.
+inline constexpr std::array WindowControlNames = {
+    "Drive1",     "Dir1",       "File1",    "Label6",   "OldListBox", "Label8",       "NewListBox",
+    "HelpList",   "HelpButton", "Label1",   "FindText", "Label2",     "ReplaceText",  "Label7",
+    "FirstRadio", "Label3",     "AllRadio", "Label4",   "OKButton",   "CancelButton", "EndButton"};
+
+// Where Tab takes the keyboard from Drive1, round to Drive1 again, with the help panel hidden: the
+// two option buttons are one stop, as an exclusive group is in this toolkit.
+inline constexpr std::array TabStops = {"Drive1",    "Dir1",        "CancelButton", "OKButton",
+                                        "FindText",  "ReplaceText", "File1",        "OldListBox",
+                                        "EndButton", "FirstRadio",  "NewListBox",   "Drive1"};
+
+// The kinds of the boxes shown, in order.
+inline QList<MessageBox::Kind> kindsOf(const QList<MessageBox::Shown>& shown) {
+    QList<MessageBox::Kind> kinds;
+    for (const MessageBox::Shown& box : shown)
+        kinds << box.kind;
+    return kinds;
+}
 
 class WindowDriver {
 public:
@@ -64,6 +85,16 @@ public:
     void confirm(MessageBox::Answer answer) {
         MessageBox::answerNextWith(answer);
         click("OKButton");
+    }
+
+    // Renames as a user does: both texts typed afresh, OK, the confirmation answered.
+    void rename(const QString& find, const QString& replace,
+                MessageBox::Answer answer = MessageBox::Answer::Ok) {
+        control<QLineEdit>("FindText")->clear();
+        control<QLineEdit>("ReplaceText")->clear();
+        type("FindText", find);
+        type("ReplaceText", replace);
+        confirm(answer);
     }
 
     QStringList lines(const char* list) {

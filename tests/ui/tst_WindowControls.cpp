@@ -1,7 +1,6 @@
 #include "tests/TestFiles.h"
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
-#include "ui/HelpText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,7 +8,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -55,12 +53,7 @@ void WindowControlsTest::newWindow() {
     QCOMPARE(window.palette().color(QPalette::Window), QColor(255, 255, 0));
     QVERIFY(!window.windowIcon().isNull());
 
-    const std::array names = {"Drive1",   "Dir1",       "File1",       "Label6",     "OldListBox",
-                              "Label8",   "NewListBox", "HelpList",    "HelpButton", "Label1",
-                              "FindText", "Label2",     "ReplaceText", "Label7",     "FirstRadio",
-                              "Label3",   "AllRadio",   "Label4",      "OKButton",   "CancelButton",
-                              "EndButton"};
-    for (const char* name : names)
+    for (const char* name : WindowControlNames)
         QVERIFY2(driver.control(name)->isVisibleTo(&window) == (qstrcmp(name, "HelpList") != 0),
                  name);
     QVERIFY(driver.control<QRadioButton>("AllRadio")->isChecked());
@@ -110,16 +103,11 @@ void WindowControlsTest::tabOrder() {
     driver.show();
     QVERIFY(QTest::qWaitForWindowActive(&driver.window()));
     QCOMPARE(QApplication::focusWidget(), driver.control("Drive1"));
-    QStringList visited;
-    for (int i = 0; i < 12; ++i) {
-        visited << QApplication::focusWidget()->objectName();
+    for (const char* stop : TabStops) {
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(stop));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    // The two option buttons form one stop, as an exclusive group does in this toolkit; the
-    // arrow keys move between them.
-    QCOMPARE(visited, (QStringList{u"Drive1"_s, u"Dir1"_s, u"CancelButton"_s, u"OKButton"_s,
-                                   u"FindText"_s, u"ReplaceText"_s, u"File1"_s, u"OldListBox"_s,
-                                   u"EndButton"_s, u"FirstRadio"_s, u"NewListBox"_s, u"Drive1"_s}));
+    // The arrow keys move between the two option buttons.
     driver.control("FirstRadio")->setFocus();
     QTest::keyClick(driver.control("FirstRadio"), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), driver.control("AllRadio"));
@@ -166,10 +154,25 @@ void WindowControlsTest::helpPanel() {
     QStringList shown;
     for (int row = 0; row < help->count(); ++row)
         shown << help->item(row)->text();
-    QCOMPARE(shown, helpLines());
-    QCOMPARE(shown.size(), 16);
-    QCOMPARE(shown[14], u"Click HERE to close Help"_s);
-    QCOMPARE(shown[15], QString());
+    const QStringList written{
+        u"Tolvane Help"_s,
+        QString(),
+        u"Select the folder in which you want to change file names using the Disk"_s,
+        u" and folder list/drop-down boxes."_s,
+        u"Enter the string you want to change in Find String."_s,
+        u"Enter the string you want to change it to in Replace String."_s,
+        u"During the above the new filenames will display as you make changes."_s,
+        u"Hit OK to change the filenames or Cancel to - Cancel!"_s,
+        QString(),
+        u"Note that it may be useful to have a specific Folder to use for renaming."_s,
+        QString(),
+        QString(),
+        u"When you have done all the changes hit End or just close the window."_s,
+        QString(),
+        u"Click HERE to close Help"_s,
+        QString(),
+    };
+    QCOMPARE(shown, written);
     QCOMPARE(help->selectedItems().size(), 0);
 
     // Typing goes on rebuilding the plan behind the panel.

@@ -1,3 +1,4 @@
+#include "messages/FolderMessages.h"
 #include "platform/volumes/MountTableWatcher.h"
 #include "tests/PrivateMounts.h"
 #include "tests/TestFiles.h"
@@ -36,9 +37,10 @@ private:
 namespace {
 
 const QString Label = u"Holiday SD"_s;
-const QString gone =
-    u"The folder \u201c%1\u201d cannot be opened: the folder is no longer where its "
-    u"files were listed (moved, removed or replaced)."_s;
+// What the window says of a folder that is no longer where it was listed.
+QString gone(const QString& folder) {
+    return folderFailureText(folder, {FailureKind::FolderReplaced, 0, {}});
+}
 
 QStringList driveLines(DriveList* drives) {
     QStringList lines;
@@ -83,7 +85,7 @@ void WindowDrivesTest::vanishedFolderLeftWhenTold() {
 
     QVERIFY(QDir(shown).removeRecursively());
     toldOfAMountChange(driver);
-    QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone.arg(shown)});
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone(shown)});
     QCOMPARE(driver.directory(), work());
     QCOMPARE(driver.lines("File1"), QStringList{u"b.txt"_s});
     QVERIFY(driver.lines("OldListBox").isEmpty());
@@ -160,7 +162,7 @@ void WindowDrivesTest::volumeGoneWhileShown() {
 
     QVERIFY(testmounts::unmountLazily(card()));
     QTRY_COMPARE(drives->findData(card()), -1);
-    QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone.arg(folder)});
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone(folder)});
     QCOMPARE(driver.directory(), card());
     QVERIFY(driver.lines("File1").isEmpty());
     QVERIFY(driver.lines("OldListBox").isEmpty());

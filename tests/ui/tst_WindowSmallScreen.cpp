@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWindow>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -29,11 +30,6 @@ private:
 };
 
 namespace {
-
-const std::array Controls = {
-    "Drive1",     "Dir1",       "File1",    "Label6",   "OldListBox", "Label8",       "NewListBox",
-    "HelpList",   "HelpButton", "Label1",   "FindText", "Label2",     "ReplaceText",  "Label7",
-    "FirstRadio", "Label3",     "AllRadio", "Label4",   "OKButton",   "CancelButton", "EndButton"};
 
 constexpr int Margin = 4;
 
@@ -75,7 +71,7 @@ void WindowSmallScreenTest::everyControlCanBeReached() {
     driver.show();
     driver.window().ShowHelp();
     auto* area = driver.control<QScrollArea>("ClientArea");
-    for (const char* name : Controls) {
+    for (const char* name : WindowControlNames) {
         QWidget* control = driver.control(name);
         const QRect place = control->geometry();
         area->ensureWidgetVisible(control, Margin, Margin);
@@ -106,8 +102,7 @@ void WindowSmallScreenTest::keyboardBringsItsControlIntoView() {
     QVERIFY(QTest::qWaitForWindowActive(&driver.window()));
     auto* area = driver.control<QScrollArea>("ClientArea");
     QCOMPARE(QApplication::focusWidget(), driver.control("Drive1"));
-    for (const char* next : {"Dir1", "CancelButton", "OKButton", "FindText", "ReplaceText", "File1",
-                             "OldListBox", "EndButton", "FirstRadio", "NewListBox", "Drive1"}) {
+    for (const char* next : std::span(TabStops).subspan(1)) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), driver.control(next));
         QVERIFY2(!inSight(area, driver.control(next)).isEmpty(), next);

@@ -1,16 +1,15 @@
 #include "engine/undo/UndoJournal.h"
-#include "messages/TextParts.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using Contents = std::map<QByteArray, QByteArray>;
+using Box = MessageBox::Kind;
 
 // Ctrl+Z in the real window: the box that asks first, the names given back, the file view, and
 // the keys the text boxes keep for themselves.
@@ -36,10 +35,6 @@ private Q_SLOTS:
 private:
     QString work() const { return m_environment.work(); }
     UndoJournal journal() const { return UndoJournal(m_environment.journalFolder().toUtf8()); }
-    // Renames through the window: find, replace, OK, confirmed.
-    void rename(WindowDriver& driver, const QString& find, const QString& replace);
-    // The time of the newest batch, as the boxes show it.
-    QString newestBatchTime() const;
 
     WindowTestEnvironment m_environment;
 };
@@ -52,24 +47,11 @@ void WindowUndoTest::init() {
     m_environment.startCase();
 }
 
-void WindowUndoTest::rename(WindowDriver& driver, const QString& find, const QString& replace) {
-    driver.control<QLineEdit>("FindText")->clear();
-    driver.control<QLineEdit>("ReplaceText")->clear();
-    driver.type("FindText", find);
-    driver.type("ReplaceText", replace);
-    driver.confirm(MessageBox::Answer::Ok);
-}
-
-QString WindowUndoTest::newestBatchTime() const {
-    const Result<std::vector<qsizetype>> ids = journal().batchIds();
-    return timeText(journal().read(ids.value().front()).value().batch->time);
-}
-
 void WindowUndoTest::undoAfterOk() {
     testfiles::writeFiles(work(), {"a1", "a2", "notes"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"a"_s, u"b"_s);
+    driver.rename(u"a"_s, u"b"_s);
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "b2", "notes"}));
     // After OK the focus is on OK, where Ctrl+Z undoes the batch.
     QCOMPARE(QApplication::focusWidget(), driver.control("OKButton"));
@@ -77,9 +59,10 @@ void WindowUndoTest::undoAfterOk() {
 
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo();
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"OK to give 2 files in \u201c%1\u201d their names back?\nThey were "
-                         u"renamed by the batch of %2."_s.arg(work(), newestBatchTime())});
+    // One question, with the count of the files that get their names back.
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), QList{Box::Question});
+    QVERIFY2(shown[0].text.startsWith(u"OK to give 2 files in"_s), qPrintable(shown[0].text));
     QCOMPARE(testfiles::snapshot(work()),
              (Contents{{"a1", "a1"}, {"a2", "a2"}, {"notes", "notes"}}));
     // The file view shows the names given back; the plan is not rebuilt.
@@ -92,7 +75,7 @@ void WindowUndoTest::undoDeclined() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"a"_s, u"b"_s);
+    driver.rename(u"a"_s, u"b"_s);
     MessageBox::takeShownTexts();
     MessageBox::answerNextWith(MessageBox::Answer::Cancel);
     driver.pressUndo("EndButton");
@@ -101,9 +84,7 @@ void WindowUndoTest::undoDeclined() {
     // Still there to undo.
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo("OldListBox");
-    QCOMPARE(MessageBox::takeShownTexts().value(0),
-             u"OK to give 1 file in \u201c%1\u201d its name back?\nThey were renamed by the batch "
-             u"of %2."_s.arg(work(), newestBatchTime()));
+    QCOMPARE(kindsOf(MessageBox::takeShown()), QList{Box::Question});
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"a1"});
 }
 
@@ -111,17 +92,17 @@ void WindowUndoTest::undoStopsAtRefusal() {
     testfiles::writeFiles(work(), {"a1", "a2", "a3"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"a"_s, u"b"_s);
+    driver.rename(u"a"_s, u"b"_s);
     testfiles::writeFile(work(), "a2", "another file");
     MessageBox::takeShownTexts();
 
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo();
-    const QStringList shown = MessageBox::takeShownTexts();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1], u"\u201cb2\u201d could not get its name \u201ca2\u201d back: a file with "
-                       u"that name already exists.\n1 file got its name back; 2 files kept their "
-                       u"new names. Once the cause is gone, Ctrl+Z goes on from there."_s);
+    // The question, then why the undo stopped, naming the line.
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Warning}));
+    QVERIFY2(shown[1].text.startsWith(u"\u201cb2\u201d could not get its name \u201ca2\u201d"_s),
+             qPrintable(shown[1].text));
     QCOMPARE(testfiles::snapshot(work()),
              (Contents{{"a2", "another file"}, {"a3", "a3"}, {"b1", "a1"}, {"b2", "a2"}}));
     QCOMPARE(driver.lines("File1"), (QStringList{u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s}));
@@ -138,8 +119,8 @@ void WindowUndoTest::oneBatchFurtherEachTime() {
     testfiles::writeFiles(work(), {"photo"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"photo"_s, u"image"_s);
-    rename(driver, u"image"_s, u"picture"_s);
+    driver.rename(u"photo"_s, u"image"_s);
+    driver.rename(u"image"_s, u"picture"_s);
     MessageBox::takeShownTexts();
     for (const QByteArray name : {"image", "photo"}) {
         MessageBox::answerNextWith(MessageBox::Answer::Ok);
@@ -164,7 +145,7 @@ void WindowUndoTest::textBoxesKeepTheirUndo() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"a"_s, u"b"_s);
+    driver.rename(u"a"_s, u"b"_s);
     MessageBox::takeShownTexts();
     auto* edit = driver.control<QLineEdit>(box.constData());
     const QString before = edit->text();
@@ -182,7 +163,7 @@ void WindowUndoTest::declinedBatchIsNotUndone() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"a"_s, u"b"_s);
+    driver.rename(u"a"_s, u"b"_s);
     driver.type("ReplaceText", u"c"_s);
     driver.confirm(MessageBox::Answer::Cancel);
     MessageBox::takeShownTexts();
@@ -205,13 +186,12 @@ void WindowUndoTest::journalCannotBeWritten() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    driver.type("FindText", u"a"_s);
-    driver.type("ReplaceText", u"b"_s);
-    driver.confirm(ok ? MessageBox::Answer::Ok : MessageBox::Answer::Cancel);
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"OK to rename 1 files?\nThis batch could not be undone: the undo "
-                         u"journal in \u201c%1\u201d cannot be written: a part of the path is not "
-                         u"a folder."_s.arg(m_environment.journalFolder())});
+    driver.rename(u"a"_s, u"b"_s, ok ? MessageBox::Answer::Ok : MessageBox::Answer::Cancel);
+    // The prompt as ever, and one line more.
+    const QStringList shown = MessageBox::takeShownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(u"OK to rename 1 files?\nThis batch could not be undone: "_s),
+             qPrintable(shown[0]));
     QCOMPARE(testfiles::entries(work()), QByteArrayList{ok ? "b1" : "a1"});
 }
 
@@ -219,14 +199,14 @@ void WindowUndoTest::damagedJournal() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"a"_s, u"b"_s);
+    driver.rename(u"a"_s, u"b"_s);
     const QString record = m_environment.journalFolder() + u"/00000001.batch"_s;
     QVERIFY(QFile::resize(record, QFileInfo(record).size() - 20));
     MessageBox::takeShownTexts();
     driver.pressUndo();
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"Nothing was renamed: the undo journal file \u201c%1\u201d is "
-                         u"incomplete: its end is missing."_s.arg(record)});
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), QList{Box::Warning});
+    QVERIFY2(shown[0].text.contains(record), qPrintable(shown[0].text));
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
 }
 
@@ -238,21 +218,17 @@ void WindowUndoTest::batchCutShortToldAtStart() {
     const Contents atStart = testfiles::snapshot(work());
 
     WindowDriver driver(work() + u"/missing"_s);
-    const QStringList shown = MessageBox::takeShownTexts();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0],
-             u"The batch of %1 in \u201c%2\u201d did not finish: 3 of 4 files were "
-             u"renamed. Ctrl+Z gives them their names back."_s.arg(newestBatchTime(), work()));
-    QVERIFY(
-        shown[1].startsWith(u"The folder \u201c%1/missing\u201d cannot be opened"_s.arg(work())));
+    // The batch cut short first, with how far it got; then the folder that did not open.
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), (QList{Box::Warning, Box::Warning}));
+    QVERIFY2(shown[0].text.contains(u"3 of 4 files were renamed"_s), qPrintable(shown[0].text));
+    QVERIFY2(shown[1].text.contains(work() + u"/missing"_s), qPrintable(shown[1].text));
     QCOMPARE(testfiles::snapshot(work()), atStart);
 
     driver.showActive();
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo();
-    QCOMPARE(MessageBox::takeShownTexts().value(0),
-             u"OK to give 3 files in \u201c%1\u201d their names back?\nThey were renamed by the "
-             u"batch of %2, which did not finish."_s.arg(work(), newestBatchTime()));
+    QVERIFY(MessageBox::takeShownTexts().value(0).startsWith(u"OK to give 3 files in"_s));
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a1", "a2", "a3", "a4"}));
     // Told once only.
     WindowDriver again;
@@ -266,16 +242,17 @@ void WindowUndoTest::batchCutShortBeyondTelling() {
     testjournal::cutShortBatch(journal(), work(), u"a"_s, u"b"_s, 2);
     QVERIFY(QFile::remove(work() + u"/a4"_s));
     const Contents atStart = testfiles::snapshot(work());
-    const QString reason = u"the names in \u201c%1\u201d have changed since, so how far the batch "
-                           u"got cannot be told"_s.arg(work());
+    const QString reason = failureText({FailureKind::BatchProgressUnknown, 0, work()});
 
     WindowDriver driver;
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"The batch of %1 in \u201c%2\u201d did not finish, and %3. Nothing was "
-                         u"renamed."_s.arg(newestBatchTime(), work(), reason)});
+    const QList<MessageBox::Shown> atStartShown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(atStartShown), QList{Box::Warning});
+    QVERIFY2(atStartShown[0].text.contains(reason), qPrintable(atStartShown[0].text));
     driver.showActive();
     driver.pressUndo();
-    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"Nothing was renamed: %1."_s.arg(reason)});
+    const QList<MessageBox::Shown> atUndo = MessageBox::takeShown();
+    QCOMPARE(kindsOf(atUndo), QList{Box::Warning});
+    QVERIFY2(atUndo[0].text.contains(reason), qPrintable(atUndo[0].text));
     QCOMPARE(testfiles::snapshot(work()), atStart);
 }
 

@@ -10,6 +10,7 @@
 
 using namespace Qt::StringLiterals;
 using Contents = std::map<QByteArray, QByteArray>;
+using Box = MessageBox::Kind;
 
 // The whole job through the real window: start, type, confirm, rename, end, start again.
 class WindowWorkflowTest : public QObject {
@@ -85,21 +86,19 @@ void WindowWorkflowTest::startFolder_data() {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QByteArray>("shownFile"); // the one file of the folder opened
-    QTest::addColumn<QString>("reason");       // of the one message shown, empty for none
+    QTest::addColumn<bool>("refused");         // the folder given is reported as not opened
     QTest::newRow("folder") << u"<work>/given"_s << QString() << u"<work>/given"_s
-                            << QByteArray("given.txt") << QString();
+                            << QByteArray("given.txt") << false;
     QTest::newRow("folder-over-saved") << u"<work>/given"_s << u"<saved>"_s << u"<work>/given"_s
-                                       << QByteArray("given.txt") << QString();
+                                       << QByteArray("given.txt") << false;
     QTest::newRow("relative-folder") << u"given/../given/"_s << u"<saved>"_s << u"<work>/given"_s
-                                     << QByteArray("given.txt") << QString();
+                                     << QByteArray("given.txt") << false;
     QTest::newRow("missing-folder")
-        << u"<work>/missing"_s << QString() << u"<work>"_s << QByteArray("here.txt")
-        << u"the file or folder no longer exists"_s;
+        << u"<work>/missing"_s << QString() << u"<work>"_s << QByteArray("here.txt") << true;
     QTest::newRow("missing-folder-saved-opens")
-        << u"<work>/missing"_s << u"<saved>"_s << u"<saved>"_s << QByteArray("saved.txt")
-        << u"the file or folder no longer exists"_s;
+        << u"<work>/missing"_s << u"<saved>"_s << u"<saved>"_s << QByteArray("saved.txt") << true;
     QTest::newRow("a-file") << u"<work>/here.txt"_s << u"<saved>"_s << u"<saved>"_s
-                            << QByteArray("saved.txt") << u"a part of the path is not a folder"_s;
+                            << QByteArray("saved.txt") << true;
 }
 
 void WindowWorkflowTest::startFolder() {
@@ -107,7 +106,7 @@ void WindowWorkflowTest::startFolder() {
     QFETCH(QString, saved);
     QFETCH(QString, opened);
     QFETCH(QByteArray, shownFile);
-    QFETCH(QString, reason);
+    QFETCH(bool, refused);
     QTemporaryDir savedFolder;
     const auto resolve = [&](QString path) {
         return path.replace(u"<work>"_s, work()).replace(u"<saved>"_s, savedFolder.path());
@@ -121,17 +120,14 @@ void WindowWorkflowTest::startFolder() {
     WindowDriver driver(resolve(given));
     QCOMPARE(driver.directory(), resolve(opened));
     QCOMPARE(driver.lines("File1"), QStringList{QString::fromUtf8(shownFile)});
-    QCOMPARE(MessageBox::takeShownTexts(),
-             reason.isEmpty()
-                 ? QStringList()
-                 : QStringList{u"The folder \u201c%1\u201d cannot be opened: %2."_s.arg(
-                       resolve(given), reason)});
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(shown[0].text.contains(resolve(given)), qPrintable(shown[0].text));
     QCOMPARE(storedSourceDirectory(), saved.isNull() ? QString() : resolve(saved));
 
     // The window renames in the folder it shows.
-    driver.type("FindText", u".txt"_s);
-    driver.type("ReplaceText", u".md"_s);
-    driver.confirm(MessageBox::Answer::Ok);
+    driver.rename(u".txt"_s, u".md"_s);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
     QByteArray renamed = shownFile;
     renamed.replace(".txt", ".md");
@@ -185,9 +181,7 @@ void WindowWorkflowTest::confirmation() {
     testfiles::writeFiles(work(), {"a.txt", "b.doc"});
     WindowDriver driver;
     driver.show();
-    driver.type("FindText", u".txt"_s);
-    driver.type("ReplaceText", u".md"_s);
-    driver.confirm(ok ? MessageBox::Answer::Ok : MessageBox::Answer::Cancel);
+    driver.rename(u".txt"_s, u".md"_s, ok ? MessageBox::Answer::Ok : MessageBox::Answer::Cancel);
 
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 1 files?"_s});
     QCOMPARE(testfiles::snapshot(work()), after);
@@ -218,14 +212,13 @@ void WindowWorkflowTest::refusalMidBatch() {
     testfiles::writeFiles(work(), {"a1", "a2", "a3", "b2"});
     WindowDriver driver;
     driver.show();
-    driver.type("FindText", u"a"_s);
-    driver.type("ReplaceText", u"b"_s);
-    driver.confirm(MessageBox::Answer::Ok);
+    driver.rename(u"a"_s, u"b"_s);
 
-    const QStringList shown = MessageBox::takeShownTexts();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1], u"\u201ca2\u201d could not be renamed to \u201cb2\u201d: a file with that "
-                       u"name already exists.\n1 file renamed before it; 1 file not tried."_s);
+    // The question, then the line that stopped the batch.
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Warning}));
+    QVERIFY2(shown[1].text.startsWith(u"\u201ca2\u201d could not be renamed to \u201cb2\u201d"_s),
+             qPrintable(shown[1].text));
     QCOMPARE(testfiles::snapshot(work()),
              (Contents{{"a2", "a2"}, {"a3", "a3"}, {"b1", "a1"}, {"b2", "b2"}}));
     QCOMPARE(driver.lines("File1"), (QStringList{u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s}));
@@ -286,9 +279,9 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
     QVERIFY(QDir(doomed).removeRecursively());
 
     driver.type("FindText", u"a"_s);
-    QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"The folder \u201c%1\u201d cannot be opened: the file or folder no "
-                         u"longer exists."_s.arg(doomed)});
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), QList{Box::Warning});
+    QVERIFY2(shown[0].text.contains(doomed), qPrintable(shown[0].text));
     QCOMPARE(driver.directory(), work());
     // The user did not pick the folder the view moved to: nothing is planned there, and OK
     // renames nothing, until a text is edited.
@@ -347,12 +340,12 @@ void WindowWorkflowTest::predictedRefusalMarked() {
         };
         QVERIFY(!line(0, Qt::ToolTipRole).isValid());
         QVERIFY(!line(0, Qt::ForegroundRole).isValid());
-        QCOMPARE(line(1, Qt::ToolTipRole).toString(),
-                 u"This rename would be refused, and the batch would stop here: a file with that "
-                 u"name already exists."_s);
+        QVERIFY(line(1, Qt::ToolTipRole)
+                    .toString()
+                    .contains(failureText({FailureKind::AlreadyExists, EEXIST, {}})));
         QVERIFY(line(1, Qt::BackgroundRole).isValid());
-        QCOMPARE(line(2, Qt::ToolTipRole).toString(),
-                 u"Not tried: the batch would stop at line 2."_s);
+        QVERIFY(line(2, Qt::ToolTipRole).isValid());
+        QVERIFY(line(2, Qt::ToolTipRole) != line(1, Qt::ToolTipRole));
         QVERIFY(line(2, Qt::ForegroundRole).value<QColor>() !=
                 line(1, Qt::ForegroundRole).value<QColor>());
     }
@@ -360,10 +353,7 @@ void WindowWorkflowTest::predictedRefusalMarked() {
     // names the stop after its prompt.
     QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s, u"b3"_s}));
     driver.confirm(MessageBox::Answer::Ok);
-    QCOMPARE(MessageBox::takeShownTexts().value(0),
-             u"OK to rename 3 files?\nThe batch would stop at renaming \u201ca2\u201d to "
-             u"\u201cb2\u201d: a file with that name already exists. 1 file would be renamed "
-             u"before it."_s);
+    QVERIFY(MessageBox::takeShownTexts().value(0).startsWith(u"OK to rename 3 files?\n"_s));
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a2", "a3", "b1", "b2"}));
 
     // Cancel clears the marks with the plan; a plan that would run through is not marked.
@@ -383,34 +373,24 @@ void WindowWorkflowTest::confirmationNamesPredictedStop_data() {
     QTest::addColumn<QByteArrayList>("files");
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replace");
-    QTest::addColumn<QString>("question");
-    const QString stop =
-        u"\nThe batch would stop at renaming \u201c%1\u201d to \u201c%2\u201d: %3. %4 "
-        u"would be renamed before it."_s;
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("stop"); // how the line after the prompt begins; none: empty
     QTest::newRow("taken-after-ten")
         << QByteArrayList{"a01", "a02", "a03", "a04", "a05", "a06", "a07",
                           "a08", "a09", "a10", "a11", "a12", "b11"}
-        << u"a"_s << u"b"_s
-        << u"OK to rename 12 files?"_s + stop.arg(u"a11"_s, u"b11"_s,
-                                                  u"a file with that name already exists"_s,
-                                                  u"10 files"_s);
+        << u"a"_s << u"b"_s << u"OK to rename 12 files?"_s
+        << u"The batch would stop at renaming \u201ca11\u201d to \u201cb11\u201d"_s;
     QTest::newRow("first-line") << QByteArrayList{"a1", "b1"} << u"a"_s << u"b"_s
-                                << u"OK to rename 1 files?"_s +
-                                       stop.arg(u"a1"_s, u"b1"_s,
-                                                u"a file with that name already exists"_s,
-                                                u"0 files"_s);
+                                << u"OK to rename 1 files?"_s
+                                << u"The batch would stop at renaming \u201ca1\u201d"_s;
     QTest::newRow("name-planned-twice")
-        << QByteArrayList{"a-b", "ab-", "c-d"} << u"-"_s << QString()
-        << u"OK to rename 3 files?"_s +
-               stop.arg(u"ab-"_s, u"ab"_s,
-                        u"two files would get this name; line 1 takes it first"_s, u"1 file"_s);
+        << QByteArrayList{"a-b", "ab-", "c-d"} << u"-"_s << QString() << u"OK to rename 3 files?"_s
+        << u"The batch would stop at renaming \u201cab-\u201d"_s;
     QTest::newRow("name-not-allowed")
-        << QByteArrayList{"x1", "x2", "y2"} << u"2"_s << u"/"_s
-        << u"OK to rename 2 files?"_s +
-               stop.arg(u"x2"_s, u"x/"_s, u"not allowed: a name cannot contain \u201c/\u201d"_s,
-                        u"0 files"_s);
+        << QByteArrayList{"x1", "x2", "y2"} << u"2"_s << u"/"_s << u"OK to rename 2 files?"_s
+        << u"The batch would stop at renaming \u201cx2\u201d"_s;
     QTest::newRow("runs-through") << QByteArrayList{"a1", "a2"} << u"a"_s << u"b"_s
-                                  << u"OK to rename 2 files?"_s;
+                                  << u"OK to rename 2 files?"_s << QString();
 }
 
 // Where the preview foresees a stop, the confirmation says where, why, and how far the batch
@@ -419,14 +399,21 @@ void WindowWorkflowTest::confirmationNamesPredictedStop() {
     QFETCH(QByteArrayList, files);
     QFETCH(QString, find);
     QFETCH(QString, replace);
-    QFETCH(QString, question);
+    QFETCH(QString, prompt);
+    QFETCH(QString, stop);
     testfiles::writeFiles(work(), files);
     const Contents before = testfiles::snapshot(work());
     WindowDriver driver;
     driver.control<QLineEdit>("FindText")->setText(find);
     driver.control<QLineEdit>("ReplaceText")->setText(replace);
     driver.confirm(MessageBox::Answer::Cancel);
-    QCOMPARE(MessageBox::takeShownTexts(), QStringList{question});
+    const QStringList shown = MessageBox::takeShownTexts();
+    QCOMPARE(shown.size(), 1);
+    const QStringList lines = shown[0].split(u'\n');
+    QCOMPARE(lines[0], prompt);
+    QCOMPARE(lines.size(), stop.isEmpty() ? 1 : 2);
+    if (!stop.isEmpty())
+        QVERIFY2(lines[1].startsWith(stop), qPrintable(lines[1]));
     QCOMPARE(testfiles::snapshot(work()), before);
 }
 

@@ -1,0 +1,238 @@
+#include "engine/BatchPrediction.h"
+#include "engine/BatchRename.h"
+#include "engine/DiskCheck.h"
+#include "engine/RenamePlan.h"
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "messages/BatchMessages.h"
+#include "messages/FolderMessages.h"
+#include "messages/TextParts.h"
+#include "messages/UndoMessages.h"
+#include "platform/NativePath.h"
+
+#include <QTest>
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+
+// Every sentence the program says, in one table: the window, --undo and the command line read
+// their words from here, so a change of wording is seen, and made, in one place.
+class MessagesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void texts_data();
+    void texts();
+};
+
+namespace {
+
+const QString Folder = u"/home/me/Holiday"_s;
+const QByteArray FolderBytes = "/home/me/Holiday";
+const QDateTime BatchTime(QDate(2026, 3, 1), QTime(14, 5, 42), Qt::UTC);
+const Failure Taken{FailureKind::AlreadyExists, EEXIST, {}};
+
+RenamePlan planOf(const QStringList& names, const QString& find, const QString& replace) {
+    std::vector<ListedName> listed;
+    for (const QString& name : names)
+        listed.push_back({name, {}, {}});
+    RenamePlan plan;
+    plan.RebuildPlan(Folder, listed, find, replace, MatchMode::AllOccurrences);
+    return plan;
+}
+
+BatchReport stoppedAt(qsizetype planned, qsizetype renamed, const QString& oldName,
+                      const QString& newName, Failure why) {
+    return {planned, renamed, BatchRefusal{renamed + 1, oldName, newName, std::move(why)}};
+}
+
+UndoOffer offerOf(qsizetype lines, bool cutShort) {
+    UndoOffer offer;
+    offer.folderPath = FolderBytes;
+    offer.time = BatchTime;
+    offer.lines = lines;
+    offer.batchLines = lines;
+    offer.cutShort = cutShort;
+    return offer;
+}
+
+InterruptedBatch interrupted(qsizetype lines, std::optional<qsizetype> renamed, bool duringUndo,
+                             std::optional<Failure> whyUnknown = {}) {
+    return {FolderBytes, BatchTime, lines, duringUndo, renamed, std::move(whyUnknown)};
+}
+
+} // namespace
+
+void MessagesTest::initTestCase() {
+    // Times are shown in local time; here that is UTC.
+    qputenv("TZ", "UTC");
+    ::tzset();
+}
+
+void MessagesTest::texts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char* name, const QString& text, const QString& expected) {
+        QTest::newRow(name) << text << expected;
+    };
+
+    // The confirmation: the prompt stands as it is; lines after it say more.
+    const RenamePlan three = planOf({u"a1"_s, u"a2"_s, u"a3"_s, u"b2"_s}, u"a"_s, u"b"_s);
+    row("confirmation", confirmationText(three, false), u"OK to rename 3 files?"_s);
+    row("confirmation-one-file", confirmationText(planOf({u"a"_s}, u"a"_s, u"b"_s), false),
+        u"OK to rename 1 files?"_s);
+    row("confirmation-empty-plan", confirmationText(RenamePlan(), false),
+        u"OK to rename 0 files?"_s);
+    QStringList many;
+    for (int i = 0; i < 5002; ++i)
+        many << u"f%1"_s.arg(i);
+    row("confirmation-more-than-a-plan-holds", confirmationText(planOf(many, {}, u"x"_s), false),
+        u"OK to rename 5000 files?\n2 files more would change as well; they are not in this "
+        u"batch."_s);
+    row("confirmation-reservation-only", confirmationText(three, true),
+        u"OK to rename 3 files?\nThis folder's file system cannot rename without a moment's "
+        u"risk: a file that another program creates here during the batch, under one of the new "
+        u"names, could be replaced."_s);
+    row("predicted-stop", predictedStopLine(three, {2, Taken}),
+        u"\nThe batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: a file with that "
+        u"name already exists. 1 file would be renamed before it."_s);
+    row("predicted-stop-name-twice",
+        predictedStopLine(three, {3, {FailureKind::TakenByEarlierLine, 0, u"1"_s}}),
+        u"\nThe batch would stop at renaming \u201ca3\u201d to \u201cb3\u201d: two files would "
+        u"get this name; line 1 takes it first. 2 files would be renamed before it."_s);
+    row("predicted-stop-none", predictedStopLine(three, {}), QString());
+    row("unjournaled",
+        unjournaledBatchLine({FailureKind::JournalNotWritable, ENOTDIR, u"/state/Tolvane"_s}),
+        u"\nThis batch could not be undone: the undo journal in \u201c/state/Tolvane\u201d cannot "
+        u"be written: a part of the path is not a folder."_s);
+
+    // The marks of the plan's lines.
+    row("tooltip-refused", predictionToolTip({2, Taken}, 2),
+        u"This rename would be refused, and the batch would stop here: a file with that name "
+        u"already exists."_s);
+    row("tooltip-not-tried", predictionToolTip({2, Taken}, 3),
+        u"Not tried: the batch would stop at line 2."_s);
+
+    // After a batch.
+    row("refusal", refusalText(stoppedAt(3, 1, u"a2"_s, u"b2"_s, Taken)),
+        u"\u201ca2\u201d could not be renamed to \u201cb2\u201d: a file with that name already "
+        u"exists.\n1 file renamed before it; 1 file not tried."_s);
+    row("refusal-names-shown-on-one-line",
+        refusalText(
+            stoppedAt(1, 0, u"two\nlines"_s, u"x"_s, {FailureKind::PermissionDenied, EACCES, {}})),
+        u"\u201ctwo\u240Alines\u201d could not be renamed to \u201cx\u201d: permission denied.\n0 "
+        u"files renamed before it; 0 files not tried."_s);
+    row("refusal-folder-gone",
+        refusalText(stoppedAt(1, 0, u"a.txt"_s, u"xa.txt"_s, {FailureKind::FolderReplaced, 0, {}})),
+        u"\u201ca.txt\u201d could not be renamed to \u201cxa.txt\u201d: the folder is no longer "
+        u"where its files were listed (moved, removed or replaced).\n0 files renamed before it; 0 "
+        u"files not tried."_s);
+    row("refusal-stopped-by-you",
+        refusalText(stoppedAt(5, 2, u"a3"_s, u"b3"_s, {FailureKind::StoppedByUser, 0, {}})),
+        u"\u201ca3\u201d could not be renamed to \u201cb3\u201d: stopped by you.\n2 files renamed "
+        u"before it; 2 files not tried."_s);
+    row("no-refusal", refusalText({3, 3, std::nullopt}), QString());
+    using Kind = DiskDiscrepancy::Kind;
+    std::vector<DiskDiscrepancy> found{{Kind::NewNameMissing, u"a."_s, u"b."_s},
+                                       {Kind::OldNameStillThere, u"c"_s, u"d"_s},
+                                       {Kind::VanishedOnRefusal, u"e"_s, u"f:"_s}};
+    row("disk-check", discrepancyText(found),
+        u"The folder, listed again, does not show what the batch did:\n\u2022 \u201ca.\u201d was "
+        u"renamed to \u201cb.\u201d, but no file bears that name now: the file system may have "
+        u"changed it.\n\u2022 \u201cc\u201d was renamed to \u201cd\u201d, but a file still bears "
+        u"the old name.\n\u2022 \u201ce\u201d was not renamed to \u201cf:\u201d, and no file "
+        u"bears the old name now: the file system may have lost it."_s);
+    found.assign(12, {Kind::OldNameStillThere, u"c"_s, u"d"_s});
+    const QString twelve = discrepancyText(found);
+    row("disk-check-ten-shown", twelve.sliced(twelve.lastIndexOf(u'\n') + 1),
+        u"\u2022 and 2 more."_s);
+
+    // Folders and the setting.
+    row("folder-cannot-be-opened",
+        folderFailureText(u"/media/card/DCIM"_s, {FailureKind::NoLongerExists, ENOENT, {}}),
+        u"The folder \u201c/media/card/DCIM\u201d cannot be opened: the file or folder no longer "
+        u"exists."_s);
+    row("folder-stray-byte",
+        folderFailureText(pathFromNative("/tmp/caf\xe9"),
+                          {FailureKind::PermissionDenied, EACCES, {}}),
+        u"The folder \u201c/tmp/caf\uFFFD\u201d cannot be opened: permission denied."_s);
+    row("setting-not-saved",
+        saveFailureText({FailureKind::SettingsNotWritable, EACCES, u"/home/me/Tolvane.conf"_s}),
+        u"The folder could not be remembered for the next start: the settings file "
+        u"/home/me/Tolvane.conf cannot be written."_s);
+
+    // Undo.
+    row("undo-question", undoConfirmationText(offerOf(2, false)),
+        u"OK to give 2 files in \u201c/home/me/Holiday\u201d their names back?\nThey were renamed "
+        u"by the batch of 2026-03-01 14:05."_s);
+    row("undo-question-one-file-cut-short", undoConfirmationText(offerOf(1, true)),
+        u"OK to give 1 file in \u201c/home/me/Holiday\u201d its name back?\nThey were renamed by "
+        u"the batch of 2026-03-01 14:05, which did not finish."_s);
+    row("undone", undoneText(offerOf(3, false), {3, 3, std::nullopt}),
+        u"Gave 3 files in \u201c/home/me/Holiday\u201d their names back (the batch of 2026-03-01 "
+        u"14:05)."_s);
+    const BatchReport undoStopped = stoppedAt(3, 1, u"b2"_s, u"a2"_s, Taken);
+    row("undone-in-part", undoneText(offerOf(3, false), undoStopped),
+        u"Gave 1 of 3 files in \u201c/home/me/Holiday\u201d their names back (the batch of "
+        u"2026-03-01 14:05)."_s);
+    row("undo-refusal-window", undoRefusalText(undoStopped, UndoKey::CtrlZ),
+        u"\u201cb2\u201d could not get its name \u201ca2\u201d back: a file with that name already "
+        u"exists.\n1 file got its name back; 2 files kept their new names. Once the cause is "
+        u"gone, Ctrl+Z goes on from there."_s);
+    row("undo-refusal-terminal",
+        undoRefusalText(stoppedAt(2, 1, u"b1"_s, u"a1"_s, Taken), UndoKey::Command),
+        u"\u201cb1\u201d could not get its name \u201ca1\u201d back: a file with that name already "
+        u"exists.\n1 file got its name back; 1 file kept its new name. Once the cause is gone, "
+        u"tolvane --undo goes on from there."_s);
+    row("undo-failed",
+        undoFailureText({FailureKind::JournalIncomplete, 0, u"/state/Tolvane/00000001.batch"_s}),
+        u"Nothing was renamed: the undo journal file \u201c/state/Tolvane/00000001.batch\u201d is "
+        u"incomplete: its end is missing."_s);
+    row("nothing-to-undo", nothingToUndoText(), u"There is no batch to undo."_s);
+
+    // Batches found cut short at start.
+    row("cut-short", interruptedBatchesText({interrupted(4, 3, false)}, UndoKey::CtrlZ),
+        u"The batch of 2026-03-01 14:05 in \u201c/home/me/Holiday\u201d did not finish: 3 of 4 "
+        u"files were renamed. Ctrl+Z gives them their names back."_s);
+    row("cut-short-one-terminal",
+        interruptedBatchesText({interrupted(4, 1, false)}, UndoKey::Command),
+        u"The batch of 2026-03-01 14:05 in \u201c/home/me/Holiday\u201d did not finish: 1 of 4 "
+        u"files was renamed. tolvane --undo gives it its name back."_s);
+    row("undo-cut-short", interruptedBatchesText({interrupted(4, 2, true)}, UndoKey::CtrlZ),
+        u"Giving back the names of the batch of 2026-03-01 14:05 in \u201c/home/me/Holiday\u201d "
+        u"did not finish: 2 of 4 files still bear their new names. Ctrl+Z gives them their names "
+        u"back."_s);
+    const Failure beyondTelling{FailureKind::BatchProgressUnknown, 0, Folder};
+    row("cut-short-beyond-telling",
+        interruptedBatchesText({interrupted(4, std::nullopt, false, beyondTelling)},
+                               UndoKey::CtrlZ),
+        u"The batch of 2026-03-01 14:05 in \u201c/home/me/Holiday\u201d did not finish, and the "
+        u"names in \u201c/home/me/Holiday\u201d have changed since, so how far the batch got "
+        u"cannot be told. Nothing was renamed."_s);
+    row("cut-short-folder-gone",
+        interruptedBatchesText(
+            {interrupted(4, std::nullopt, false,
+                         Failure{FailureKind::BatchFolderUnreachable, ENOENT, Folder}),
+             interrupted(2, 2, false)},
+            UndoKey::CtrlZ),
+        u"The batch of 2026-03-01 14:05 in \u201c/home/me/Holiday\u201d did not finish, and how "
+        u"far it got cannot be told: the folder \u201c/home/me/Holiday\u201d cannot be opened: the "
+        u"file or folder no longer exists. Nothing was renamed.\n\nThe batch of 2026-03-01 14:05 "
+        u"in \u201c/home/me/Holiday\u201d did not finish: 2 of 2 files were renamed. Ctrl+Z gives "
+        u"them their names back."_s);
+
+    // The pieces.
+    row("count-one", fileCount(1), u"1 file"_s);
+    row("count-many", fileCount(1234), u"1234 files"_s);
+    row("folder-not-utf8", quotedFolder("/tmp/caf\xe9"), u"\u201c/tmp/caf\uFFFD\u201d"_s);
+}
+
+void MessagesTest::texts() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+QTEST_GUILESS_MAIN(MessagesTest)
+#include "tst_Messages.moc"
