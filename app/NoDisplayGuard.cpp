@@ -15,6 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -172,6 +176,10 @@ NoDisplayGuard::NoDisplayGuard() {
         state.standardError = std::move(standardError);
         state.gathered = std::move(gathered);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer's report would otherwise die with the process in the gathered file.
+    __sanitizer_set_death_callback([] { restoreStandardError(held(), true); });
+#endif
 }
 
 NoDisplayGuard::~NoDisplayGuard() {
@@ -189,6 +197,9 @@ void NoDisplayGuard::release() {
         const std::scoped_lock lock(state.mutex);
         static_cast<void>(std::fflush(stderr));
         restoreStandardError(state, true);
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(nullptr);
+#endif
         qInstallMessageHandler(state.previous);
         previous = state.previous;
         messages.swap(state.messages);

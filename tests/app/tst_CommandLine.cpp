@@ -120,7 +120,8 @@ void CommandLineTest::help() {
 
 void CommandLineTest::program_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("environment"); // NAME=value, beside a display-less one
+    // NAME=value, or NAME alone to leave it out, in an environment without a display
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<bool>("outputToFullDisk");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output"); // patterns for standard output and standard error
@@ -158,6 +159,11 @@ void CommandLineTest::program_data() {
     QTest::newRow("window-in-wayland-session-without-either")
         << QStringList() << QStringList{u"XDG_SESSION_TYPE=wayland"_s} << false << 1 << u"^$"_s
         << noDisplay.arg(u"cannot connect to the Wayland display wayland-0; DISPLAY is not set"_s);
+    // libwayland says so on standard error itself, past Qt's messages.
+    QTest::newRow("window-in-wayland-session-without-runtime-folder")
+        << QStringList() << QStringList{u"XDG_SESSION_TYPE=wayland"_s, u"XDG_RUNTIME_DIR"_s}
+        << false << 1 << u"^$"_s
+        << noDisplay.arg(u"cannot connect to the Wayland display wayland-0; DISPLAY is not set"_s);
 }
 
 void CommandLineTest::program() {
@@ -171,8 +177,12 @@ void CommandLineTest::program() {
     const QTemporaryDir runtime;
     QProcessEnvironment bare = displayless();
     bare.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    for (const QString& setting : environment)
-        bare.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    for (const QString& setting : environment) {
+        if (setting.contains(u'='))
+            bare.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        else
+            bare.remove(setting);
+    }
     QProcess program;
     program.setProcessEnvironment(bare);
     if (outputToFullDisk)
