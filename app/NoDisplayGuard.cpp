@@ -1,5 +1,7 @@
 #include "app/NoDisplayGuard.h"
 
+#include "app/TerminalOutput.h"
+#include "messages/DisplayMessages.h"
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
@@ -79,29 +81,9 @@ void restoreStandardError(Held& state, bool passOnGathered) {
     state.gathered.reset();
 }
 
-// Why one platform that Qt tried could not show a window. `xDisplay` is the X display the X11
-// plugin tried, which `-display` can set in place of DISPLAY.
-QString platformFailure(const QString& platform, bool pluginFound, const QString& xDisplay) {
-    if (platform == u"xcb"_s) {
-        if (!pluginFound)
-            return u"Qt's X11 plugin is not installed"_s;
-        return xDisplay.isEmpty() ? u"DISPLAY is not set"_s
-                                  : u"cannot connect to the X display %1"_s.arg(xDisplay);
-    }
-    if (platform.startsWith(u"wayland"_s)) {
-        if (!pluginFound)
-            return u"Qt's Wayland plugin is not installed"_s;
-        // libwayland's own default when WAYLAND_DISPLAY is not set.
-        const QString display = qEnvironmentVariable("WAYLAND_DISPLAY", u"wayland-0"_s);
-        return u"cannot connect to the Wayland display %1"_s.arg(display);
-    }
-    return pluginFound ? u"the Qt platform %1 could not start"_s.arg(platform)
-                       : u"Qt has no platform plugin %1"_s.arg(platform);
-}
-
-// Qt names each platform plugin it tried, and the X11 plugin the display it tried, in the
-// warnings before it gives up.
-QString noDisplayReason(const std::vector<HeldMessage>& messages) {
+// What to say when Qt gives up: it names each platform plugin it tried, and the X11 plugin the
+// display it tried, in the warnings before.
+QString noDisplaySentence(const std::vector<HeldMessage>& messages) {
     static const QRegularExpression pluginTried(
         uR"re(^Could not (find|load) the Qt platform plugin "([^"]*)")re"_s);
     static const QRegularExpression xcbConnection(u"^could not connect to display ?(.*)$"_s);
@@ -111,15 +93,19 @@ QString noDisplayReason(const std::vector<HeldMessage>& messages) {
         if (message.category == "qt.qpa.xcb" && connection.hasMatch())
             xDisplay = connection.captured(1).trimmed();
     }
-    QStringList reasons;
+    // libwayland's own default where WAYLAND_DISPLAY is not set.
+    const QString waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY", u"wayland-0"_s);
+    QStringList failures;
     for (const HeldMessage& message : messages) {
         const QRegularExpressionMatch tried = pluginTried.match(message.text);
-        if (message.category == "qt.qpa.plugin" && tried.hasMatch())
-            reasons.append(
-                platformFailure(tried.captured(2), tried.captured(1) == u"load"_s, xDisplay));
+        if (message.category != "qt.qpa.plugin" || !tried.hasMatch())
+            continue;
+        const QString platform = tried.captured(2);
+        failures.append(platformFailureText(platform, tried.captured(1) == u"load"_s,
+                                            platform == u"xcb"_s ? xDisplay : waylandDisplay));
     }
-    reasons.removeDuplicates();
-    return reasons.isEmpty() ? u"Qt found no platform to show windows on"_s : reasons.join(u"; "_s);
+    failures.removeDuplicates();
+    return noDisplayText(failures);
 }
 
 // Gives held messages to the handler they were held from, as they came.
@@ -147,11 +133,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     const bool noPlatform = text.contains(u"platform plugin"_s);
     restoreStandardError(state, !noPlatform);
     if (noPlatform) {
-        const QByteArray line = u"tolvane: no display to show the window on (%1)\n"_s
-                                    .arg(noDisplayReason(state.messages))
-                                    .toLocal8Bit();
-        static_cast<void>(
-            writeAll(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size())));
+        TerminalOutput().error(noDisplaySentence(state.messages));
         // Nothing of the half-made application object is worth tearing down.
         std::_Exit(1);
     }
