@@ -53,11 +53,13 @@ class Display:
         self.fbdir = Path(scratch) / "framebuffer"
         self.fbdir.mkdir()
         # The server picks a free display number itself and writes it to the pipe, so two runs
-        # started at once never take the same one.
+        # started at once never take the same one. Without -noreset it resets whenever its last
+        # client leaves (every xdotool call, the program at End), and a program that starts in
+        # that moment finds no display.
         reader, writer = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp", "-fbdir", str(self.fbdir)],
+             "tcp", "-noreset", "-fbdir", str(self.fbdir)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
         os.close(writer)
         with os.fdopen(reader) as answer:
