@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/NoDisplayGuard.h"
 #include "app/UndoCommand.h"
 #include "engine/undo/UndoJournal.h"
 #include "ui/Appearance.h"
@@ -14,7 +15,10 @@ int main(int argc, char** argv) {
     if (commandLine.action != CommandLine::Action::OpenWindow)
         return answerWithoutWindow(commandLine);
 
+    // Without a display Qt would abort; the guard says so in one line and exits with 1.
+    NoDisplayGuard displayGuard;
     QApplication application(argc, argv);
+    displayGuard.release();
     applyAppearance();
     MainWindow window(commandLine.folder);
     window.show();

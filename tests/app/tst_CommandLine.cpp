@@ -12,8 +12,22 @@ using Action = CommandLine::Action;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
 
-// The command line: what each form asks for, and how the real program answers the forms that
-// need no window when there is no display at all.
+namespace {
+
+// This environment without a display of either kind, nor a session that would ask for one.
+QProcessEnvironment displayless() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name :
+         {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"XDG_SESSION_TYPE"_s,
+          u"XDG_CURRENT_DESKTOP"_s, u"XDG_SESSION_DESKTOP"_s})
+        environment.remove(name);
+    return environment;
+}
+
+} // namespace
+
+// The command line: what each form asks for, and how the real program answers when there is no
+// display at all: the forms that need no window, and the window's one line.
 class CommandLineTest : public QObject {
     Q_OBJECT
 
@@ -106,35 +120,71 @@ void CommandLineTest::help() {
 
 void CommandLineTest::program_data() {
     QTest::addColumn<QStringList>("arguments");
+    // NAME=value, or NAME alone to leave it out, in an environment without a display
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<bool>("outputToFullDisk");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output"); // patterns for standard output and standard error
     QTest::addColumn<QString>("errors");
-    QTest::newRow("help") << QStringList{u"--help"_s} << false << 0 << u"^Usage: tolvane "_s
-                          << u"^$"_s;
-    QTest::newRow("version") << QStringList{u"-v"_s} << false << 0
+    const QString noDisplay = u"^tolvane: no display to show the window on \\(%1\\)\n$"_s;
+    QTest::newRow("help") << QStringList{u"--help"_s} << QStringList() << false << 0
+                          << u"^Usage: tolvane "_s << u"^$"_s;
+    QTest::newRow("version") << QStringList{u"-v"_s} << QStringList() << false << 0
                              << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION)) << u"^$"_s;
-    QTest::newRow("unknown-option") << QStringList{u"--bogus"_s, u"/tmp"_s} << false << 2 << u"^$"_s
-                                    << u"^tolvane: Unknown option 'bogus'.\n"_s;
-    QTest::newRow("two-folders") << QStringList{u"/tmp"_s, u"/"_s} << false << 2 << u"^$"_s
-                                 << u"^tolvane: only one FOLDER"_s;
+    QTest::newRow("unknown-option")
+        << QStringList{u"--bogus"_s, u"/tmp"_s} << QStringList() << false << 2 << u"^$"_s
+        << u"^tolvane: Unknown option 'bogus'.\n"_s;
+    QTest::newRow("two-folders") << QStringList{u"/tmp"_s, u"/"_s} << QStringList() << false << 2
+                                 << u"^$"_s << u"^tolvane: only one FOLDER"_s;
     QTest::newRow("help-not-written")
-        << QStringList{u"--help"_s} << true << 1 << u"^$"_s << u"^$"_s;
+        << QStringList{u"--help"_s} << QStringList() << true << 1 << u"^$"_s << u"^$"_s;
     QTest::newRow("undo-not-written")
-        << QStringList{u"--undo"_s} << true << 1 << u"^$"_s << u"^$"_s;
+        << QStringList{u"--undo"_s} << QStringList() << true << 1 << u"^$"_s << u"^$"_s;
+
+    // The window needs a display: without one, one line says which was tried, in place of Qt's
+    // abort and its lines about plugins.
+    QTest::newRow("window-without-display") << QStringList{u"/tmp"_s} << QStringList() << false << 1
+                                            << u"^$"_s << noDisplay.arg(u"DISPLAY is not set"_s);
+    QTest::newRow("window-on-x-display-gone")
+        << QStringList() << QStringList{u"DISPLAY=:29999"_s} << false << 1 << u"^$"_s
+        << noDisplay.arg(u"cannot connect to the X display :29999"_s);
+    QTest::newRow("window-on-x-display-given-gone")
+        << QStringList{u"-display"_s, u":29998"_s} << QStringList{u"DISPLAY=:29999"_s} << false << 1
+        << u"^$"_s << noDisplay.arg(u"cannot connect to the X display :29998"_s);
+    QTest::newRow("window-on-wayland-display-gone")
+        << QStringList()
+        << QStringList{u"QT_QPA_PLATFORM=wayland"_s, u"WAYLAND_DISPLAY=tolvane-no-such-display"_s}
+        << false << 1 << u"^$"_s
+        << noDisplay.arg(u"cannot connect to the Wayland display tolvane-no-such-display"_s);
+    QTest::newRow("window-in-wayland-session-without-either")
+        << QStringList() << QStringList{u"XDG_SESSION_TYPE=wayland"_s} << false << 1 << u"^$"_s
+        << noDisplay.arg(u"cannot connect to the Wayland display wayland-0; DISPLAY is not set"_s);
+    // libwayland says so on standard error itself, past Qt's messages.
+    QTest::newRow("window-in-wayland-session-without-runtime-folder")
+        << QStringList() << QStringList{u"XDG_SESSION_TYPE=wayland"_s, u"XDG_RUNTIME_DIR"_s}
+        << false << 1 << u"^$"_s
+        << noDisplay.arg(u"cannot connect to the Wayland display wayland-0; DISPLAY is not set"_s);
 }
 
 void CommandLineTest::program() {
     QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
     QFETCH(bool, outputToFullDisk);
     QFETCH(int, status);
     QFETCH(QString, output);
     QFETCH(QString, errors);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-        environment.remove(name);
+    // A runtime folder of its own, where no Wayland display is.
+    const QTemporaryDir runtime;
+    QProcessEnvironment bare = displayless();
+    bare.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    for (const QString& setting : environment) {
+        if (setting.contains(u'='))
+            bare.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        else
+            bare.remove(setting);
+    }
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(bare);
     if (outputToFullDisk)
         program.setStandardOutputFile(u"/dev/full"_s);
     program.start(QStringLiteral(TOLVANE_PROGRAM), arguments);
@@ -203,9 +253,7 @@ void CommandLineTest::undo() {
         QCOMPARE(record.write("X"), 1);
     }
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-        environment.remove(name);
+    QProcessEnvironment environment = displayless();
     environment.insert(u"XDG_STATE_HOME"_s, QFileInfo(journal.folder()).path());
     QProcess program;
     program.setProcessEnvironment(environment);

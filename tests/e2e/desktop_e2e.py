@@ -10,6 +10,7 @@ prints what was expected and what was seen and saves a screenshot of the display
 
 import ctypes
 import os
+import shlex
 import struct
 import subprocess
 import sys
@@ -28,6 +29,18 @@ CANCEL_BUTTON = (788, 576)
 END_BUTTON = (880, 576)
 DIR1 = (104, 155)
 
+PACKAGING = Path(__file__).resolve().parents[2] / "packaging"
+# How each file manager hands over the folder its menu entry was chosen on: the entry, and the
+# field code of its command that the file manager replaces with the folder's path. Nautilus's
+# extension launches the application's own entry with the folder.
+FILE_MANAGER_ENTRIES = [
+    ("file-managers/kio-servicemenu.desktop", "%f"),  # Dolphin, Konqueror
+    ("file-managers/tolvane.nemo_action", "%F"),  # Nemo, for the one folder selected
+    ("file-managers/thunar-sendto.desktop", "%f"),  # Thunar's Send To
+    ("file-managers/file-manager-action.desktop", "%f"),  # Caja, PCManFM-Qt
+    ("tolvane.desktop", "%f"),  # Nautilus
+]
+
 
 class Failure(Exception):
     pass
@@ -40,11 +53,13 @@ class Display:
         self.fbdir = Path(scratch) / "framebuffer"
         self.fbdir.mkdir()
         # The server picks a free display number itself and writes it to the pipe, so two runs
-        # started at once never take the same one.
+        # started at once never take the same one. Without -noreset it resets whenever its last
+        # client leaves (every xdotool call, the program at End), and a program that starts in
+        # that moment finds no display.
         reader, writer = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp", "-fbdir", str(self.fbdir)],
+             "tcp", "-noreset", "-fbdir", str(self.fbdir)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
         os.close(writer)
         with os.fdopen(reader) as answer:
@@ -253,6 +268,15 @@ def saved_directory(home):
     return None
 
 
+def file_manager_command(entry, code, binary, folder):
+    """The command a file manager runs for `folder` through `entry`, with the built binary."""
+    lines = (PACKAGING / entry).read_text().splitlines()
+    command = shlex.split(next(line for line in lines if line.startswith("Exec="))[len("Exec="):])
+    if command[0] != "tolvane":
+        raise Failure(f"{entry} runs {command[0]}, not tolvane")
+    return [binary] + [str(folder) if word == code else word for word in command[1:]]
+
+
 def rename_and_wait(app, folder, find, replace):
     """Renames <find>.txt to <replace>.txt through the window and waits to see it in `folder`,
     which proves that the window shows that folder."""
@@ -347,12 +371,17 @@ def scenario(app, scratch):
     app.click(END_BUTTON)
     app.wait_for_end()
 
-    print("a folder given on the command line opens in place of the saved one, unsaved")
+    print("a folder opened from a file manager's menu opens in place of the saved one, unsaved")
     given = scratch / "given folder"
     given.mkdir()
     make_files(given, ["trip.txt"])
     saved_before = snapshot(work)
-    app.start(elsewhere, str(given))
+    # Every file manager runs the same command, the program on the one folder: start it once.
+    for entry, code in FILE_MANAGER_ENTRIES:
+        command = file_manager_command(entry, code, app.binary, given)
+        if command != [app.binary, str(given)]:
+            raise Failure(f"{entry} runs {command}, not the program on the one folder")
+    app.start(elsewhere, *command[1:])
     rename_and_wait(app, given, "trip", "journey")
     if snapshot(work) != saved_before:
         raise Failure(f"expected the saved directory untouched; saw {sorted(snapshot(work))}")

@@ -5,6 +5,7 @@
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
 #include "messages/BatchMessages.h"
+#include "messages/DisplayMessages.h"
 #include "messages/FolderMessages.h"
 #include "messages/TextParts.h"
 #include "messages/UndoMessages.h"
@@ -221,6 +222,27 @@ void MessagesTest::texts_data() {
         u"file or folder no longer exists. Nothing was renamed.\n\nThe batch of 2026-03-01 14:05 "
         u"in \u201c/home/me/Holiday\u201d did not finish: 2 of 2 files were renamed. Ctrl+Z gives "
         u"them their names back."_s);
+
+    // No display for the window: each platform Qt tried, and why it could not show it.
+    row("no-display-x-unset", noDisplayText({platformFailureText(u"xcb"_s, true, {})}),
+        u"No display to show the window on (DISPLAY is not set)"_s);
+    row("no-display-wayland-then-x",
+        noDisplayText({platformFailureText(u"wayland"_s, true, u"wayland-0"_s),
+                       platformFailureText(u"xcb"_s, true, u":5"_s)}),
+        u"No display to show the window on (cannot connect to the Wayland display wayland-0; "
+        u"cannot connect to the X display :5)"_s);
+    row("no-display-plugins-missing",
+        noDisplayText({platformFailureText(u"wayland-egl"_s, false, u"wayland-0"_s),
+                       platformFailureText(u"xcb"_s, false, {})}),
+        u"No display to show the window on (Qt's Wayland plugin is not installed; Qt's X11 "
+        u"plugin is not installed)"_s);
+    row("no-display-other-platforms",
+        noDisplayText({platformFailureText(u"eglfs"_s, true, {}),
+                       platformFailureText(u"bogus"_s, false, {})}),
+        u"No display to show the window on (the Qt platform eglfs could not start; Qt has no "
+        u"platform plugin bogus)"_s);
+    row("no-display-unknown", noDisplayText({}),
+        u"No display to show the window on (Qt found no platform to show windows on)"_s);
 
     // The pieces.
     row("count-one", fileCount(1), u"1 file"_s);

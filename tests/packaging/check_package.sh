@@ -2,7 +2,8 @@
 # Builds the Debian package from a release build, checks it with lintian, installs it into a
 # scratch root and checks that the binary, the desktop entry, the icons, the AppStream metadata,
 # the manual page and Debian's copyright and changelog are where they belong and agree on the
-# version, that the binary answers --help, --version and --undo without a display, and that it
+# version, that file managers offer Tolvane on folders without it ever becoming the program that
+# opens them, that the binary answers --help, --version and --undo without a display, and that it
 # starts.
 # Usage: check_package.sh <source folder> <scratch folder>
 set -euo pipefail
@@ -44,6 +45,8 @@ desktop-file-validate "$root/usr/share/applications/tolvane.desktop" ||
     fail "the desktop entry does not validate"
 grep -qx 'Exec=tolvane --undo' "$root/usr/share/applications/tolvane.desktop" ||
     fail "the desktop entry has no action that undoes the last batch"
+python3 "$source_dir/tests/packaging/check_file_managers.py" "$root" "$scratch/file-managers" ||
+    fail "the file managers' entries"
 appstreamcli validate --no-net "$root/$metainfo" || fail "the AppStream metadata does not validate"
 manual=$(zcat "$root/usr/share/man/man1/tolvane.1.gz")
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS'; do
