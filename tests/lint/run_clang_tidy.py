@@ -33,8 +33,9 @@ BETWEEN_FILES = "#undef TOLVANE_CLANG_TIDY_NEXT_FILE\n"
 
 
 class Unit:
-    def __init__(self, path, arguments, files):
+    def __init__(self, path, arguments, precompiled, files):
         self.path, self.arguments, self.files = path, arguments, files
+        self.precompiled = precompiled  # The build's precompiled headers, to compile it quickly.
         self.starts = []
 
     def write(self):
@@ -125,7 +126,8 @@ def program_sources(source, build):
         file = Path(entry["directory"], entry["file"]).resolve()
         if str(file).startswith(inside) and file.suffix == ".cpp":
             arguments = entry.get("arguments") or shlex.split(entry["command"])
-            sources[file] = absolute(without_output(arguments, file), entry["directory"])
+            sources[file] = (absolute(without_output(arguments, file), entry["directory"]),
+                             precompiled_headers(arguments))
     return sources
 
 
@@ -146,6 +148,14 @@ def without_output(arguments, file):
         else:
             kept.append(argument)
     return kept
+
+
+def precompiled_headers(arguments):
+    """The arguments that include the build's precompiled headers, if it has them."""
+    for index, argument in enumerate(arguments):
+        if argument == "-Xclang" and arguments[index + 1:index + 2] == ["-include-pch"]:
+            return arguments[index:index + 8]
+    return []
 
 
 def absolute(arguments, directory):
@@ -183,7 +193,7 @@ def merged(sources, scratch):
     """Units of files with the same options and Qt module, each with the include folders of all
     its files, and their definitions where no two differ."""
     groups = []  # [options, folders, definitions, files]
-    for file, arguments in sorted(sources.items()):
+    for file, (arguments, precompiled) in sorted(sources.items()):
         options, folders, definitions = split_arguments(arguments)
         for group in groups:
             same_kind = (group[0] == options and
@@ -195,14 +205,14 @@ def merged(sources, scratch):
                 group[3].append(file)
                 break
         else:
-            groups.append([options, list(folders), dict(definitions), [file]])
+            groups.append([options, list(folders), dict(definitions), [file], precompiled])
     units = []
-    for number, (options, folders, definitions, files) in enumerate(groups):
+    for number, (options, folders, definitions, files, precompiled) in enumerate(groups):
         arguments = [argument for folder in folders for argument in folder] + \
             [f"-D{name}" + ("" if value is None else f"={value}")
              for name, value in definitions.items()] + \
             options
-        units.append(Unit(scratch / f"unit{number}.cpp", arguments, files))
+        units.append(Unit(scratch / f"unit{number}.cpp", arguments, precompiled, files))
     return units
 
 
@@ -213,27 +223,39 @@ def compiling_units(units, compiler, pool):
     while pending:
         for unit in pending:
             unit.write()
-        checks = [pool.submit(subprocess.run, [compiler, "-fsyntax-only", "-ferror-limit=0"] +
-                              unit.arguments + [str(unit.path)], capture_output=True, text=True)
-                  for unit in pending]
+        checks = [pool.submit(failing_files, unit, compiler) for unit in pending]
         following = []
         for unit, check in zip(pending, checks):
-            failing = set()
-            for line in re.findall(re.escape(str(unit.path)) + r":(\d+):\d+: error:",
-                                   check.result().stderr):
-                index = unit.file_at(int(line))
-                if index:  # Not the first file: it failed after another.
-                    failing.add(unit.files[index])
+            failing = check.result()
             if not failing:
                 done.append(unit)
                 continue
             unit.files = [file for file in unit.files if file not in failing]
             moved = Unit(unit.path.with_name(f"unit{number}.cpp"), unit.arguments,
-                         sorted(failing))
+                         unit.precompiled, sorted(failing))
             number += 1
             following += [unit, moved]
         pending = following
     return done
+
+
+def failing_files(unit, compiler):
+    """The files of the unit that do not compile after those before them. The unit is compiled
+    with the build's precompiled headers, where they serve (the build made them, with these
+    options), else without."""
+    for precompiled in ([unit.precompiled, []] if unit.precompiled else [[]]):
+        errors = subprocess.run([compiler, "-fsyntax-only", "-ferror-limit=0"] + precompiled +
+                                unit.arguments + [str(unit.path)],
+                                capture_output=True, text=True).stderr
+        if precompiled and re.search(r"^(error|fatal error): ", errors, re.MULTILINE):
+            continue  # The precompiled headers themselves do not serve.
+        failing = set()
+        for line in re.findall(re.escape(str(unit.path)) + r":(\d+):\d+: error:", errors):
+            index = unit.file_at(int(line))
+            if index:  # Not the first file: it failed after another.
+                failing.add(unit.files[index])
+        return failing
+    return set()
 
 
 def noise_removed(text):
