@@ -5,6 +5,17 @@
 # RUN_WITH names a command (and its first arguments) that runs the executable, given as its last
 # argument, in a setting the test needs. SCREEN names the offscreen screen of tests/screens/ that
 # windows open on: "ordinary" (1280x1024) unless given.
+#
+# Each test's class is in its .cpp, which includes the moc output as "<file>.moc"; moc makes it by a
+# plain command per file: AUTOMOC would start CMake and scan every include for each of the two
+# dozen tests, a second each, and compile an empty file for each.
+set(TOLVANE_MOC_PREDEFS ${CMAKE_BINARY_DIR}/moc_predefs.h)
+add_custom_command(OUTPUT ${TOLVANE_MOC_PREDEFS}
+    COMMAND ${CMAKE_CXX_COMPILER} -dM -E -x c++ -std=c++20 /dev/null -o ${TOLVANE_MOC_PREDEFS}
+    COMMENT "Listing the compiler's predefined macros for moc"
+    VERBATIM)
+add_custom_target(tolvane_moc_predefs DEPENDS ${TOLVANE_MOC_PREDEFS})
+
 function(tolvane_add_test layer name)
     cmake_parse_arguments(ARG "" "SCREEN" "SOURCES;LIBRARIES;RUN_WITH" ${ARGN})
     if(NOT ARG_SCREEN)
@@ -13,7 +24,27 @@ function(tolvane_add_test layer name)
     set(target test_${layer}_${name})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBRARIES})
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+    set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+    set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+    file(GENERATE OUTPUT ${folder}/parameters CONTENT
+         "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},\n-D>\n>$<$<BOOL:${includes}>:-I$<JOIN:${includes},\n-I>\n>--include\n${TOLVANE_MOC_PREDEFS}\n")
+    foreach(source IN LISTS ARG_SOURCES)
+        if(source MATCHES "\\.cpp$")
+            get_filename_component(base ${source} NAME_WE)
+            add_custom_command(OUTPUT ${folder}/${base}.moc
+                COMMAND Qt6::moc @${folder}/parameters --output-dep-file
+                        --dep-file-path ${folder}/${base}.moc.d -o ${folder}/${base}.moc
+                        ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+                DEPENDS ${source} ${TOLVANE_MOC_PREDEFS} ${folder}/parameters Qt6::moc
+                DEPFILE ${folder}/${base}.moc.d
+                COMMENT "Running moc on ${source}"
+                VERBATIM)
+            target_sources(${target} PRIVATE ${folder}/${base}.moc)
+        endif()
+    endforeach()
+    target_include_directories(${target} PRIVATE ${folder})
+    add_dependencies(${target} tolvane_moc_predefs)
     add_test(NAME ${layer}-${name} COMMAND ${ARG_RUN_WITH} $<TARGET_FILE:${target}>)
     set_tests_properties(${layer}-${name} PROPERTIES
         LABELS ${layer}

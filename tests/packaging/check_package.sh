@@ -23,7 +23,7 @@ fail() {
 # compiles every file on its own, still shows a file that misses an include.
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
     -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target tolvane tolvane-documents
+cmake --build "$build" --parallel "$(nproc)" --target tolvane tolvane-documents
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/tolvane_*.deb)
 echo "built $(basename "$package")"

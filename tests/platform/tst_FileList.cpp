@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <ranges>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,8 +70,8 @@ void FileListTest::naturalOrder() {
     }
     QTemporaryDir directory;
     // Written in reverse, so the listing cannot just keep the order of creation.
-    for (const QString& name : std::views::reverse(sorted))
-        testfiles::writeFile(directory.path(), name.toUtf8());
+    for (auto name = sorted.crbegin(); name != sorted.crend(); ++name)
+        testfiles::writeFile(directory.path(), name->toUtf8());
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(names(files), sorted);

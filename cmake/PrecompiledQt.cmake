@@ -1,0 +1,61 @@
+# Precompiled Qt and standard headers for clang builds: parsing them is most of the time of
+# compiling one of our files, and one parse serves every target of a kind. Two kinds, so that the
+# engine's layers never see a widget header: Qt Core alone, and Qt Widgets for the targets that
+# link the window or Qt Widgets. Qt Test stays out: its headers read macros that differ from one
+# test folder to the next. gcc gains little from its precompiled headers (200 MB each, a few
+# seconds saved per file), so a gcc build compiles every file as before.
+# Call tolvane_precompile_qt_headers() once every target is defined.
+
+set(TOLVANE_QT_CORE_HEADERS
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QSet>
+    <QString> <QStringList> <QTemporaryDir>
+    <algorithm> <functional> <map> <memory> <optional> <utility> <vector>)
+set(TOLVANE_QT_WIDGETS_HEADERS ${TOLVANE_QT_CORE_HEADERS}
+    <QAbstractItemView> <QAbstractListModel> <QApplication> <QLabel> <QLineEdit> <QListView>
+    <QPushButton> <QScrollArea> <QScrollBar> <QWidget>)
+
+# Every target defined in DIRECTORY and below, into the variable named by OUT.
+function(tolvane_targets_below directory out)
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        tolvane_targets_below(${subdirectory} below)
+        list(APPEND targets ${below})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(tolvane_precompile_qt_headers)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    tolvane_targets_below(${PROJECT_SOURCE_DIR} targets)
+    # The owners compile nothing but the headers, with the flags every target shares.
+    set(empty ${PROJECT_BINARY_DIR}/precompiled_qt.cpp)
+    file(CONFIGURE OUTPUT ${empty} CONTENT "// Only the precompiled headers are made from here.\n")
+    add_library(tolvane_qt_core_pch OBJECT ${empty})
+    target_link_libraries(tolvane_qt_core_pch PRIVATE Qt6::Core)
+    target_precompile_headers(tolvane_qt_core_pch PRIVATE ${TOLVANE_QT_CORE_HEADERS})
+    if(TARGET Qt6::Widgets)
+        add_library(tolvane_qt_widgets_pch OBJECT ${empty})
+        target_link_libraries(tolvane_qt_widgets_pch PRIVATE Qt6::Widgets)
+        target_precompile_headers(tolvane_qt_widgets_pch PRIVATE ${TOLVANE_QT_WIDGETS_HEADERS})
+    endif()
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(options ${target} COMPILE_OPTIONS)
+        # Targets of other kinds compile no C++; the fuzz targets' own instrumentation is
+        # a language option that a shared header would have to match.
+        if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+           OR "-fsanitize=fuzzer" IN_LIST options)
+            continue()
+        endif()
+        get_target_property(libraries ${target} LINK_LIBRARIES)
+        if(TARGET tolvane_qt_widgets_pch
+           AND ("Qt6::Widgets" IN_LIST libraries OR "tolvane_ui" IN_LIST libraries))
+            target_precompile_headers(${target} REUSE_FROM tolvane_qt_widgets_pch)
+        else()
+            target_precompile_headers(${target} REUSE_FROM tolvane_qt_core_pch)
+        endif()
+    endforeach()
+endfunction()
