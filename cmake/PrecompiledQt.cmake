@@ -44,10 +44,10 @@ function(tolvane_precompile_qt_headers)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         get_target_property(options ${target} COMPILE_OPTIONS)
-        # Targets of other kinds compile no C++; the fuzz targets' own instrumentation is
-        # a language option that a shared header would have to match.
+        # Targets of other kinds compile no C++; the fuzzing instrumentation is a language
+        # option that a shared header would have to match.
         if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
-           OR "-fsanitize=fuzzer" IN_LIST options)
+           OR options MATCHES "-fsanitize=fuzzer")
             continue()
         endif()
         get_target_property(libraries ${target} LINK_LIBRARIES)

@@ -19,10 +19,15 @@ fail() {
     exit 1
 }
 
-# One translation unit per library: the package's build is quicker so, and the test build, which
-# compiles every file on its own, still shows a file that misses an include.
+# One translation unit per library, with clang where it is installed (in half the time gcc takes):
+# the package's build is quicker so, and the test build, which compiles every file on its own,
+# still shows a file that misses an include.
+compiler=()
+if command -v clang++ >/dev/null; then
+    compiler=(-DCMAKE_CXX_COMPILER=clang++)
+fi
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
-    -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
+    "${compiler[@]}" -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target tolvane tolvane-documents
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/tolvane_*.deb)
