@@ -28,8 +28,8 @@ void RenameSession::ForgetBatch() {
     std::exchange(m_journaledBatch, {}).discard();
 }
 
-ExecutedPlan RenameSession::ExecutePlan() {
-    ExecutedPlan executed{executeBatch(m_plan), {}, {}};
+ExecutedPlan RenameSession::ExecutePlan(BatchControl* control) {
+    ExecutedPlan executed{executeBatch(m_plan, control), {}, {}};
     // Should the end not be recorded, the next start finds the batch cut short and asks the disk.
     static_cast<void>(std::exchange(m_journaledBatch, {}).recordEnd(executed.report));
     // The file view shows the names as they now are, also after a refusal; where the folder was

@@ -49,7 +49,8 @@ public:
     void ForgetBatch();
     // Carries the plan out, then lists its folder again and compares it with what the batch did.
     // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it.
-    ExecutedPlan ExecutePlan();
+    // With a control, the batch tells it how far it got and stops where it is asked to.
+    ExecutedPlan ExecutePlan(BatchControl* control = nullptr);
     // Whether a batch of the plan could replace a file that another program creates in the
     // folder while it runs: where the file system renames only onto a reservation of its own.
     bool batchMayReplaceNewFiles();
