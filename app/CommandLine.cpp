@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "app/RenameCommand.h"
+#include "app/UndoCommand.h"
+#include "engine/undo/UndoJournal.h"
 #include "messages/UsageMessages.h"
 #include "platform/NativePath.h"
 
@@ -197,7 +200,9 @@ QStringList commandLineArguments(int argc, const char* const* argv) {
     return arguments;
 }
 
-int answerWithoutWindow(const CommandLine& commandLine) {
+namespace {
+
+int printAnswer(const CommandLine& commandLine) {
     const bool refused = commandLine.action == CommandLine::Action::Refuse;
     std::FILE* stream = refused ? stderr : stdout;
     const QByteArray text = commandLine.text.toLocal8Bit();
@@ -207,4 +212,22 @@ int answerWithoutWindow(const CommandLine& commandLine) {
     if (refused)
         return ExitUsage;
     return written ? 0 : 1;
+}
+
+} // namespace
+
+std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
+    switch (commandLine.action) {
+    case CommandLine::Action::OpenWindow:
+        return std::nullopt;
+    case CommandLine::Action::Undo:
+        return undoWithoutWindow(UndoJournal::ofUser());
+    case CommandLine::Action::Rename:
+        return renameWithoutWindow(commandLine.rename, UndoJournal::ofUser());
+    case CommandLine::Action::ShowHelp:
+    case CommandLine::Action::ShowVersion:
+    case CommandLine::Action::Refuse:
+        return printAnswer(commandLine);
+    }
+    return std::nullopt;
 }

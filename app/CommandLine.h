@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What `tolvane --find TEXT --replace TEXT` is to rename, and how.
 struct RenameRequest {
@@ -50,6 +51,7 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // The arguments as the program got them, as text.
 QStringList commandLineArguments(int argc, const char* const* argv);
 
-// Prints the answer of a command line that needs no window and gives the exit status: 0 for
-// help and version, ExitUsage for a refusal, 1 when the answer could not be written.
-int answerWithoutWindow(const CommandLine& commandLine);
+// Does what a command line asks for that needs no window, and gives the exit status: prints the
+// help or the version (0; 1 when it could not be written), a refusal (ExitUsage), or carries out
+// an undo or a rename. Nothing for a command line that opens the window.
+std::optional<int> runWithoutWindow(const CommandLine& commandLine);

@@ -1,5 +1,8 @@
 #include "messages/UsageMessages.h"
 
+#include "messages/TextParts.h"
+#include "platform/Failure.h"
+
 QString findWithoutReplaceText(RenameOption given) {
     switch (given) {
     case RenameOption::Find:
@@ -27,4 +30,9 @@ QString dryRunWithYesText() {
 QString undoWithFindText() {
     return QStringLiteral("--undo cannot go with --find: it undoes the last batch, and renames "
                           "nothing else.");
+}
+
+QString windowNotStartedText(const QString& program, const Failure& why) {
+    return QStringLiteral("The window cannot be started: its program %1 cannot be run: %2.")
+        .arg(quotedPath(program), failureText(why));
 }
