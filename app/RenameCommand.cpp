@@ -96,7 +96,7 @@ class RenameCommand {
 public:
     RenameCommand(const RenameRequest& request, UndoJournal journal)
         : m_request(request)
-        , m_session(std::move(journal)) {}
+        , m_session(std::move(journal), ListOrder::AsRead) {}
 
     int run();
 
@@ -171,13 +171,17 @@ void RenameCommand::showPlan() {
         m_output.line(nothingToRenameText(m_folder));
         return;
     }
-    QStringList lines;
-    lines.reserve(plan.entryCount() + 1);
-    for (qsizetype slot = 1; slot <= plan.entryCount(); ++slot)
-        lines << planLineText(plan, prediction, slot);
+    // One write for the whole plan.
+    QString lines;
+    lines.reserve(plan.entryCount() * 40);
+    for (qsizetype slot = 1; slot <= plan.entryCount(); ++slot) {
+        if (slot > 1)
+            lines += u'\n';
+        lines += planLineText(plan, prediction, slot);
+    }
     if (plan.furtherChanges() > 0)
-        lines << furtherChangesLine(plan);
-    m_output.line(lines.join(u'\n'));
+        lines += u'\n' + furtherChangesLine(plan);
+    m_output.line(lines);
 }
 
 int RenameCommand::carryOut() {

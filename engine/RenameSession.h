@@ -32,11 +32,13 @@ struct ExecutedUndo {
 // knows of widgets.
 class RenameSession {
 public:
-    // Batches are journaled for undo in the user's state folder, or in `journal`.
+    // Batches are journaled for undo in the user's state folder, or in `journal`. The files are
+    // listed in the file view's order, or where nothing shows them, as the folder gives them.
     RenameSession()
         : m_journal(UndoJournal::ofUser()) {}
-    explicit RenameSession(UndoJournal journal)
-        : m_journal(std::move(journal)) {}
+    explicit RenameSession(UndoJournal journal, ListOrder order = ListOrder::Natural)
+        : m_files(order)
+        , m_journal(std::move(journal)) {}
 
     // Lists `folder` and plans from the texts and the mode. When the folder cannot be listed,
     // nothing changes and the failure is returned.

@@ -6,17 +6,19 @@
 #include "messages/BatchMessages.h"
 #include "messages/TextParts.h"
 
+#include <QStringBuilder>
+
 QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot) {
     const PlanEntry& entry = plan.entry(slot);
     // A new name that no file may bear has no bytes, only its text.
     const QString newName =
         entry.newNative.isEmpty() ? shellQuotedText(entry.newName) : shellQuoted(entry.newNative);
-    QString text = shellQuoted(entry.oldNative) + QStringLiteral(" -> ") + newName;
+    const QString line = shellQuoted(entry.oldNative) % u" -> " % newName;
     if (prediction.stops() && slot == prediction.slot)
-        text += QStringLiteral("  # stops here: %1").arg(failureText(prediction.why));
-    else if (prediction.stops() && slot > prediction.slot)
-        text += QStringLiteral("  # not tried");
-    return text;
+        return line % QStringLiteral("  # stops here: %1").arg(failureText(prediction.why));
+    if (prediction.stops() && slot > prediction.slot)
+        return line % u"  # not tried";
+    return line;
 }
 
 QString furtherChangesLine(const RenamePlan& plan) {

@@ -28,7 +28,7 @@ namespace {
 RenamePlan planOf(const QByteArrayList& names, const QString& find, const QString& replace) {
     std::vector<ListedName> files;
     for (const QByteArray& name : names)
-        files.push_back({QString::fromUtf8(name), {}, {}});
+        files.push_back({QString::fromUtf8(name), {}});
     RenamePlan plan;
     plan.RebuildPlan(u"/photos"_s, files, find, replace, MatchMode::AllOccurrences);
     return plan;
