@@ -33,8 +33,7 @@ QString fitted(QString text) {
 
 } // namespace
 
-BatchProgress::BatchProgress(const BatchControl& control, qsizetype planned,
-                             TerminalOutput& output)
+BatchProgress::BatchProgress(const BatchControl& control, qsizetype planned, TerminalOutput& output)
     : m_control(control)
     , m_planned(planned)
     , m_output(output) {

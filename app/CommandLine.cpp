@@ -65,9 +65,9 @@ CommandLine answer(CommandLine::Action action, QString text = {}) {
 }
 
 CommandLine refuse(const QString& reason) {
-    return answer(CommandLine::Action::Refuse,
-                  QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
-                      .arg(ProgramName, reason));
+    return answer(
+        CommandLine::Action::Refuse,
+        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(ProgramName, reason));
 }
 
 // The options of a rename without a window, and what they ask for.
@@ -183,8 +183,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             QStringLiteral("only one FOLDER can be opened; %1 were given.").arg(folders.size()));
     if (folders.size() == 1 && folders.front().isEmpty())
         return refuse(QStringLiteral("the FOLDER given is empty."));
-    CommandLine commandLine = answer(renaming ? CommandLine::Action::Rename
-                                              : CommandLine::Action::OpenWindow);
+    CommandLine commandLine =
+        answer(renaming ? CommandLine::Action::Rename : CommandLine::Action::OpenWindow);
     if (renaming)
         commandLine.rename = renameOptions.request(parser, folders.value(0));
     else

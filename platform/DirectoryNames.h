@@ -40,8 +40,8 @@ private:
     void resizeTable(size_t slots);
 
     NameComparison m_comparison = NameComparison::Exact;
-    QByteArray m_block;                // each key as its length (four bytes), then its bytes
-    std::vector<qsizetype> m_slots;    // a key's place in the block, plus one; 0 for none
+    QByteArray m_block;             // each key as its length (four bytes), then its bytes
+    std::vector<qsizetype> m_slots; // a key's place in the block, plus one; 0 for none
     qsizetype m_count = 0;
 };
 

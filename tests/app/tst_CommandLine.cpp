@@ -107,10 +107,10 @@ void CommandLineTest::parse_data() {
     QTest::newRow("replace-without-find")
         << QStringList{u"--replace"_s, u"a"_s, u"-n"_s} << Action::Refuse << QString()
         << usageError.arg(u"--replace needs --find as well .*"_s);
-    QTest::newRow("dry-run-without-find") << QStringList{u"--dry-run"_s} << Action::Refuse
-                                          << QString()
-                                          << usageError.arg(u"--dry-run goes only with --find "
-                                                            u"and --replace\\."_s);
+    QTest::newRow("dry-run-without-find")
+        << QStringList{u"--dry-run"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--dry-run goes only with --find "
+                          u"and --replace\\."_s);
     QTest::newRow("json-without-find")
         << QStringList{u"--json"_s, u"photos"_s} << Action::Refuse << QString()
         << usageError.arg(u"--json goes only with --find and --replace\\."_s);
@@ -129,9 +129,9 @@ void CommandLineTest::parse_data() {
     QTest::newRow("rename-in-empty-folder")
         << (ab + QStringList{QString()}) << Action::Refuse << QString()
         << usageError.arg(u"the FOLDER given is empty\\."_s);
-    QTest::newRow("find-without-text") << QStringList{u"--replace"_s, u"b"_s, u"--find"_s}
-                                       << Action::Refuse << QString()
-                                       << usageError.arg(u"Missing value after '--find'\\."_s);
+    QTest::newRow("find-without-text")
+        << QStringList{u"--replace"_s, u"b"_s, u"--find"_s} << Action::Refuse << QString()
+        << usageError.arg(u"Missing value after '--find'\\."_s);
 }
 
 void CommandLineTest::rename_data() {
@@ -147,18 +147,18 @@ void CommandLineTest::rename_data() {
 
     QTest::newRow("ask") << ab << u"a"_s << u"b"_s << all << Confirmation::Ask << Format::Lines
                          << QString();
-    QTest::newRow("every-option")
-        << (ab + QStringList{u"--first"_s, u"--dry-run"_s, u"--json"_s, u"photos"_s}) << u"a"_s
-        << u"b"_s << MatchMode::FirstOccurrence << Confirmation::DryRun << Format::JsonLines
-        << u"photos"_s;
+    QTest::newRow("every-option") << (ab + QStringList{u"--first"_s, u"--dry-run"_s, u"--json"_s,
+                                                       u"photos"_s})
+                                  << u"a"_s << u"b"_s << MatchMode::FirstOccurrence
+                                  << Confirmation::DryRun << Format::JsonLines << u"photos"_s;
     QTest::newRow("short-options") << (QStringList{u"-y"_s} + ab) << u"a"_s << u"b"_s << all
                                    << Confirmation::Yes << Format::Lines << QString();
     QTest::newRow("texts-with-equals")
         << QStringList{u"--find=-x"_s, u"--replace="_s, u"-n"_s} << u"-x"_s << QString() << all
         << Confirmation::DryRun << Format::Lines << QString();
     QTest::newRow("text-after-option-begins-with-dash")
-        << QStringList{u"--find"_s, u"--json"_s, u"--replace"_s, u"-y"_s} << u"--json"_s
-        << u"-y"_s << all << Confirmation::Ask << Format::Lines << QString();
+        << QStringList{u"--find"_s, u"--json"_s, u"--replace"_s, u"-y"_s} << u"--json"_s << u"-y"_s
+        << all << Confirmation::Ask << Format::Lines << QString();
     QTest::newRow("empty-texts") << QStringList{u"--find"_s, QString(), u"--replace"_s, QString()}
                                  << QString() << QString() << all << Confirmation::Ask
                                  << Format::Lines << QString();

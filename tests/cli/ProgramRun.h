@@ -91,9 +91,8 @@ inline int exitStatusOf(pid_t pid) {
 }
 
 // Runs the program in `directory` with standard input on /dev/null and waits for it to end.
-inline Finished run(const QString& program, const QStringList& arguments,
-                    const QString& directory, const QProcessEnvironment& extra = {},
-                    Output output = Output::Captured) {
+inline Finished run(const QString& program, const QStringList& arguments, const QString& directory,
+                    const QProcessEnvironment& extra = {}, Output output = Output::Captured) {
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
@@ -134,8 +133,8 @@ inline Finished run(const QString& program, const QStringList& arguments,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     ExecArguments exec(program, arguments, environmentWith(extra));
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, exec.argv()[0], &actions, &attributes, exec.argv(),
-                                    exec.envp());
+    const int spawned =
+        posix_spawn(&pid, exec.argv()[0], &actions, &attributes, exec.argv(), exec.envp());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);

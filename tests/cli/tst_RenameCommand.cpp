@@ -125,9 +125,8 @@ QProcessEnvironment RenameCommandTest::slowRenames(int milliseconds, int signalA
     return extra;
 }
 
-programrun::Finished RenameCommandTest::run(const QStringList& arguments,
-                                            const QString& directory, Output output,
-                                            const QProcessEnvironment& extra) const {
+programrun::Finished RenameCommandTest::run(const QStringList& arguments, const QString& directory,
+                                            Output output, const QProcessEnvironment& extra) const {
     QProcessEnvironment all = environment();
     all.insert(extra);
     return programrun::run(Program, arguments, directory.isEmpty() ? m_folder : directory, all,
@@ -139,8 +138,8 @@ void RenameCommandTest::planAndBatch_data() {
     QTest::addColumn<QStringList>("arguments"); // "<folder>" stands for the folder's path
     QTest::addColumn<bool>("fromParent");       // run in the folder's parent, not in the folder
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("output"); // exactly; "<folder>" as above
-    QTest::addColumn<QString>("errors"); // a pattern
+    QTest::addColumn<QString>("output");       // exactly; "<folder>" as above
+    QTest::addColumn<QString>("errors");       // a pattern
     QTest::addColumn<QByteArrayList>("after"); // every entry afterwards; empty: as before
 
     const QByteArrayList three{"a1", "a2", "a3"};
@@ -151,9 +150,9 @@ void RenameCommandTest::planAndBatch_data() {
 
     QTest::newRow("dry-run") << QByteArrayList{"a1", "a2", ".a3", "c"} << dryRun << false << 0
                              << u"a1 -> b1\na2 -> b2\n"_s << u"^$"_s << QByteArrayList{};
-    QTest::newRow("dry-run-short") << three << (ab + QStringList{u"-n"_s}) << false << 0
-                                   << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s << u"^$"_s
-                                   << QByteArrayList{};
+    QTest::newRow("dry-run-short")
+        << three << (ab + QStringList{u"-n"_s}) << false << 0 << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s
+        << u"^$"_s << QByteArrayList{};
     QTest::newRow("dry-run-foreseen-stop")
         << (three + QByteArrayList{"b2"}) << dryRun << false << 1
         << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\n"_s.arg(taken)
@@ -173,11 +172,13 @@ void RenameCommandTest::planAndBatch_data() {
         << QByteArrayList{"x-old"} << QStringList{u"--find=-old"_s, u"--replace="_s, u"-n"_s}
         << false << 0 << u"x-old -> x\n"_s << u"^$"_s << QByteArrayList{};
     QTest::newRow("find-text-begins-with-dash")
-        << QByteArrayList{"-x1", "y"} << QStringList{u"--find=-x"_s, u"--replace"_s, u"z"_s, u"-n"_s}
-        << false << 0 << u"'-x1' -> z1\n"_s << u"^$"_s << QByteArrayList{};
+        << QByteArrayList{"-x1", "y"}
+        << QStringList{u"--find=-x"_s, u"--replace"_s, u"z"_s, u"-n"_s} << false << 0
+        << u"'-x1' -> z1\n"_s << u"^$"_s << QByteArrayList{};
     QTest::newRow("not-allowed-new-name")
         << QByteArrayList{"a1"} << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"/"_s, u"-n"_s}
-        << false << 1 << u"a1 -> /1  # stops here: not allowed: a name cannot contain \u201c/\u201d\n"_s
+        << false << 1
+        << u"a1 -> /1  # stops here: not allowed: a name cannot contain \u201c/\u201d\n"_s
         << u"^tolvane: the batch would stop at renaming"_s << QByteArrayList{};
     QTest::newRow("folder-given") << three << (dryRun + QStringList{u"album"_s}) << true << 0
                                   << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s << u"^$"_s
@@ -210,9 +211,10 @@ void RenameCommandTest::planAndBatch_data() {
     QTest::newRow("dry-run-with-yes")
         << three << (dryRun + QStringList{u"--yes"_s}) << false << 2 << QString()
         << u"^tolvane: --dry-run and --yes cannot go together"_s << QByteArrayList{};
-    QTest::newRow("yes") << three << yes << false << 0
-                         << u"a1 -> b1\na2 -> b2\na3 -> b3\nRenamed 3 files in \u201c<folder>\u201d.\n"_s
-                         << u"^$"_s << QByteArrayList{"b1", "b2", "b3"};
+    QTest::newRow("yes")
+        << three << yes << false << 0
+        << u"a1 -> b1\na2 -> b2\na3 -> b3\nRenamed 3 files in \u201c<folder>\u201d.\n"_s << u"^$"_s
+        << QByteArrayList{"b1", "b2", "b3"};
     QTest::newRow("yes-foreseen-stop")
         << (three + QByteArrayList{"b2"}) << yes << false << 1
         << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\nRenamed 1 of 3 files in "
@@ -249,12 +251,39 @@ void RenameCommandTest::planAndBatch() {
 // gets no control character; then the batch renames exactly those files, and --undo gives every
 // one its exact name back.
 void RenameCommandTest::namesReadBackByShell() {
-    const QByteArrayList names{
-        "X-plain.txt", "X with space", "X'quote", "X\"double", "X\ttab", "X\nnewline",
-        "-X", "~X", "X$HOME", "X*", "X\\back", "X\x01" "A", "X\x7f", "X\xff\xfe", "X\xc3",
-        "X\xc3\xa9t\xc3\xa9", "X\xe2\x80\x8b" "BEEF", "X\xe2\x80\xae" "evil", "X\xc2\xa0" "nbsp",
-        "X -> arrow", "X#hash", "X;semi", "X!bang", "X`tick`", "X(paren)", "X{a,b}", "X\xc2\x85", "X\xf3\xa0\x81\x81",
-        "X\x1b[31mred"};
+    const QByteArrayList names{"X-plain.txt",
+                               "X with space",
+                               "X'quote",
+                               "X\"double",
+                               "X\ttab",
+                               "X\nnewline",
+                               "-X",
+                               "~X",
+                               "X$HOME",
+                               "X*",
+                               "X\\back",
+                               "X\x01"
+                               "A",
+                               "X\x7f",
+                               "X\xff\xfe",
+                               "X\xc3",
+                               "X\xc3\xa9t\xc3\xa9",
+                               "X\xe2\x80\x8b"
+                               "BEEF",
+                               "X\xe2\x80\xae"
+                               "evil",
+                               "X\xc2\xa0"
+                               "nbsp",
+                               "X -> arrow",
+                               "X#hash",
+                               "X;semi",
+                               "X!bang",
+                               "X`tick`",
+                               "X(paren)",
+                               "X{a,b}",
+                               "X\xc2\x85",
+                               "X\xf3\xa0\x81\x81",
+                               "X\x1b[31mred"};
     testfiles::writeFiles(m_folder, names);
     const programrun::Finished plan =
         run({u"--find"_s, u"X"_s, u"--replace"_s, u"Y"_s, u"--dry-run"_s});
@@ -366,8 +395,7 @@ void RenameCommandTest::jsonLines() {
     QCOMPARE(batchEnd[u"undoable"_s].toBool(), true);
     QCOMPARE(batchEnd[u"reason"_s].toString(), u"a file with that name already exists"_s);
     QVERIFY(!batchEnd.contains(u"disk"_s));
-    QCOMPARE(testfiles::entries(m_folder),
-             (QByteArrayList{"a3\t", "a4", "b1", "b2\xff", "b3\t"}));
+    QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a3\t", "a4", "b1", "b2\xff", "b3\t"}));
 }
 
 // A plan holds 5000 lines; the command says how many more would change, and the same command
@@ -444,7 +472,8 @@ void RenameCommandTest::nameTakenBeforeYes() {
     terminal.type("y\r");
     QCOMPARE(terminal.finish(), 1);
     QVERIFY2(terminal.screen().contains(
-                 "tolvane: \xe2\x80\x9c" "a2\xe2\x80\x9d could not be renamed to \xe2\x80\x9c"
+                 "tolvane: \xe2\x80\x9c"
+                 "a2\xe2\x80\x9d could not be renamed to \xe2\x80\x9c"
                  "b2\xe2\x80\x9d: a file with that name already exists.\r\n1 file renamed before "
                  "it; 1 file not tried.\r\n"),
              terminal.screen().constData());
@@ -474,8 +503,8 @@ void RenameCommandTest::ctrlCDuringBatch() {
     const QByteArrayList after = testfiles::entries(m_folder);
     QCOMPARE(after.size(), Count);
     for (int i = 0; i < Count; ++i) {
-        const QByteArray name = i < renamed ? QByteArray(names[i]).replace("slow-", "done-")
-                                            : names[i];
+        const QByteArray name =
+            i < renamed ? QByteArray(names[i]).replace("slow-", "done-") : names[i];
         QCOMPARE(testfiles::readFile(m_folder, name), names[i]);
     }
 
@@ -492,14 +521,15 @@ void RenameCommandTest::signalDuringRename() {
     const QByteArrayList names = numberedNames("slow-", 10);
     testfiles::writeFiles(m_folder, names);
     const programrun::Finished batch =
-        run({u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, {},
-            Output::Captured, slowRenames(0, 3));
+        run({u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, {}, Output::Captured,
+            slowRenames(0, 3));
     QCOMPARE(batch.status, 1);
     QVERIFY2(batch.output.endsWith("Renamed 3 of 10 files in \xe2\x80\x9c" + m_folder.toUtf8() +
                                    "\xe2\x80\x9d.\n"),
              batch.output.constData());
     QCOMPARE(batch.errors, QByteArray("tolvane: \xe2\x80\x9cslow-0003\xe2\x80\x9d could not be "
-                                      "renamed to \xe2\x80\x9c" "done-0003\xe2\x80\x9d: stopped "
+                                      "renamed to \xe2\x80\x9c"
+                                      "done-0003\xe2\x80\x9d: stopped "
                                       "by you.\n3 files renamed before it; 6 files not tried.\n"));
     QCOMPARE(testfiles::entries(m_folder),
              numberedNames("done-", 3) + numberedNames("slow-", 10).mid(3));
@@ -527,8 +557,8 @@ void RenameCommandTest::outputLost() {
     QFETCH(bool, batch);
     testfiles::writeFiles(m_folder, {"a1", "a2"});
     const programrun::Finished finished =
-        run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, batch ? u"--yes"_s : u"--dry-run"_s},
-            {}, output);
+        run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, batch ? u"--yes"_s : u"--dry-run"_s}, {},
+            output);
     QCOMPARE(finished.status, 1);
     QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a1", "a2"}));
     if (batch) {

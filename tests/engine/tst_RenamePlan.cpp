@@ -107,8 +107,7 @@ void RenamePlanTest::fullPathsAndOrder() {
 
     // The separator is appended even where the directory path ends with one.
     RenamePlan rooted;
-    rooted.RebuildPlan(u"/"_s, {ListedName{u"a"_s, {}}}, u"a"_s, u"b"_s,
-                       MatchMode::AllOccurrences);
+    rooted.RebuildPlan(u"/"_s, {ListedName{u"a"_s, {}}}, u"a"_s, u"b"_s, MatchMode::AllOccurrences);
     QCOMPARE(rooted.OldPaths(1), u"//a"_s);
     QCOMPARE(rooted.NewPaths(1), u"//b"_s);
 }

@@ -451,9 +451,8 @@ void FileSystemMatrixTest::commandLineBatch() {
     QVERIFY(plan(batch, directory.path(), find, replace, MatchMode::AllOccurrences));
 
     QProcess program;
-    program.start(QStringLiteral(TOLVANE_PROGRAM),
-                  {u"--find"_s, find, u"--replace"_s, replace, u"--yes"_s, u"--json"_s,
-                   directory.path()});
+    program.start(QStringLiteral(TOLVANE_PROGRAM), {u"--find"_s, find, u"--replace"_s, replace,
+                                                    u"--yes"_s, u"--json"_s, directory.path()});
     QVERIFY(program.waitForFinished(60000));
     QJsonObject planEnd;
     QJsonObject batchEnd;
@@ -480,12 +479,13 @@ void FileSystemMatrixTest::commandLineBatch() {
 
     const bool agree = stopLine == (report.refusal ? report.refusal->slot : 0);
     const QString scenario = QString::fromUtf8(QTest::currentDataTag()).section(u'/', 1);
-    const QString foreseen = stopLine == 0 ? u"all %1"_s.arg(report.planned)
-                                           : u"stop %1: %2"_s.arg(stopLine).arg(
-                                                 planEnd.value(u"reason"_s).toString());
-    const QString did = report.refusal ? u"stop %1: %2"_s.arg(report.refusal->slot).arg(
-                                             batchEnd.value(u"reason"_s).toString())
-                                       : u"all %1"_s.arg(report.renamed);
+    const QString foreseen =
+        stopLine == 0 ? u"all %1"_s.arg(report.planned)
+                      : u"stop %1: %2"_s.arg(stopLine).arg(planEnd.value(u"reason"_s).toString());
+    const QString did =
+        report.refusal
+            ? u"stop %1: %2"_s.arg(report.refusal->slot).arg(batchEnd.value(u"reason"_s).toString())
+            : u"all %1"_s.arg(report.renamed);
     matrixLines().push_back({kind, scenario, foreseen, did,
                              faults.isEmpty() ? u"kept"_s : faults.join(u"; "),
                              agree && faults.isEmpty() ? u"yes"_s : u"NO"_s});
