@@ -168,6 +168,11 @@ void RenameCommandTest::planAndBatch_data() {
         << QByteArrayList{"x", "y"}
         << QStringList{u"--find"_s, QString(), u"--replace"_s, u"new-"_s, u"-n"_s} << false << 0
         << u"x -> new-x\ny -> new-y\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("canonically-equivalent")
+        << QByteArrayList{"Cafe\xcc\x81 1", "Caf\xc3\xa9 2", "Cafe 3"}
+        << QStringList{u"--find"_s, u"Caf\u00e9"_s, u"--replace"_s, u"Bar"_s, u"-n"_s} << false << 0
+        << u"'Cafe\u0301 1' -> 'Bar 1'\n'Caf\u00e9 2' -> 'Bar 2'\n"_s << u"^$"_s
+        << QByteArrayList{};
     QTest::newRow("empty-replace-removes")
         << QByteArrayList{"x-old"} << QStringList{u"--find=-old"_s, u"--replace="_s, u"-n"_s}
         << false << 0 << u"x-old -> x\n"_s << u"^$"_s << QByteArrayList{};
@@ -516,13 +521,14 @@ void RenameCommandTest::ctrlCDuringBatch() {
 }
 
 // SIGINT while the third rename is in flight: that rename is made, the fourth is not tried, and
-// the journal's end says so, which --undo follows to the line.
+// the journal's end says so, which --undo follows to the line. The batch runs long enough to show
+// its progress, but standard error is no terminal, so it holds only the end.
 void RenameCommandTest::signalDuringRename() {
     const QByteArrayList names = numberedNames("slow-", 10);
     testfiles::writeFiles(m_folder, names);
     const programrun::Finished batch =
         run({u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, {}, Output::Captured,
-            slowRenames(0, 3));
+            slowRenames(300, 3));
     QCOMPARE(batch.status, 1);
     QVERIFY2(batch.output.endsWith("Renamed 3 of 10 files in \xe2\x80\x9c" + m_folder.toUtf8() +
                                    "\xe2\x80\x9d.\n"),

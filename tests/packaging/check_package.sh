@@ -70,6 +70,12 @@ touch "$scratch/album/a1"
 plan=$("${bare[@]}" "$root/usr/bin/tolvane" --find a --replace b --dry-run "$scratch/album") ||
     fail "tolvane --find a --replace b --dry-run ended with $?"
 [ "$plan" = "a1 -> b1" ] || fail "tolvane --find a --replace b --dry-run printed: $plan"
+# The window's command line reaches the installed window's program, which says in one line that
+# there is no display.
+status=0
+nodisplay=$("${bare[@]}" "$root/usr/bin/tolvane" "$scratch/album" 2>&1) || status=$?
+[ "$status" -eq 1 ] && grep -qx 'tolvane: no display to show the window on (.*)' <<<"$nodisplay" ||
+    fail "tolvane FOLDER without a display ended with $status and printed: $nodisplay"
 
 # The program, the package, the changelog and the metadata's newest release name one version.
 package_version=$(dpkg-deb --field "$package" Version)
