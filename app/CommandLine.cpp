@@ -1,10 +1,15 @@
 #include "app/CommandLine.h"
 
+#include "app/RenameCommand.h"
+#include "app/UndoCommand.h"
+#include "engine/undo/UndoJournal.h"
+#include "messages/UsageMessages.h"
 #include "platform/NativePath.h"
 
 #include <QCommandLineParser>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -36,19 +41,96 @@ void addQtOptions(QCommandLineParser& parser) {
 // object yet, so the usage line is written here.
 QString helpText(const QCommandLineParser& parser) {
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: %1 [options] [FOLDER]").arg(ProgramName) +
+    return QStringLiteral("Usage: %1 [options] [FOLDER]\n"
+                          "       %1 --find TEXT --replace TEXT [--first] [--dry-run | --yes] "
+                          "[--json] [FOLDER]")
+               .arg(ProgramName) +
            text.mid(text.indexOf(u'\n')) +
-           QStringLiteral("\nWithout FOLDER the window opens on the folder that was open at the "
-                          "last End.\nSee the manual page %1(1) for the window and its settings.\n")
+           QStringLiteral(
+               "\nWithout FOLDER the window opens on the folder that was open at the last End.\n"
+               "With --find and --replace there is no window: the files of FOLDER (the working\n"
+               "directory without it) whose names change are listed as OLD -> NEW, and after a\n"
+               "yes they are renamed as the window renames them, journaled for --undo. Exit\n"
+               "status: 0 done, 1 stopped (or a stop foreseen by --dry-run), 2 usage or a\n"
+               "folder that cannot be listed.\n"
+               "See the manual page %1(1) for the window, the command line and the settings.\n")
                .arg(ProgramName);
 }
 
-CommandLine refuse(const QString& reason) {
-    return {
-        CommandLine::Action::Refuse,
-        {},
-        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(ProgramName, reason)};
+CommandLine answer(CommandLine::Action action, QString text = {}) {
+    CommandLine commandLine;
+    commandLine.action = action;
+    commandLine.text = std::move(text);
+    return commandLine;
 }
+
+CommandLine refuse(const QString& reason) {
+    return answer(
+        CommandLine::Action::Refuse,
+        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(ProgramName, reason));
+}
+
+// The options of a rename without a window, and what they ask for.
+struct RenameOptions {
+    QCommandLineOption find{QStringLiteral("find"),
+                            QStringLiteral("Rename without a window: the text to find in the "
+                                           "names (empty: put the replacement in front)."),
+                            QStringLiteral("TEXT")};
+    QCommandLineOption replace{QStringLiteral("replace"),
+                               QStringLiteral("The text to put in its place (empty: remove it)."),
+                               QStringLiteral("TEXT")};
+    QCommandLineOption first{QStringLiteral("first"),
+                             QStringLiteral("Replace the first occurrence in each name only.")};
+    QCommandLineOption dryRun{{QStringLiteral("n"), QStringLiteral("dry-run")},
+                              QStringLiteral("Show the plan and where it would stop; rename "
+                                             "nothing.")};
+    QCommandLineOption yes{{QStringLiteral("y"), QStringLiteral("yes")},
+                           QStringLiteral("Rename without asking.")};
+    QCommandLineOption json{QStringLiteral("json"),
+                            QStringLiteral("Print the plan and the result as JSON lines.")};
+
+    void addTo(QCommandLineParser& parser) const {
+        for (const QCommandLineOption* option : {&find, &replace, &first, &dryRun, &yes, &json})
+            parser.addOption(*option);
+    }
+
+    // The usage error in the options of a rename, or nothing.
+    std::optional<QString> misuse(const QCommandLineParser& parser) const {
+        for (const QCommandLineOption* option : {&find, &replace}) {
+            if (parser.values(*option).size() > 1)
+                return optionGivenTwiceText(option->names().constLast());
+        }
+        const bool findGiven = parser.isSet(find);
+        const bool replaceGiven = parser.isSet(replace);
+        if (findGiven != replaceGiven)
+            return findWithoutReplaceText(findGiven ? RenameOption::Find : RenameOption::Replace);
+        if (!findGiven) {
+            for (const QCommandLineOption* option : {&first, &dryRun, &yes, &json}) {
+                if (parser.isSet(*option))
+                    return optionNeedsFindText(option->names().constLast());
+            }
+            return std::nullopt;
+        }
+        if (parser.isSet(dryRun) && parser.isSet(yes))
+            return dryRunWithYesText();
+        return std::nullopt;
+    }
+
+    RenameRequest request(const QCommandLineParser& parser, const QString& folder) const {
+        RenameRequest request;
+        request.find = parser.value(find);
+        request.replace = parser.value(replace);
+        request.mode = parser.isSet(first) ? MatchMode::FirstOccurrence : MatchMode::AllOccurrences;
+        if (parser.isSet(dryRun))
+            request.confirmation = RenameRequest::Confirmation::DryRun;
+        else if (parser.isSet(yes))
+            request.confirmation = RenameRequest::Confirmation::Yes;
+        request.format =
+            parser.isSet(json) ? RenameRequest::Format::JsonLines : RenameRequest::Format::Lines;
+        request.folder = folder;
+        return request;
+    }
+};
 
 } // namespace
 
@@ -68,33 +150,46 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(undo);
+    const RenameOptions renameOptions;
+    renameOptions.addTo(parser);
     addQtOptions(parser);
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 QStringLiteral("The folder to open in place of the saved one."),
+                                 QStringLiteral("The folder to open in place of the saved one; "
+                                                "with --find, the folder to rename in."),
                                  QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(help))
-        return {CommandLine::Action::ShowHelp, {}, helpText(parser)};
+        return answer(CommandLine::Action::ShowHelp, helpText(parser));
     if (parser.isSet(version)) {
-        return {CommandLine::Action::ShowVersion,
-                {},
-                QStringLiteral("%1 %2\n").arg(ProgramName, QStringLiteral(TOLVANE_VERSION))};
+        return answer(CommandLine::Action::ShowVersion,
+                      QStringLiteral("%1 %2\n").arg(ProgramName, QStringLiteral(TOLVANE_VERSION)));
     }
     const QStringList folders = parser.positionalArguments();
+    if (const std::optional<QString> misuse = renameOptions.misuse(parser))
+        return refuse(*misuse);
+    const bool renaming = parser.isSet(renameOptions.find);
+    if (renaming && parser.isSet(undo))
+        return refuse(undoWithFindText());
     if (parser.isSet(undo)) {
         if (!folders.isEmpty())
             return refuse(QStringLiteral("--undo takes no FOLDER: it undoes the last batch, "
                                          "wherever that was."));
-        return {CommandLine::Action::Undo, {}, {}};
+        return answer(CommandLine::Action::Undo);
     }
     if (folders.size() > 1)
         return refuse(
             QStringLiteral("only one FOLDER can be opened; %1 were given.").arg(folders.size()));
     if (folders.size() == 1 && folders.front().isEmpty())
         return refuse(QStringLiteral("the FOLDER given is empty."));
-    return {CommandLine::Action::OpenWindow, folders.value(0), {}};
+    CommandLine commandLine =
+        answer(renaming ? CommandLine::Action::Rename : CommandLine::Action::OpenWindow);
+    if (renaming)
+        commandLine.rename = renameOptions.request(parser, folders.value(0));
+    else
+        commandLine.folder = folders.value(0);
+    return commandLine;
 }
 
 QStringList commandLineArguments(int argc, const char* const* argv) {
@@ -105,7 +200,9 @@ QStringList commandLineArguments(int argc, const char* const* argv) {
     return arguments;
 }
 
-int answerWithoutWindow(const CommandLine& commandLine) {
+namespace {
+
+int printAnswer(const CommandLine& commandLine) {
     const bool refused = commandLine.action == CommandLine::Action::Refuse;
     std::FILE* stream = refused ? stderr : stdout;
     const QByteArray text = commandLine.text.toLocal8Bit();
@@ -115,4 +212,22 @@ int answerWithoutWindow(const CommandLine& commandLine) {
     if (refused)
         return ExitUsage;
     return written ? 0 : 1;
+}
+
+} // namespace
+
+std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
+    switch (commandLine.action) {
+    case CommandLine::Action::OpenWindow:
+        return std::nullopt;
+    case CommandLine::Action::Undo:
+        return undoWithoutWindow(UndoJournal::ofUser());
+    case CommandLine::Action::Rename:
+        return renameWithoutWindow(commandLine.rename, UndoJournal::ofUser());
+    case CommandLine::Action::ShowHelp:
+    case CommandLine::Action::ShowVersion:
+    case CommandLine::Action::Refuse:
+        return printAnswer(commandLine);
+    }
+    return std::nullopt;
 }

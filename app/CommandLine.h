@@ -1,7 +1,27 @@
 #pragma once
 
+#include "engine/NameRules.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+// What `tolvane --find TEXT --replace TEXT` is to rename, and how.
+struct RenameRequest {
+    enum class Confirmation {
+        Ask,    // ask on the terminal before the batch
+        Yes,    // rename without asking
+        DryRun, // show the plan, rename nothing
+    };
+    enum class Format { Lines, JsonLines };
+
+    QString find;
+    QString replace;
+    MatchMode mode = MatchMode::AllOccurrences;
+    Confirmation confirmation = Confirmation::Ask;
+    Format format = Format::Lines;
+    QString folder; // as given; empty for the working directory
+};
 
 // What the program was asked to do on its command line. Parsing needs no application object and
 // no display, so the answers that need no window are given before any is made.
@@ -12,11 +32,13 @@ struct CommandLine {
         ShowVersion, // print `text` on standard output and end
         Refuse,      // print `text` on standard error and end: the command line is wrong
         Undo,        // give the files of the newest batch their names back, without a window
+        Rename,      // plan and carry out `rename` without a window
     };
 
     Action action = Action::OpenWindow;
     QString folder; // OpenWindow: the folder to open in place of the saved one; empty for none
     QString text;
+    RenameRequest rename;
 };
 
 // Exit status of a command line that could not be understood.
@@ -29,6 +51,7 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // The arguments as the program got them, as text.
 QStringList commandLineArguments(int argc, const char* const* argv);
 
-// Prints the answer of a command line that needs no window and gives the exit status: 0 for
-// help and version, ExitUsage for a refusal, 1 when the answer could not be written.
-int answerWithoutWindow(const CommandLine& commandLine);
+// Does what a command line asks for that needs no window, and gives the exit status: prints the
+// help or the version (0; 1 when it could not be written), a refusal (ExitUsage), or carries out
+// an undo or a rename. Nothing for a command line that opens the window.
+std::optional<int> runWithoutWindow(const CommandLine& commandLine);

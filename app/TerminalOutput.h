@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The lines the command line prints: answers on standard output, reasons on standard error after
@@ -7,16 +8,22 @@
 // stream, so that a full disk or a closed pipe is not answered with success.
 class TerminalOutput {
 public:
-    // A line of the answer, on standard output.
+    // A line of the answer, on standard output; many lines at once where `text` holds them.
     void line(const QString& text);
+    // Bytes for standard output as they are, such as JSON lines.
+    void bytes(const QByteArray& data);
     // A sentence of the program's messages as an error line: "tolvane: " and the sentence, its
     // first letter small.
     void error(const QString& sentence);
+    // Text on standard error as it is, with no line break added: a question or a progress line.
+    void terminalText(const QString& text);
 
+    // Marks the answer as lost, as for a standard output that was closed before the start.
+    void markLost() { m_allWritten = false; }
     bool allWritten() const { return m_allWritten; }
 
 private:
-    void write(bool toError, const QString& text);
+    void write(bool toError, const QByteArray& data);
 
     bool m_allWritten = true;
 };

@@ -26,7 +26,9 @@ function(tolvane_add_test layer name)
     target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBRARIES})
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
     set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
-    set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+    # Without the folder moc writes to: moc would find there the output of its last run, which
+    # the file includes, and list it among its own dependencies, a cycle that stops the build.
+    set(includes "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,_moc$>")
     file(GENERATE OUTPUT ${folder}/parameters CONTENT
          "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},\n-D>\n>$<$<BOOL:${includes}>:-I$<JOIN:${includes},\n-I>\n>--include\n${TOLVANE_MOC_PREDEFS}\n")
     foreach(source IN LISTS ARG_SOURCES)

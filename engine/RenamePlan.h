@@ -31,7 +31,9 @@ class RenamePlan {
 public:
     static constexpr qsizetype MaxEntries = 5000;
 
-    // Plans afresh from the files of the list, in its order, in the folder it was listed from.
+    // Plans afresh from the files of the list, in the folder it was listed from, in the order of
+    // the file view: a list kept in the folder's own order has the files the plan takes put in
+    // that order, and only those.
     void RebuildPlan(const FileList& files, const QString& find, const QString& replace,
                      MatchMode mode);
     // The same from names alone, in a folder known by its path only: a plan to look at, which
@@ -60,7 +62,7 @@ public:
 
 private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
-    void planEntries(const std::vector<ListedName>& files, const QString& find,
+    void planEntries(const std::vector<ListedName>& files, ListOrder order, const QString& find,
                      const QString& replace, MatchMode mode);
     PlanEntry makeEntry(const ListedName& file, QString newName, const QString& find,
                         const QString& replace, MatchMode mode) const;

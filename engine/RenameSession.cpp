@@ -7,7 +7,17 @@ Status RenameSession::RebuildPlan(const QString& folder, const QString& find,
     m_findStr = find;
     m_replaceStr = replace;
     m_plan.RebuildPlan(m_files, m_findStr, m_replaceStr, mode);
-    m_prediction = predictBatch(m_plan, m_files.directoryNames());
+    if (m_files.order() == ListOrder::Natural) {
+        // Kept with the list, for the plans of the next keystrokes.
+        m_prediction = predictBatch(m_plan, m_files.directoryNames());
+    } else {
+        // A plan that is made once needs only its own new names looked up.
+        std::vector<QByteArray> newNames;
+        newNames.reserve(m_plan.entries().size());
+        for (const PlanEntry& entry : m_plan.entries())
+            newNames.push_back(entry.newNative);
+        m_prediction = predictBatch(m_plan, m_files.directoryNamesAmong(newNames));
+    }
     return {};
 }
 
@@ -28,8 +38,8 @@ void RenameSession::ForgetBatch() {
     std::exchange(m_journaledBatch, {}).discard();
 }
 
-ExecutedPlan RenameSession::ExecutePlan() {
-    ExecutedPlan executed{executeBatch(m_plan), {}, {}};
+ExecutedPlan RenameSession::ExecutePlan(BatchControl* control) {
+    ExecutedPlan executed{executeBatch(m_plan, control), {}, {}};
     // Should the end not be recorded, the next start finds the batch cut short and asks the disk.
     static_cast<void>(std::exchange(m_journaledBatch, {}).recordEnd(executed.report));
     // The file view shows the names as they now are, also after a refusal; where the folder was

@@ -32,11 +32,13 @@ struct ExecutedUndo {
 // knows of widgets.
 class RenameSession {
 public:
-    // Batches are journaled for undo in the user's state folder, or in `journal`.
+    // Batches are journaled for undo in the user's state folder, or in `journal`. The files are
+    // listed in the file view's order, or where nothing shows them, as the folder gives them.
     RenameSession()
         : m_journal(UndoJournal::ofUser()) {}
-    explicit RenameSession(UndoJournal journal)
-        : m_journal(std::move(journal)) {}
+    explicit RenameSession(UndoJournal journal, ListOrder order = ListOrder::Natural)
+        : m_files(order)
+        , m_journal(std::move(journal)) {}
 
     // Lists `folder` and plans from the texts and the mode. When the folder cannot be listed,
     // nothing changes and the failure is returned.
@@ -49,7 +51,8 @@ public:
     void ForgetBatch();
     // Carries the plan out, then lists its folder again and compares it with what the batch did.
     // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it.
-    ExecutedPlan ExecutePlan();
+    // With a control, the batch tells it how far it got and stops where it is asked to.
+    ExecutedPlan ExecutePlan(BatchControl* control = nullptr);
     // Whether a batch of the plan could replace a file that another program creates in the
     // folder while it runs: where the file system renames only onto a reservation of its own.
     bool batchMayReplaceNewFiles();

@@ -7,24 +7,42 @@
 #include "messages/TextParts.h"
 
 QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles) {
-    QString text = QStringLiteral("OK to rename %1 files?").arg(plan.ChangeCount() - 1);
-    if (plan.furtherChanges() > 0) {
-        text += QStringLiteral("\n%1 more would change as well; they are not in this batch.")
-                    .arg(fileCount(plan.furtherChanges()));
-    }
-    if (mayReplaceNewFiles) {
-        text += QStringLiteral("\nThis folder's file system cannot rename without a moment's "
-                               "risk: a file that another program creates here during the batch, "
-                               "under one of the new names, could be replaced.");
-    }
+    QString text = confirmationQuestion(plan);
+    if (plan.furtherChanges() > 0)
+        text += u'\n' + furtherChangesText(plan);
+    if (mayReplaceNewFiles)
+        text += u'\n' + mayReplaceNewFilesText();
     return text;
+}
+
+QString confirmationQuestion(const RenamePlan& plan) {
+    return QStringLiteral("OK to rename %1 files?").arg(plan.ChangeCount() - 1);
+}
+
+QString furtherChangesText(const RenamePlan& plan) {
+    if (plan.furtherChanges() == 0)
+        return {};
+    return QStringLiteral("%1 more would change as well; they are not in this batch.")
+        .arg(fileCount(plan.furtherChanges()));
+}
+
+QString mayReplaceNewFilesText() {
+    return QStringLiteral("This folder's file system cannot rename without a moment's risk: a file "
+                          "that another program creates here during the batch, under one of the "
+                          "new names, could be replaced.");
 }
 
 QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction) {
     if (!prediction.stops())
         return {};
+    return u'\n' + predictedStopText(plan, prediction);
+}
+
+QString predictedStopText(const RenamePlan& plan, const BatchPrediction& prediction) {
+    if (!prediction.stops())
+        return {};
     const PlanEntry& entry = plan.entry(prediction.slot);
-    return QStringLiteral("\nThe batch would stop at renaming %1 to %2: %3. %4 would be renamed "
+    return QStringLiteral("The batch would stop at renaming %1 to %2: %3. %4 would be renamed "
                           "before it.")
         .arg(quotedName(entry.oldName), quotedName(entry.newName), failureText(prediction.why),
              fileCount(prediction.slot - 1));
@@ -39,7 +57,11 @@ QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot) {
 }
 
 QString unjournaledBatchLine(const Failure& why) {
-    return QStringLiteral("\nThis batch could not be undone: %1.").arg(failureText(why));
+    return u'\n' + unjournaledBatchText(why);
+}
+
+QString unjournaledBatchText(const Failure& why) {
+    return QStringLiteral("This batch could not be undone: %1.").arg(failureText(why));
 }
 
 QString refusalText(const BatchReport& report) {

@@ -15,18 +15,27 @@ struct Failure;
 // "OK to rename N files?", with a line after it when more names would change than one plan holds,
 // and one when a file another program creates meanwhile could be replaced.
 QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles);
+// Its parts: the question, how many more names would change (empty where none would), and the
+// risk of a folder whose file system renames only onto a reservation.
+QString confirmationQuestion(const RenamePlan& plan);
+QString furtherChangesText(const RenamePlan& plan);
+QString mayReplaceNewFilesText();
 
 // The line after the confirmation's prompt that names where the batch would stop, as the preview
 // foresees it: the rename that would be refused, why, and how many files would be renamed before
 // it, preceded by a line break. Empty where the batch would run through.
 QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction);
+// The same sentence without the line break.
+QString predictedStopText(const RenamePlan& plan, const BatchPrediction& prediction);
 
 // What a line of the plan at or after the line where the batch would stop tells: refused and why,
 // or not tried.
 QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot);
 
-// The line after the confirmation's prompt when the batch could not be journaled for undo.
+// The line after the confirmation's prompt when the batch could not be journaled for undo, and
+// the same sentence without the line break.
 QString unjournaledBatchLine(const Failure& why);
+QString unjournaledBatchText(const Failure& why);
 
 // The rename that stopped a batch, why, and how far the batch got.
 QString refusalText(const BatchReport& report);

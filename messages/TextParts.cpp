@@ -4,6 +4,140 @@
 #include "platform/NativePath.h"
 #include "platform/Quoted.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+enum class Surrogates { StrayBytes, Text };
+
+// Characters a terminal shows wrongly or not at all, or that only an escape makes visible.
+bool needsEscape(char32_t c) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters that a shell takes as part of a word, needing no quotes.
+bool isPlain(char32_t c) {
+    if (c < 0x80) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               QByteArrayView("%+,-./:=@_").contains(static_cast<char>(c));
+    }
+    return !needsEscape(c) && QChar::category(c) != QChar::Separator_Space;
+}
+
+QString hex(char32_t value, int digits) {
+    return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+}
+
+QString escaped(char32_t c, Surrogates surrogates) {
+    switch (c) {
+    case u'\\':
+        return QStringLiteral("\\\\");
+    case u'\'':
+        return QStringLiteral("\\'");
+    case u'\a':
+        return QStringLiteral("\\a");
+    case u'\b':
+        return QStringLiteral("\\b");
+    case u'\t':
+        return QStringLiteral("\\t");
+    case u'\n':
+        return QStringLiteral("\\n");
+    case u'\v':
+        return QStringLiteral("\\v");
+    case u'\f':
+        return QStringLiteral("\\f");
+    case u'\r':
+        return QStringLiteral("\\r");
+    case 0x1B:
+        return QStringLiteral("\\e");
+    default:
+        break;
+    }
+    if (c < 0x80)
+        return QStringLiteral("\\x") + hex(c, 2);
+    // Paths keep a byte that is not UTF-8 as U+DC00 plus the byte.
+    if (surrogates == Surrogates::StrayBytes && c >= 0xDC80 && c <= 0xDCFF)
+        return QStringLiteral("\\x") + hex(c - 0xDC00, 2);
+    if (c <= 0xFFFF)
+        return QStringLiteral("\\u") + hex(c, 4);
+    return QStringLiteral("\\U") + hex(c, 8);
+}
+
+// The code points of the text; an unpaired surrogate stands for itself.
+std::vector<char32_t> codePoints(QStringView text) {
+    std::vector<char32_t> points;
+    points.reserve(static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            points.push_back(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+            ++i;
+        } else {
+            points.push_back(unit);
+        }
+    }
+    return points;
+}
+
+bool beginsPlain(QStringView name) {
+    return !name.isEmpty() && !name.startsWith(u'-') && !name.startsWith(u'~');
+}
+
+QString shellQuoted(QStringView name, Surrogates surrogates) {
+    if (name.isEmpty())
+        return QStringLiteral("''");
+    bool plain = beginsPlain(name);
+    bool escapes = false;
+    const std::vector<char32_t> points = codePoints(name);
+    for (const char32_t c : points) {
+        plain = plain && isPlain(c);
+        escapes = escapes || needsEscape(c) || c == u'\'';
+    }
+    if (plain)
+        return name.toString();
+    if (!escapes)
+        return u'\'' + name.toString() + u'\'';
+    QString text = QStringLiteral("$'");
+    for (const char32_t c : points) {
+        if (needsEscape(c) || c == u'\\' || c == u'\'')
+            text += escaped(c, surrogates);
+        else
+            text += QChar::fromUcs4(c);
+    }
+    return text + u'\'';
+}
+
+} // namespace
+
+QString shellQuoted(QByteArrayView nativeName) {
+    // Most names are plain ASCII: those need no decoding.
+    const auto plainAscii = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && isPlain(byte);
+    };
+    if (!nativeName.isEmpty() && nativeName.front() != '-' && nativeName.front() != '~' &&
+        std::all_of(nativeName.begin(), nativeName.end(), plainAscii))
+        return QString::fromLatin1(nativeName);
+    return shellQuoted(pathFromNative(nativeName), Surrogates::StrayBytes);
+}
+
+QString shellQuotedText(QStringView name) {
+    return shellQuoted(name, Surrogates::Text);
+}
+
 QString quotedName(const QString& name) {
     return quoted(displayName(name));
 }

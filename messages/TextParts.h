@@ -13,6 +13,17 @@ QString quotedName(const QString& name);
 // journal, or from the text of a path (stray bytes shown as replacement characters).
 QString quotedFolder(const QByteArray& nativePath);
 QString quotedPath(const QString& path);
+// A file's name as a shell reads it back and a terminal shows it, from its exact bytes: as it is
+// where it holds only letters, digits, characters of other scripts and "%+,-./:=@_" and begins
+// with none of "-" and "~"; else between single quotes, where it holds only printable characters
+// and no single quote; else in the form $'...', where a backslash and a single quote are
+// escaped, controls are written \t, \n, \e and so on or \xHH, bytes that are not UTF-8 \xHH, and
+// invisible or unassigned characters (format characters, line separators) \uHHHH or
+// \UHHHHHHHH. Pasted into bash in a UTF-8 locale, each form gives back the very bytes.
+QString shellQuoted(QByteArrayView nativeName);
+// The same for a name that exists only as text, such as a new name no file may bear: its
+// unpaired surrogates are written \uHHHH.
+QString shellQuotedText(QStringView name);
 // "1 file", "2 files".
 QString fileCount(qsizetype count);
 // "its name" or "their names", after how many files they are.

@@ -60,7 +60,7 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
     // The copy shares the read position with every other copy of the descriptor.
     ::rewinddir(dir.get());
     DirectoryListing listing;
-    std::vector<std::pair<qsizetype, bool>> starts; // where each name begins, and whether shown
+    std::vector<bool> shown; // one bit an entry: a folder of a hundred thousand costs little
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -68,16 +68,19 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
             break;
         if (isDotOrDotDot(entry->d_name))
             continue;
-        starts.emplace_back(listing.m_names.size(), isShown(fd, *entry, kind));
+        shown.push_back(isShown(fd, *entry, kind));
         listing.m_names.append(entry->d_name,
                                static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
     }
     if (errno != 0)
         return failureFromErrno(errno);
-    // Only now that the block is complete can entries point into it.
-    listing.m_entries.reserve(starts.size());
-    const char* names = listing.m_names.constData();
-    for (const auto& [start, shown] : starts)
-        listing.m_entries.push_back({QByteArrayView(names + start), shown});
+    // Only now that the block is complete can entries point into it: each name ends at its NUL.
+    listing.m_entries.reserve(shown.size());
+    const char* name = listing.m_names.constData();
+    for (const bool isShownEntry : shown) {
+        const QByteArrayView view(name);
+        listing.m_entries.push_back({view, isShownEntry});
+        name += view.size() + 1;
+    }
     return listing;
 }

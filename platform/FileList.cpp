@@ -34,29 +34,51 @@ void FileList::takeListing(DirectoryListing listing) {
     m_listing = std::move(listing);
     ++m_generation;
     m_items.clear();
+    m_items.reserve(static_cast<size_t>(
+        std::count_if(m_listing.entries().cbegin(), m_listing.entries().cend(),
+                      [](const DirectoryEntry& entry) { return entry.shown; })));
     for (const DirectoryEntry& entry : m_listing.entries()) {
         if (!entry.shown)
             continue;
         bool exact = true;
-        // The bytes are kept whole, so every plan built from the list reuses them.
-        ListedName item{decodeFileName(entry.name, &exact), {}, entry.name.toByteArray()};
+        ListedName item{decodeFileName(entry.name, &exact), {}};
         if (!exact)
-            item.rawName = item.onDisk;
+            item.rawName = entry.name.toByteArray();
         m_items.push_back(std::move(item));
     }
-    std::sort(m_items.begin(), m_items.end(), [](const ListedName& a, const ListedName& b) {
-        if (a.name != b.name)
-            return naturalLess(a.name, b.name);
-        return a.rawName < b.rawName;
-    });
+    if (m_order == ListOrder::Natural)
+        std::sort(m_items.begin(), m_items.end(), listedBefore);
+}
+
+bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
+    if (const int order = naturalCompare(a.name, b.name))
+        return order < 0;
+    return a.rawName < b.rawName;
 }
 
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
         m_names = DirectoryNames(m_comparison);
-        for (const DirectoryEntry& entry : m_listing.entries())
+        const std::vector<DirectoryEntry>& entries = m_listing.entries();
+        qsizetype bytes = 0;
+        for (const DirectoryEntry& entry : entries)
+            bytes += entry.name.size();
+        m_names.reserve(static_cast<qsizetype>(entries.size()), bytes);
+        for (const DirectoryEntry& entry : entries)
             m_names.insert(entry.name);
         m_namesGeneration = m_generation;
     }
     return m_names;
+}
+
+DirectoryNames FileList::directoryNamesAmong(const std::vector<QByteArray>& names) const {
+    DirectoryNames wanted(m_comparison);
+    for (const QByteArray& name : names)
+        wanted.insert(name);
+    DirectoryNames found(m_comparison);
+    for (const DirectoryEntry& entry : m_listing.entries()) {
+        if (wanted.contains(entry.name))
+            found.insert(entry.name);
+    }
+    return found;
 }

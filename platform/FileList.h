@@ -12,19 +12,19 @@
 #include <vector>
 
 // One listed file: the name as shown, and the exact bytes it bears on disk where those are not
-// simply the UTF-8 of the shown name.
+// simply the UTF-8 of the shown name. A folder of a hundred thousand files costs one text per
+// name and no more: the bytes of the few names a plan takes are encoded when it takes them.
 struct ListedName {
     QString name;
     QByteArray rawName; // null unless `name` does not encode back to the name on disk
-    QByteArray onDisk;  // the bytes on disk, where the list read them (null for names alone)
 
     bool decodesExactly() const { return rawName.isNull(); }
-    QByteArray nativeName() const {
-        if (!onDisk.isNull())
-            return onDisk;
-        return rawName.isNull() ? name.toUtf8() : rawName;
-    }
+    QByteArray nativeName() const { return rawName.isNull() ? name.toUtf8() : rawName; }
 };
+
+// The order of a list: the natural order the file view shows, or the order the folder gives its
+// names in, for a list whose user orders only the few files it takes (a plan from a terminal).
+enum class ListOrder { Natural, AsRead };
 
 // The files of one folder as the file view shows them: regular files and symbolic links to
 // regular files, without hidden names (those beginning with "."), in natural order. Every
@@ -33,11 +33,19 @@ struct ListedName {
 // listing, so what is planned from the list can be carried out in the folder that was listed.
 class FileList {
 public:
+    explicit FileList(ListOrder order = ListOrder::Natural)
+        : m_order(order) {}
+
+    // Whether `a` comes before `b` in the file view: natural order, then the exact code units,
+    // then the bytes on disk, so that no two files of a folder are ever equal.
+    static bool listedBefore(const ListedName& a, const ListedName& b);
+
     // Lists `path`. On failure the list keeps the folder and names it had.
     Status setPath(const QString& path);
     Status refresh() { return setPath(m_path); }
 
     const QString& path() const { return m_path; }
+    ListOrder order() const { return m_order; }
     // The folder as opened for the last listing; null before the first.
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
     qsizetype count() const { return static_cast<qsizetype>(m_items.size()); }
@@ -56,10 +64,15 @@ public:
     // Every entry of the folder as last listed, those the view does not show included, compared
     // as the file system compares them. Built on first use after the listing changed.
     const DirectoryNames& directoryNames();
+    // Of the same, only the entries that bear one of `names` as the file system compares them:
+    // all that tells whether one of those names is taken, at a small part of the cost of every
+    // name of a large folder.
+    DirectoryNames directoryNamesAmong(const std::vector<QByteArray>& names) const;
 
 private:
     void takeListing(DirectoryListing listing);
 
+    ListOrder m_order = ListOrder::Natural;
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;
     FileSystemRules m_rules;

@@ -72,7 +72,11 @@ int compareNatural(QStringView a, QStringView b) {
 } // namespace
 
 bool naturalLess(QStringView a, QStringView b) {
+    return naturalCompare(a, b) < 0;
+}
+
+int naturalCompare(QStringView a, QStringView b) {
     if (const int natural = compareNatural(a, b))
-        return natural < 0;
-    return a < b;
+        return natural;
+    return a.compare(b);
 }

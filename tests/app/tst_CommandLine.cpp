@@ -9,8 +9,12 @@
 
 using namespace Qt::StringLiterals;
 using Action = CommandLine::Action;
+using Confirmation = RenameRequest::Confirmation;
+using Format = RenameRequest::Format;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
+Q_DECLARE_METATYPE(RenameRequest::Confirmation)
+Q_DECLARE_METATYPE(RenameRequest::Format)
 
 namespace {
 
@@ -34,6 +38,8 @@ class CommandLineTest : public QObject {
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void rename_data();
+    void rename();
     void help();
     void program_data();
     void program();
@@ -92,6 +98,92 @@ void CommandLineTest::parse_data() {
                                         u"only one FOLDER can be opened; 2 were given."_s);
     QTest::newRow("empty-folder") << QStringList{QString()} << Action::Refuse << QString()
                                   << usageError.arg(u"the FOLDER given is empty."_s);
+
+    const QStringList ab{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s};
+    QTest::newRow("find-without-replace")
+        << QStringList{u"--find"_s, u"a"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--find needs --replace as well \\(--replace '' removes what is "
+                          u"found\\)\\."_s);
+    QTest::newRow("replace-without-find")
+        << QStringList{u"--replace"_s, u"a"_s, u"-n"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--replace needs --find as well .*"_s);
+    QTest::newRow("dry-run-without-find")
+        << QStringList{u"--dry-run"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--dry-run goes only with --find "
+                          u"and --replace\\."_s);
+    QTest::newRow("json-without-find")
+        << QStringList{u"--json"_s, u"photos"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--json goes only with --find and --replace\\."_s);
+    QTest::newRow("dry-run-with-yes")
+        << (ab + QStringList{u"-n"_s, u"-y"_s}) << Action::Refuse << QString()
+        << usageError.arg(u"--dry-run and --yes cannot go together: a dry run renames "
+                          u"nothing\\."_s);
+    QTest::newRow("find-twice") << (ab + QStringList{u"--find=c"_s}) << Action::Refuse << QString()
+                                << usageError.arg(u"--find was given more than once\\."_s);
+    QTest::newRow("undo-with-find")
+        << (ab + QStringList{u"--undo"_s}) << Action::Refuse << QString()
+        << usageError.arg(u"--undo cannot go with --find: .*"_s);
+    QTest::newRow("rename-in-two-folders")
+        << (ab + QStringList{u"x"_s, u"y"_s}) << Action::Refuse << QString()
+        << usageError.arg(u"only one FOLDER can be opened; 2 were given\\."_s);
+    QTest::newRow("rename-in-empty-folder")
+        << (ab + QStringList{QString()}) << Action::Refuse << QString()
+        << usageError.arg(u"the FOLDER given is empty\\."_s);
+    QTest::newRow("find-without-text")
+        << QStringList{u"--replace"_s, u"b"_s, u"--find"_s} << Action::Refuse << QString()
+        << usageError.arg(u"Missing value after '--find'\\."_s);
+}
+
+void CommandLineTest::rename_data() {
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<MatchMode>("mode");
+    QTest::addColumn<Confirmation>("confirmation");
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("folder");
+    const QStringList ab{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s};
+    const MatchMode all = MatchMode::AllOccurrences;
+
+    QTest::newRow("ask") << ab << u"a"_s << u"b"_s << all << Confirmation::Ask << Format::Lines
+                         << QString();
+    QTest::newRow("every-option") << (ab + QStringList{u"--first"_s, u"--dry-run"_s, u"--json"_s,
+                                                       u"photos"_s})
+                                  << u"a"_s << u"b"_s << MatchMode::FirstOccurrence
+                                  << Confirmation::DryRun << Format::JsonLines << u"photos"_s;
+    QTest::newRow("short-options") << (QStringList{u"-y"_s} + ab) << u"a"_s << u"b"_s << all
+                                   << Confirmation::Yes << Format::Lines << QString();
+    QTest::newRow("texts-with-equals")
+        << QStringList{u"--find=-x"_s, u"--replace="_s, u"-n"_s} << u"-x"_s << QString() << all
+        << Confirmation::DryRun << Format::Lines << QString();
+    QTest::newRow("text-after-option-begins-with-dash")
+        << QStringList{u"--find"_s, u"--json"_s, u"--replace"_s, u"-y"_s} << u"--json"_s << u"-y"_s
+        << all << Confirmation::Ask << Format::Lines << QString();
+    QTest::newRow("empty-texts") << QStringList{u"--find"_s, QString(), u"--replace"_s, QString()}
+                                 << QString() << QString() << all << Confirmation::Ask
+                                 << Format::Lines << QString();
+    QTest::newRow("folder-like-an-option")
+        << (ab + QStringList{u"--"_s, u"--yes"_s}) << u"a"_s << u"b"_s << all << Confirmation::Ask
+        << Format::Lines << u"--yes"_s;
+}
+
+// What a rename without a window is asked to do.
+void CommandLineTest::rename() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(MatchMode, mode);
+    QFETCH(Confirmation, confirmation);
+    QFETCH(Format, format);
+    QFETCH(QString, folder);
+    const CommandLine commandLine = parseCommandLine(QStringList{u"tolvane"_s} + arguments);
+    QCOMPARE(commandLine.action, Action::Rename);
+    QCOMPARE(commandLine.rename.find, find);
+    QCOMPARE(commandLine.rename.replace, replace);
+    QCOMPARE(commandLine.rename.mode, mode);
+    QCOMPARE(commandLine.rename.confirmation, confirmation);
+    QCOMPARE(commandLine.rename.format, format);
+    QCOMPARE(commandLine.rename.folder, folder);
 }
 
 void CommandLineTest::parse() {
@@ -111,7 +203,9 @@ void CommandLineTest::help() {
     const QString text = parseCommandLine({u"/usr/bin/tolvane"_s, u"--help"_s}).text;
     QVERIFY2(text.startsWith(u"Usage: tolvane [options] [FOLDER]\n"_s), qPrintable(text));
     for (const QString& named :
-         {u"-h, --help"_s, u"-v, --version"_s, u"--undo"_s, u"FOLDER"_s, u"tolvane(1)"_s})
+         {u"-h, --help"_s, u"-v, --version"_s, u"--undo"_s, u"FOLDER"_s, u"tolvane(1)"_s,
+          u"--find <TEXT>"_s, u"--replace <TEXT>"_s, u"--first"_s, u"-n, --dry-run"_s,
+          u"-y, --yes"_s, u"--json"_s, u"--find TEXT --replace TEXT"_s})
         QVERIFY2(text.contains(named), qPrintable(named));
     QVERIFY(!text.contains(u"platform"_s));
     QVERIFY(!text.contains(u"<executable_name>"_s));

@@ -127,7 +127,7 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     std::vector<ListedName> listed;
     DirectoryNames names(NameComparison::IgnoresCase);
     for (const QString& file : files) {
-        listed.push_back(ListedName{file, {}, {}});
+        listed.push_back(ListedName{file, {}});
         names.insert(file.toUtf8());
     }
     for (const QString& other : others)

@@ -5,6 +5,9 @@
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -31,6 +34,8 @@ private Q_SLOTS:
     void batchAgreesWithPreview();
     void nameTakenDuringBatch_data();
     void nameTakenDuringBatch();
+    void commandLineBatch_data();
+    void commandLineBatch();
     void cleanupTestCase();
 };
 
@@ -399,6 +404,94 @@ void FileSystemMatrixTest::nameTakenDuringBatch() {
                              u"%1 strikes: %2"_s.arg(calls).arg(did.join(u", ")), fate,
                              faults.isEmpty() ? u"yes"_s : u"NO"_s});
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+}
+
+void FileSystemMatrixTest::commandLineBatch_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mount");
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    struct Scenario {
+        const char* name;
+        QByteArrayList files;
+        QString find;
+        QString replace;
+    };
+    const std::vector<Scenario> scenarios{
+        {"cli-case-only-change", {"photo.JPG", "scan.JPG"}, u".JPG"_s, u".jpg"_s},
+        {"cli-chain-blocked", {"a.txt", "aa.txt", "b.txt"}, u"a"_s, u"aa"_s},
+        {"cli-char-colon", {"x 1.txt", "x 2.txt"}, u" "_s, u":"_s},
+        {"cli-trailing-dot", {"name1.txt", "name2.txt"}, u".txt"_s, u"."_s},
+    };
+    for (const Scenario& scenario : scenarios) {
+        for (const Mount& mount : mountsUnderTest()) {
+            QTest::addRow("%s/%s", qPrintable(mount.kind), scenario.name)
+                << mount.kind << mount.path << scenario.files << scenario.find << scenario.replace;
+        }
+    }
+}
+
+// The same batches through the command line's rename, as a script runs it: the line where its
+// plan foresees a stop is where its batch stops, and every file keeps its contents under exactly
+// one name, the one the batch reports.
+void FileSystemMatrixTest::commandLineBatch() {
+    QFETCH(QString, kind);
+    QFETCH(QString, mount);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    const QTemporaryDir directory(mount + u"/cli-XXXXXX"_s);
+    QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
+    testfiles::writeFiles(directory.path(), files);
+    if (QTest::currentTestFailed())
+        return;
+    // The plan the program will carry out, to know which file each line names.
+    PlannedBatch batch;
+    QVERIFY(plan(batch, directory.path(), find, replace, MatchMode::AllOccurrences));
+
+    QProcess program;
+    program.start(QStringLiteral(TOLVANE_PROGRAM), {u"--find"_s, find, u"--replace"_s, replace,
+                                                    u"--yes"_s, u"--json"_s, directory.path()});
+    QVERIFY(program.waitForFinished(60000));
+    QJsonObject planEnd;
+    QJsonObject batchEnd;
+    for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        const QString type = object.value(u"type"_s).toString();
+        if (type == u"plan-end"_s)
+            planEnd = object;
+        else if (type == u"batch-end"_s)
+            batchEnd = object;
+    }
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!planEnd.isEmpty() && !batchEnd.isEmpty(), qPrintable(errors));
+    const qsizetype stopLine = planEnd.value(u"stop_line"_s).toInteger();
+    BatchReport report;
+    report.planned = batchEnd.value(u"planned"_s).toInteger();
+    report.renamed = batchEnd.value(u"renamed"_s).toInteger();
+    if (const qsizetype refused = batchEnd.value(u"refused_line"_s).toInteger(); refused > 0)
+        report.refusal = BatchRefusal{refused, {}, {}, {}};
+    QCOMPARE(report.planned, batch.plan.entryCount());
+    QCOMPARE(program.exitCode(), report.refusal ? 1 : 0);
+    const QStringList faults =
+        faultsInFolder(batch.plan, report, files, testfiles::snapshot(directory.path()));
+
+    const bool agree = stopLine == (report.refusal ? report.refusal->slot : 0);
+    const QString scenario = QString::fromUtf8(QTest::currentDataTag()).section(u'/', 1);
+    const QString foreseen =
+        stopLine == 0 ? u"all %1"_s.arg(report.planned)
+                      : u"stop %1: %2"_s.arg(stopLine).arg(planEnd.value(u"reason"_s).toString());
+    const QString did =
+        report.refusal
+            ? u"stop %1: %2"_s.arg(report.refusal->slot).arg(batchEnd.value(u"reason"_s).toString())
+            : u"all %1"_s.arg(report.renamed);
+    matrixLines().push_back({kind, scenario, foreseen, did,
+                             faults.isEmpty() ? u"kept"_s : faults.join(u"; "),
+                             agree && faults.isEmpty() ? u"yes"_s : u"NO"_s});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+    QVERIFY2(agree, qPrintable(u"the plan said \u201c%1\u201d, the batch did \u201c%2\u201d"_s.arg(
+                        foreseen, did)));
 }
 
 void FileSystemMatrixTest::cleanupTestCase() {

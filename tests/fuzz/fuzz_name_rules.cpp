@@ -306,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (texts.size() - 2) * static_cast<size_t>(copies) <= 4 * RenamePlan::MaxEntries) {
         for (int copy = 0; copy < copies; ++copy) {
             for (size_t i = 2; i < texts.size(); ++i)
-                files.push_back(ListedName{texts[i], {}, {}});
+                files.push_back(ListedName{texts[i], {}});
         }
     }
     checkPlan(files, find, replace, mode);

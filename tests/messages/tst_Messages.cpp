@@ -7,8 +7,10 @@
 #include "messages/BatchMessages.h"
 #include "messages/DisplayMessages.h"
 #include "messages/FolderMessages.h"
+#include "messages/RenameMessages.h"
 #include "messages/TextParts.h"
 #include "messages/UndoMessages.h"
+#include "messages/UsageMessages.h"
 #include "platform/NativePath.h"
 
 #include <QTest>
@@ -37,7 +39,7 @@ const Failure Taken{FailureKind::AlreadyExists, EEXIST, {}};
 RenamePlan planOf(const QStringList& names, const QString& find, const QString& replace) {
     std::vector<ListedName> listed;
     for (const QString& name : names)
-        listed.push_back({name, {}, {}});
+        listed.push_back({name, {}});
     RenamePlan plan;
     plan.RebuildPlan(Folder, listed, find, replace, MatchMode::AllOccurrences);
     return plan;
@@ -243,6 +245,99 @@ void MessagesTest::texts_data() {
         u"platform plugin bogus)"_s);
     row("no-display-unknown", noDisplayText({}),
         u"No display to show the window on (Qt found no platform to show windows on)"_s);
+
+    // The command line's rename: the plan as lines, the question, what the batch did, and the
+    // command lines it cannot follow.
+    row("plan-line", planLineText(three, {}, 1), u"a1 -> b1"_s);
+    row("plan-line-before-stop", planLineText(three, {2, Taken}, 1), u"a1 -> b1"_s);
+    row("plan-line-stop", planLineText(three, {2, Taken}, 2),
+        u"a2 -> b2  # stops here: a file with that name already exists"_s);
+    row("plan-line-after-stop", planLineText(three, {2, Taken}, 3), u"a3 -> b3  # not tried"_s);
+    row("plan-line-quoted", planLineText(planOf({u"x y"_s}, u"y"_s, u"'"_s), {}, 1),
+        u"'x y' -> $'x \\''"_s);
+    row("plan-line-empty-new-name",
+        planLineText(planOf({u"x"_s}, u"x"_s, {}), {1, {FailureKind::NameEmpty, 0, {}}}, 1),
+        u"x -> ''  # stops here: not allowed: the new name is empty"_s);
+    row("plan-further-changes", furtherChangesLine(planOf(many, {}, u"x"_s)),
+        u"# 2 files more would change as well; they are not in this batch. Once it is done, the "
+        u"same command renames them."_s);
+    row("plan-no-further-changes", furtherChangesLine(three), QString());
+    row("nothing-to-rename", nothingToRenameText(Folder),
+        u"No name in \u201c/home/me/Holiday\u201d would change: there is nothing to rename."_s);
+    row("terminal-question", terminalQuestion(three), u"OK to rename 3 files? [y/N] "_s);
+    row("no-terminal", noTerminalText(),
+        u"Nothing was renamed: there is no terminal to ask on. Add --yes to rename without "
+        u"asking, or --dry-run to see the plan only."_s);
+    row("not-confirmed", notConfirmedText(), u"Nothing was renamed."_s);
+    row("plan-not-written", planNotWrittenText(),
+        u"Nothing was renamed: the plan could not be written to standard output."_s);
+    row("renamed", renamedText({3, 3, std::nullopt}, Folder),
+        u"Renamed 3 files in \u201c/home/me/Holiday\u201d."_s);
+    row("renamed-one", renamedText({1, 1, std::nullopt}, Folder),
+        u"Renamed 1 file in \u201c/home/me/Holiday\u201d."_s);
+    row("renamed-in-part", renamedText(stoppedAt(3, 1, u"a2"_s, u"b2"_s, Taken), Folder),
+        u"Renamed 1 of 3 files in \u201c/home/me/Holiday\u201d."_s);
+    row("batch-progress", batchProgressText(1200, 5000),
+        u"Renamed 1200 of 5000 files so far; Ctrl+C stops after the rename in progress."_s);
+    row("predicted-stop-in-a-terminal", predictedStopText(three, {2, Taken}),
+        u"The batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: a file with that "
+        u"name already exists. 1 file would be renamed before it."_s);
+    row("usage-find-without-replace", findWithoutReplaceText(RenameOption::Find),
+        u"--find needs --replace as well (--replace '' removes what is found)."_s);
+    row("usage-replace-without-find", findWithoutReplaceText(RenameOption::Replace),
+        u"--replace needs --find as well (--find '' puts the replacement in front of every "
+        u"name)."_s);
+    row("usage-option-needs-find", optionNeedsFindText(u"dry-run"_s),
+        u"--dry-run goes only with --find and --replace."_s);
+    row("usage-option-twice", optionGivenTwiceText(u"find"_s),
+        u"--find was given more than once."_s);
+    row("usage-dry-run-with-yes", dryRunWithYesText(),
+        u"--dry-run and --yes cannot go together: a dry run renames nothing."_s);
+    row("usage-undo-with-find", undoWithFindText(),
+        u"--undo cannot go with --find: it undoes the last batch, and renames nothing else."_s);
+    row("window-not-started",
+        windowNotStartedText(u"/usr/libexec/tolvane/tolvane-window"_s,
+                             {FailureKind::NoLongerExists, ENOENT, {}}),
+        u"The window cannot be started: its program "
+        u"\u201c/usr/libexec/tolvane/tolvane-window\u201d cannot be run: the file or folder no "
+        u"longer exists."_s);
+
+    // Names as a shell reads them back: bare, in single quotes, or in the $'...' form.
+    const std::vector<std::pair<QByteArray, QString>> shellWords{
+        {"IMG_0001.JPG", u"IMG_0001.JPG"_s},
+        {"a%b+c,d-e.f/g:h=i@j_k", u"a%b+c,d-e.f/g:h=i@j_k"_s},
+        {"\xc3\xa9t\xc3\xa9-\xe5\x86\x99", u"\u00e9t\u00e9-\u5199"_s},
+        {"\xf0\x9f\x98\x80", u"\U0001F600"_s},
+        {"", u"''"_s},
+        {"a b", u"'a b'"_s},
+        {"-rf", u"'-rf'"_s},
+        {"~x", u"'~x'"_s},
+        {"a-b~", u"'a-b~'"_s},
+        {"$x*?[a]{b}(c)<d>|&;#!`\"", u"'$x*?[a]{b}(c)<d>|&;#!`\"'"_s},
+        {"a\xc2\xa0"
+         "b",
+         u"'a\u00a0b'"_s},
+        {"a\\b", u"'a\\b'"_s},
+        {"it's", u"$'it\\'s'"_s},
+        {"a\\b\tc", u"$'a\\\\b\\tc'"_s},
+        {"\a\b\t\n\v\f\r\x1b", u"$'\\a\\b\\t\\n\\v\\f\\r\\e'"_s},
+        {"\x01"
+         "A\x7f",
+         u"$'\\x01A\\x7F'"_s},
+        {"a\xff\xc3", u"$'a\\xFF\\xC3'"_s},
+        {"a\xc2\x85", u"$'a\\u0085'"_s},
+        {"a\xe2\x80\x8b"
+         "BEEF",
+         u"$'a\\u200BBEEF'"_s},
+        {"a\xe2\x80\xae"
+         "fdp.exe",
+         u"$'a\\u202Efdp.exe'"_s},
+        {"a\xe2\x80\xa8", u"$'a\\u2028'"_s},
+        {"a\xf3\xa0\x81\x81", u"$'a\\U000E0041'"_s},
+    };
+    for (size_t i = 0; i < shellWords.size(); ++i)
+        QTest::addRow("shell-word-%zu", i)
+            << shellQuoted(shellWords[i].first) << shellWords[i].second;
 
     // The pieces.
     row("count-one", fileCount(1), u"1 file"_s);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a release build, checks it with lintian, installs it into a
-# scratch root and checks that the binary, the desktop entry, the icons, the AppStream metadata,
-# the manual page and Debian's copyright and changelog are where they belong and agree on the
-# version, that file managers offer Tolvane on folders without it ever becoming the program that
-# opens them, that the binary answers --help, --version and --undo without a display, and that it
-# starts.
+# scratch root and checks that the binary, the window's program, the bash completion, the desktop
+# entry, the icons, the AppStream metadata, the manual page and Debian's copyright and changelog
+# are where they belong and agree on the version, that file managers offer Tolvane on folders
+# without it ever becoming the program that opens them, that the binary answers --help,
+# --version, --undo and a rename without a display, and that it starts.
 # Usage: check_package.sh <source folder> <scratch folder>
 set -euo pipefail
 source_dir=$1
@@ -40,7 +40,8 @@ lintian --fail-on error "$package" || fail "lintian reports errors"
 
 dpkg-deb -x "$package" "$root"
 metainfo=usr/share/metainfo/invalid.tolvane.Tolvane.metainfo.xml
-for file in usr/bin/tolvane usr/share/applications/tolvane.desktop \
+for file in usr/bin/tolvane usr/libexec/tolvane/tolvane-window \
+    usr/share/bash-completion/completions/tolvane usr/share/applications/tolvane.desktop \
     usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/tolvane.png \
     "$metainfo" usr/share/man/man1/tolvane.1.gz \
     usr/share/doc/tolvane/copyright usr/share/doc/tolvane/changelog.gz; do
@@ -68,6 +69,18 @@ echo "$version"
 undo=$("${bare[@]}" XDG_STATE_HOME="$scratch/state" "$root/usr/bin/tolvane" --undo) ||
     fail "tolvane --undo ended with $?"
 [ "$undo" = "There is no batch to undo." ] || fail "tolvane --undo printed: $undo"
+# So does a rename, here a dry run.
+mkdir -p "$scratch/album"
+touch "$scratch/album/a1"
+plan=$("${bare[@]}" "$root/usr/bin/tolvane" --find a --replace b --dry-run "$scratch/album") ||
+    fail "tolvane --find a --replace b --dry-run ended with $?"
+[ "$plan" = "a1 -> b1" ] || fail "tolvane --find a --replace b --dry-run printed: $plan"
+# The window's command line reaches the installed window's program, which says in one line that
+# there is no display.
+status=0
+nodisplay=$("${bare[@]}" "$root/usr/bin/tolvane" "$scratch/album" 2>&1) || status=$?
+[ "$status" -eq 1 ] && grep -qx 'tolvane: no display to show the window on (.*)' <<<"$nodisplay" ||
+    fail "tolvane FOLDER without a display ended with $status and printed: $nodisplay"
 
 # The program, the package, the changelog and the metadata's newest release name one version.
 package_version=$(dpkg-deb --field "$package" Version)

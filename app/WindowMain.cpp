@@ -1,0 +1,23 @@
+#include "app/CommandLine.h"
+#include "app/NoDisplayGuard.h"
+#include "ui/Appearance.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+
+// The window, which `tolvane` starts in its place for a command line that asks for one, with the
+// same arguments: Qt reads its own options from them.
+int main(int argc, char** argv) {
+    const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
+    if (const std::optional<int> status = runWithoutWindow(commandLine))
+        return *status;
+
+    // Without a display Qt would abort; the guard says so in one line and exits with 1.
+    NoDisplayGuard displayGuard;
+    QApplication application(argc, argv);
+    displayGuard.release();
+    applyAppearance();
+    MainWindow window(commandLine.folder);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Whole processes on the same folders of 10,000 and 100,000 files: `tolvane --find IMG_
+--replace Holiday_ --dry-run FOLDER` against a program that only lists the folder (`ls -f`) and
+against Perl's `rename -n` with the same substitution (Debian's package `rename`), which reads the
+names from a file prepared beforehand, since 100,000 names do not fit on a command line.
+
+Each command runs in turns with the others, several times, its standard output going to
+/dev/null; the figures are ratios of the medians of the wall-clock times. The last line reads
+`cli_vs_ls_100k= cli_vs_perl_rename_10k= cli_vs_perl_rename_100k=`; the line before it gives the
+medians in milliseconds.
+
+    bench/cli_vs_listing.py [--runs N] [--scratch DIR] PATH/TO/tolvane
+
+Run it on a release build (see the README). The folders are made under --scratch (a temporary
+folder by default: the file system there is part of what is measured) and removed afterwards.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+FIND = "IMG_"
+REPLACE = "Holiday_"
+
+
+def make_folder(parent, count):
+    folder = os.path.join(parent, f"f{count}")
+    os.mkdir(folder)
+    names = [f"IMG_{i:06d}.JPG" for i in range(count)]
+    for name in names:
+        os.close(os.open(os.path.join(folder, name), os.O_CREAT | os.O_WRONLY, 0o644))
+    name_list = os.path.join(parent, f"names{count}.txt")
+    with open(name_list, "w", encoding="utf-8") as listed:
+        listed.write("".join(name + "\n" for name in names))
+    return folder, name_list
+
+
+def timed(command, cwd, stdin_path=None):
+    """Wall-clock seconds of one run; the run must succeed."""
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    try:
+        start = time.perf_counter()
+        finished = subprocess.run(command, cwd=cwd, stdin=stdin, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, check=False)
+        elapsed = time.perf_counter() - start
+    finally:
+        if stdin_path:
+            stdin.close()
+    if finished.returncode != 0:
+        sys.exit(f"{' '.join(command)} ended with {finished.returncode}: "
+                 f"{finished.stderr.decode(errors='replace')}")
+    return elapsed
+
+
+def perl_rename():
+    """Perl's rename, as Debian's package `rename` installs it."""
+    program = shutil.which("rename")
+    if not program:
+        sys.exit("Perl's rename is missing: apt-get install rename")
+    version = subprocess.run([program, "-V"], capture_output=True, text=True, check=False)
+    if "File::Rename" not in version.stdout + version.stderr:
+        sys.exit(f"{program} is not Perl's rename (File::Rename): apt-get install rename")
+    return program
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n", maxsplit=1)[0])
+    parser.add_argument("tolvane", help="the tolvane program of a release build")
+    parser.add_argument("--runs", type=int, default=11, help="runs of each command (11)")
+    parser.add_argument("--scratch", help="where to make the folders (a temporary folder)")
+    arguments = parser.parse_args()
+    tolvane = os.path.abspath(arguments.tolvane)
+    rename = perl_rename()
+
+    scratch = tempfile.mkdtemp(prefix="tolvane-bench-", dir=arguments.scratch)
+    try:
+        medians = {}
+        for count in (10_000, 100_000):
+            folder, name_list = make_folder(scratch, count)
+            commands = {
+                "cli": ([tolvane, "--find", FIND, "--replace", REPLACE, "--dry-run", folder],
+                        None),
+                "ls": (["ls", "-f", folder], None),
+                "perl": ([rename, "-n", f"s/{FIND}/{REPLACE}/"], name_list),
+            }
+            times = {name: [] for name in commands}
+            for run in range(arguments.runs + 1):
+                for name, (command, stdin_path) in commands.items():
+                    elapsed = timed(command, folder, stdin_path)
+                    if run > 0:  # the first turn only warms the caches
+                        times[name].append(elapsed)
+            for name, samples in times.items():
+                medians[(name, count)] = statistics.median(samples)
+            shutil.rmtree(folder)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    print(" ".join(f"{name}_{count // 1000}k_ms={seconds * 1000:.1f}"
+                   for (name, count), seconds in sorted(medians.items())))
+    print(f"cli_vs_ls_100k={medians[('cli', 100_000)] / medians[('ls', 100_000)]:.2f} "
+          f"cli_vs_perl_rename_10k={medians[('cli', 10_000)] / medians[('perl', 10_000)]:.2f} "
+          f"cli_vs_perl_rename_100k={medians[('cli', 100_000)] / medians[('perl', 100_000)]:.2f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,66 @@
+#include "messages/RenameMessages.h"
+
+#include "engine/BatchPrediction.h"
+#include "engine/BatchRename.h"
+#include "engine/RenamePlan.h"
+#include "messages/BatchMessages.h"
+#include "messages/TextParts.h"
+
+#include <QStringBuilder>
+
+QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot) {
+    const PlanEntry& entry = plan.entry(slot);
+    // A new name that no file may bear has no bytes, only its text.
+    const QString newName =
+        entry.newNative.isEmpty() ? shellQuotedText(entry.newName) : shellQuoted(entry.newNative);
+    const QString line = shellQuoted(entry.oldNative) % u" -> " % newName;
+    if (prediction.stops() && slot == prediction.slot)
+        return line % QStringLiteral("  # stops here: %1").arg(failureText(prediction.why));
+    if (prediction.stops() && slot > prediction.slot)
+        return line % u"  # not tried";
+    return line;
+}
+
+QString furtherChangesLine(const RenamePlan& plan) {
+    if (plan.furtherChanges() == 0)
+        return {};
+    return QStringLiteral("# %1 Once it is done, the same command renames them.")
+        .arg(furtherChangesText(plan));
+}
+
+QString nothingToRenameText(const QString& folder) {
+    return QStringLiteral("No name in %1 would change: there is nothing to rename.")
+        .arg(quotedPath(folder));
+}
+
+QString terminalQuestion(const RenamePlan& plan) {
+    return confirmationQuestion(plan) + QStringLiteral(" [y/N] ");
+}
+
+QString noTerminalText() {
+    return QStringLiteral("Nothing was renamed: there is no terminal to ask on. Add --yes to "
+                          "rename without asking, or --dry-run to see the plan only.");
+}
+
+QString notConfirmedText() {
+    return QStringLiteral("Nothing was renamed.");
+}
+
+QString planNotWrittenText() {
+    return QStringLiteral("Nothing was renamed: the plan could not be written to standard "
+                          "output.");
+}
+
+QString renamedText(const BatchReport& report, const QString& folder) {
+    const QString count =
+        report.renamed == report.planned
+            ? fileCount(report.renamed)
+            : QStringLiteral("%1 of %2").arg(report.renamed).arg(fileCount(report.planned));
+    return QStringLiteral("Renamed %1 in %2.").arg(count, quotedPath(folder));
+}
+
+QString batchProgressText(qsizetype done, qsizetype planned) {
+    return QStringLiteral("Renamed %1 of %2 so far; Ctrl+C stops after the rename in progress.")
+        .arg(done)
+        .arg(fileCount(planned));
+}

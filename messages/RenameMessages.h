@@ -1,0 +1,37 @@
+#pragma once
+
+// What `tolvane --find TEXT --replace TEXT` says in a terminal beyond what the window says too:
+// the plan as lines, the question, how far the batch got and why nothing was renamed.
+
+#include <QString>
+
+class RenamePlan;
+struct BatchPrediction;
+struct BatchReport;
+
+// One line of the plan: "OLD -> NEW", each name as shellQuoted() writes it; the line where the
+// batch would stop ends with "  # stops here: " and the reason, and the lines after it with
+// "  # not tried". Slots count from 1.
+QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot);
+
+// The line after the plan when more names would change than one plan holds: how many, and that
+// the same command renames them once this batch is done. Begins with "# ", as no line of the
+// plan does.
+QString furtherChangesLine(const RenamePlan& plan);
+
+// No name in the folder would change.
+QString nothingToRenameText(const QString& folder);
+
+// The question before the batch, to be answered on the terminal.
+QString terminalQuestion(const RenamePlan& plan);
+
+// Why nothing was renamed: no terminal to ask on, no yes, the plan lost on its way out.
+QString noTerminalText();
+QString notConfirmedText();
+QString planNotWrittenText();
+
+// What the batch renamed, and where.
+QString renamedText(const BatchReport& report, const QString& folder);
+
+// How far a running batch has got, and how to stop it.
+QString batchProgressText(qsizetype done, qsizetype planned);

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The bash completion offers the options that may follow what is typed and folders for FOLDER,
+# both on its own and with bash-completion's helpers loaded, where they are installed.
+#   check_completion.sh COMPLETION_FILE
+set -euo pipefail
+completion=$(realpath "$1")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/Holiday photos" "$scratch/Hobbies" "$scratch/-drafts"
+touch "$scratch/Homework.txt"
+cd "$scratch"
+
+helpers=/usr/share/bash-completion/bash_completion
+failed=0
+
+# The candidates for the command line given as words, the last one being completed, sorted and
+# each followed by a bar.
+candidates() {
+    local with_helpers=$1
+    shift
+    bash --norc --noprofile -c '
+        with_helpers=$1 completion=$2
+        shift 2
+        [ -n "$with_helpers" ] && source "$with_helpers"
+        source "$completion"
+        COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1))
+        COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        _tolvane
+        for candidate in "${COMPREPLY[@]}"; do printf "%s|\n" "$candidate"; done | sort' \
+        _ "$with_helpers" "$completion" "$@"
+}
+
+check() {
+    local expected=$1 actual with_helpers
+    shift
+    for with_helpers in "" "$helpers"; do
+        [ -z "$with_helpers" ] || [ -f "$with_helpers" ] || continue
+        actual=$(candidates "$with_helpers" "$@" | tr -d '\n')
+        if [ "$actual" != "$expected" ]; then
+            echo "FAILED${with_helpers:+ with bash-completion}: '$*' offers '$actual', not '$expected'"
+            failed=1
+        fi
+    done
+}
+
+check "--dry-run|--find|--first|--help|--json|--replace|--undo|--version|--yes|" tolvane -
+check "--first|--json|--replace|" tolvane --find a --dry-run -
+check "--dry-run|--first|--json|--yes|" tolvane --find a --replace b -
+check "--dry-run|" tolvane --find a --replace b --d
+check "" tolvane --find ""
+check "" tolvane --find a --replace ""
+check "" tolvane --undo -
+check "Hobbies|Holiday photos|" tolvane Ho
+check "Hobbies|Holiday photos|" tolvane --find a --replace b -n Ho
+check "-drafts|" tolvane --find a --replace b -- -
+[ "$failed" -eq 0 ] && echo "completion offers what may follow"
+exit "$failed"

@@ -1,0 +1,579 @@
+#include "tests/TestFiles.h"
+#include "tests/cli/ProgramRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using programrun::Output;
+
+Q_DECLARE_METATYPE(programrun::Output)
+
+// `tolvane --find TEXT --replace TEXT` through the real program, on real folders, as a terminal or
+// a script runs it: what it prints, its exit status, the names on disk afterwards, and the undo
+// journal it leaves for `tolvane --undo`.
+class RenameCommandTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void planAndBatch_data();
+    void planAndBatch();
+    void namesReadBackByShell();
+    void jsonLines();
+    void moreThanOnePlan();
+    void questionOnTerminal_data();
+    void questionOnTerminal();
+    void nameTakenBeforeYes();
+    void ctrlCDuringBatch();
+    void signalDuringRename();
+    void outputLost_data();
+    void outputLost();
+
+private:
+    programrun::Finished run(const QStringList& arguments, const QString& directory = {},
+                             Output output = Output::Captured,
+                             const QProcessEnvironment& extra = {}) const;
+    QProcessEnvironment environment() const;
+    // The environment in which renames of names that begin with "slow-" are slowed down.
+    QProcessEnvironment slowRenames(int milliseconds, int signalAt = 0) const;
+
+    std::optional<QTemporaryDir> m_root;
+    QString m_folder; // the folder renamed in: "<root>/album"
+};
+
+namespace {
+
+const QString Program = QStringLiteral(TOLVANE_PROGRAM);
+
+// Files named "<prefix>000" and on.
+QByteArrayList numberedNames(const QByteArray& prefix, int count) {
+    QByteArrayList names;
+    for (int i = 0; i < count; ++i)
+        names << prefix + QByteArray::number(i).rightJustified(4, '0');
+    return names;
+}
+
+QByteArrayList sorted(QByteArrayList names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The two names of a line of the plan, "OLD -> NEW", as the shell words they are: the old name
+// ends where its quotes do, or at the first space where it has none.
+std::pair<QByteArray, QByteArray> planWords(const QByteArray& line) {
+    qsizetype end = 0;
+    if (line.startsWith("$'")) {
+        for (end = 2; line[end] != '\''; ++end)
+            end += line[end] == '\\' ? 1 : 0;
+        ++end;
+    } else if (line.startsWith('\'')) {
+        end = line.indexOf('\'', 1) + 1;
+    } else {
+        end = line.indexOf(' ');
+    }
+    if (line.mid(end, 4) != " -> ")
+        return {};
+    return {line.left(end), line.mid(end + 4)};
+}
+
+// K in "Renamed K of N files in ...", what a batch that stopped says at its end.
+int renamedCount(const QByteArray& output) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(u"Renamed (\\d+) of \\d+ files in "_s).match(QString::fromUtf8(output));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+void RenameCommandTest::init() {
+    m_root.emplace();
+    QVERIFY(m_root->isValid());
+    m_folder = m_root->path() + u"/album"_s;
+    QVERIFY(QDir().mkpath(m_folder));
+    // The same folder by a name that begins with a dash.
+    QVERIFY(QFile::link(m_folder, m_root->path() + u"/-album"_s));
+}
+
+// Names that are not UTF-8 are beyond QTemporaryDir.
+void RenameCommandTest::cleanup() {
+    testfiles::removeAll(m_folder);
+    m_root.reset();
+}
+
+QProcessEnvironment RenameCommandTest::environment() const {
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_STATE_HOME"_s, m_root->path() + u"/state"_s);
+    return environment;
+}
+
+QProcessEnvironment RenameCommandTest::slowRenames(int milliseconds, int signalAt) const {
+    QProcessEnvironment extra = environment();
+    extra.insert(u"LD_PRELOAD"_s, QStringLiteral(SLOW_RENAMES_LIBRARY));
+    // The sanitizers' runtime would otherwise insist on coming first.
+    extra.insert(u"ASAN_OPTIONS"_s,
+                 qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0"_s);
+    extra.insert(u"TOLVANE_TEST_SLOW_PREFIX"_s, u"slow-"_s);
+    extra.insert(u"TOLVANE_TEST_SLOW_MS"_s, QString::number(milliseconds));
+    extra.insert(u"TOLVANE_TEST_SIGNAL_AT"_s, QString::number(signalAt));
+    return extra;
+}
+
+programrun::Finished RenameCommandTest::run(const QStringList& arguments, const QString& directory,
+                                            Output output, const QProcessEnvironment& extra) const {
+    QProcessEnvironment all = environment();
+    all.insert(extra);
+    return programrun::run(Program, arguments, directory.isEmpty() ? m_folder : directory, all,
+                           output);
+}
+
+void RenameCommandTest::planAndBatch_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QStringList>("arguments"); // "<folder>" stands for the folder's path
+    QTest::addColumn<bool>("fromParent");       // run in the folder's parent, not in the folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");       // exactly; "<folder>" as above
+    QTest::addColumn<QString>("errors");       // a pattern
+    QTest::addColumn<QByteArrayList>("after"); // every entry afterwards; empty: as before
+
+    const QByteArrayList three{"a1", "a2", "a3"};
+    const QStringList ab{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s};
+    const QStringList dryRun = ab + QStringList{u"--dry-run"_s};
+    const QStringList yes = ab + QStringList{u"--yes"_s};
+    const QString taken = u"a file with that name already exists"_s;
+
+    QTest::newRow("dry-run") << QByteArrayList{"a1", "a2", ".a3", "c"} << dryRun << false << 0
+                             << u"a1 -> b1\na2 -> b2\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("dry-run-short")
+        << three << (ab + QStringList{u"-n"_s}) << false << 0 << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s
+        << u"^$"_s << QByteArrayList{};
+    QTest::newRow("dry-run-foreseen-stop")
+        << (three + QByteArrayList{"b2"}) << dryRun << false << 1
+        << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\n"_s.arg(taken)
+        << u"^tolvane: the batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: %1\\. "
+           u"1 file would be renamed before it\\.\n$"_s.arg(taken)
+        << QByteArrayList{};
+    QTest::newRow("first-occurrence")
+        << QByteArrayList{"aaa"} << (dryRun + QStringList{u"--first"_s}) << false << 0
+        << u"aaa -> baa\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("all-occurrences") << QByteArrayList{"aaa"} << dryRun << false << 0
+                                     << u"aaa -> bbb\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("empty-find-prefixes")
+        << QByteArrayList{"x", "y"}
+        << QStringList{u"--find"_s, QString(), u"--replace"_s, u"new-"_s, u"-n"_s} << false << 0
+        << u"x -> new-x\ny -> new-y\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("canonically-equivalent")
+        << QByteArrayList{"Cafe\xcc\x81 1", "Caf\xc3\xa9 2", "Cafe 3"}
+        << QStringList{u"--find"_s, u"Caf\u00e9"_s, u"--replace"_s, u"Bar"_s, u"-n"_s} << false << 0
+        << u"'Cafe\u0301 1' -> 'Bar 1'\n'Caf\u00e9 2' -> 'Bar 2'\n"_s << u"^$"_s
+        << QByteArrayList{};
+    QTest::newRow("empty-replace-removes")
+        << QByteArrayList{"x-old"} << QStringList{u"--find=-old"_s, u"--replace="_s, u"-n"_s}
+        << false << 0 << u"x-old -> x\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("find-text-begins-with-dash")
+        << QByteArrayList{"-x1", "y"}
+        << QStringList{u"--find=-x"_s, u"--replace"_s, u"z"_s, u"-n"_s} << false << 0
+        << u"'-x1' -> z1\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("not-allowed-new-name")
+        << QByteArrayList{"a1"} << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"/"_s, u"-n"_s}
+        << false << 1
+        << u"a1 -> /1  # stops here: not allowed: a name cannot contain \u201c/\u201d\n"_s
+        << u"^tolvane: the batch would stop at renaming"_s << QByteArrayList{};
+    QTest::newRow("folder-given") << three << (dryRun + QStringList{u"album"_s}) << true << 0
+                                  << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s << u"^$"_s
+                                  << QByteArrayList{};
+    QTest::newRow("folder-after-double-dash")
+        << three << (dryRun + QStringList{u"--"_s, u"-album"_s}) << true << 0
+        << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s << u"^$"_s << QByteArrayList{};
+    QTest::newRow("nothing-to-rename")
+        << QByteArrayList{"x"} << dryRun << false << 0
+        << u"No name in \u201c<folder>\u201d would change: there is nothing to rename.\n"_s
+        << u"^$"_s << QByteArrayList{};
+    QTest::newRow("empty-folder")
+        << QByteArrayList{} << yes << false << 0
+        << u"No name in \u201c<folder>\u201d would change: there is nothing to rename.\n"_s
+        << u"^$"_s << QByteArrayList{};
+    QTest::newRow("folder-is-a-file")
+        << three << (dryRun + QStringList{u"<folder>/a1"_s}) << false << 2 << QString()
+        << u"^tolvane: the folder \u201c<folder>/a1\u201d cannot be opened: a part of the path is "
+           u"not a folder\\.\n$"_s
+        << QByteArrayList{};
+    QTest::newRow("folder-missing")
+        << three << (yes + QStringList{u"missing"_s}) << false << 2 << QString()
+        << u"^tolvane: the folder \u201c<folder>/missing\u201d cannot be opened: "_s
+        << QByteArrayList{};
+    QTest::newRow("no-terminal-without-yes")
+        << three << ab << false << 2 << QString()
+        << u"^tolvane: nothing was renamed: there is no terminal to ask on\\. Add --yes to rename "
+           u"without asking, or --dry-run to see the plan only\\.\n$"_s
+        << QByteArrayList{};
+    QTest::newRow("dry-run-with-yes")
+        << three << (dryRun + QStringList{u"--yes"_s}) << false << 2 << QString()
+        << u"^tolvane: --dry-run and --yes cannot go together"_s << QByteArrayList{};
+    QTest::newRow("yes")
+        << three << yes << false << 0
+        << u"a1 -> b1\na2 -> b2\na3 -> b3\nRenamed 3 files in \u201c<folder>\u201d.\n"_s << u"^$"_s
+        << QByteArrayList{"b1", "b2", "b3"};
+    QTest::newRow("yes-foreseen-stop")
+        << (three + QByteArrayList{"b2"}) << yes << false << 1
+        << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\nRenamed 1 of 3 files in "
+           u"\u201c<folder>\u201d.\n"_s.arg(taken)
+        << u"^tolvane: the batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: %1\\. 1 "
+           u"file would be renamed before it\\.\ntolvane: \u201ca2\u201d could not be renamed to "
+           u"\u201cb2\u201d: %1\\.\n1 file renamed before it; 1 file not tried\\.\n$"_s.arg(taken)
+        << QByteArrayList{"a2", "a3", "b1", "b2"};
+}
+
+// Every case runs the real program once, with nothing to answer on its standard input.
+void RenameCommandTest::planAndBatch() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, fromParent);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QFETCH(QByteArrayList, after);
+    testfiles::writeFiles(m_folder, files);
+    const QByteArrayList before = testfiles::entries(m_folder);
+    arguments.replaceInStrings(u"<folder>"_s, m_folder);
+
+    const programrun::Finished finished = run(arguments, fromParent ? m_root->path() : QString());
+    QVERIFY2(finished.status == status, finished.errors.constData());
+    QCOMPARE(QString::fromUtf8(finished.output), QString(output).replace(u"<folder>"_s, m_folder));
+    errors.replace(u"<folder>"_s, QRegularExpression::escape(m_folder));
+    QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(finished.errors)).hasMatch(),
+             finished.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), after.isEmpty() ? before : after);
+}
+
+// Each name is printed so that the shell reads back its very bytes, however odd, and the terminal
+// gets no control character; then the batch renames exactly those files, and --undo gives every
+// one its exact name back.
+void RenameCommandTest::namesReadBackByShell() {
+    const QByteArrayList names{"X-plain.txt",
+                               "X with space",
+                               "X'quote",
+                               "X\"double",
+                               "X\ttab",
+                               "X\nnewline",
+                               "-X",
+                               "~X",
+                               "X$HOME",
+                               "X*",
+                               "X\\back",
+                               "X\x01"
+                               "A",
+                               "X\x7f",
+                               "X\xff\xfe",
+                               "X\xc3",
+                               "X\xc3\xa9t\xc3\xa9",
+                               "X\xe2\x80\x8b"
+                               "BEEF",
+                               "X\xe2\x80\xae"
+                               "evil",
+                               "X\xc2\xa0"
+                               "nbsp",
+                               "X -> arrow",
+                               "X#hash",
+                               "X;semi",
+                               "X!bang",
+                               "X`tick`",
+                               "X(paren)",
+                               "X{a,b}",
+                               "X\xc2\x85",
+                               "X\xf3\xa0\x81\x81",
+                               "X\x1b[31mred"};
+    testfiles::writeFiles(m_folder, names);
+    const programrun::Finished plan =
+        run({u"--find"_s, u"X"_s, u"--replace"_s, u"Y"_s, u"--dry-run"_s});
+    QVERIFY2(plan.status == 0, plan.errors.constData());
+    for (const char byte : plan.output)
+        QVERIFY2(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n', plan.output.constData());
+    QVERIFY(QString::fromUtf8(plan.output).toUtf8() == plan.output);
+
+    // Bash reads each name back and prints its bytes.
+    QByteArray script;
+    for (const QByteArray& line : plan.output.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const auto [oldWord, newWord] = planWords(line);
+        QVERIFY2(!oldWord.isEmpty(), line.constData());
+        script += "printf '%s\\0' " + oldWord + ' ' + newWord + '\n';
+    }
+    QProcess bash;
+    QProcessEnvironment utf8 = QProcessEnvironment::systemEnvironment();
+    utf8.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    bash.setProcessEnvironment(utf8);
+    bash.start(u"bash"_s, {u"-c"_s, QString::fromUtf8(script)});
+    QVERIFY(bash.waitForFinished());
+    QCOMPARE(bash.exitCode(), 0);
+    QByteArrayList read = bash.readAllStandardOutput().split('\0');
+    read.removeLast();
+    QCOMPARE(read.size(), names.size() * 2);
+    QByteArrayList oldNames;
+    for (qsizetype i = 0; i < read.size(); i += 2) {
+        oldNames << read[i];
+        QCOMPARE(read[i + 1], QByteArray(read[i]).replace('X', 'Y'));
+    }
+    QCOMPARE(sorted(oldNames), sorted(names));
+
+    const auto before = testfiles::snapshot(m_folder);
+    const programrun::Finished batch =
+        run({u"--find"_s, u"X"_s, u"--replace"_s, u"Y"_s, u"--yes"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    for (const QByteArray& name : names)
+        QCOMPARE(testfiles::readFile(m_folder, QByteArray(name).replace('X', 'Y')), name);
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QCOMPARE(testfiles::snapshot(m_folder), before);
+}
+
+// The JSON lines parse back: the plan, where it would stop, and after the batch what became of
+// each line; names that are not UTF-8 come with their bytes.
+void RenameCommandTest::jsonLines() {
+    testfiles::writeFiles(m_folder, {"a1", "a2\xff", "a3\t", "a4", "b3\t"});
+    const auto parse = [](const QByteArray& output) {
+        QList<QJsonObject> objects;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            if (error.error != QJsonParseError::NoError || !document.isObject())
+                qWarning("not a JSON object: %s", line.constData());
+            objects << document.object();
+        }
+        return objects;
+    };
+    const auto bytesOf = [](const QJsonObject& object, const QString& key) {
+        if (object.contains(key + u"_base64"_s))
+            return QByteArray::fromBase64(object[key + u"_base64"_s].toString().toLatin1());
+        return object[key].toString().toUtf8();
+    };
+    const QStringList arguments{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--json"_s};
+
+    const programrun::Finished plan = run(arguments + QStringList{u"--dry-run"_s});
+    QCOMPARE(plan.status, 1);
+    const QList<QJsonObject> planned = parse(plan.output);
+    QCOMPARE(planned.size(), 5);
+    const QByteArrayList oldNames{"a1", "a2\xff", "a3\t", "a4"};
+    const QStringList planStates{u"rename"_s, u"rename"_s, u"stop"_s, u"not-tried"_s};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(planned[i][u"type"_s].toString(), u"plan"_s);
+        QCOMPARE(planned[i][u"line"_s].toInt(), i + 1);
+        QCOMPARE(bytesOf(planned[i], u"old"_s), oldNames[i]);
+        QCOMPARE(bytesOf(planned[i], u"new"_s), QByteArray(oldNames[i]).replace('a', 'b'));
+        QCOMPARE(planned[i][u"state"_s].toString(), planStates[i]);
+    }
+    QCOMPARE(planned[1][u"old"_s].toString(), u"a2\uFFFD"_s);
+    QCOMPARE(planned[2][u"reason"_s].toString(), u"a file with that name already exists"_s);
+    const QJsonObject planEnd = planned[4];
+    QCOMPARE(planEnd[u"type"_s].toString(), u"plan-end"_s);
+    QCOMPARE(planEnd[u"folder"_s].toString(), m_folder);
+    QCOMPARE(planEnd[u"lines"_s].toInt(), 4);
+    QCOMPARE(planEnd[u"further"_s].toInt(), 0);
+    QCOMPARE(planEnd[u"stop_line"_s].toInt(), 3);
+
+    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
+    QCOMPARE(batch.status, 1);
+    const QList<QJsonObject> done = parse(batch.output);
+    QCOMPARE(done.size(), 10);
+    QCOMPARE(done.mid(0, 5), planned);
+    const QStringList batchStates{u"renamed"_s, u"renamed"_s, u"refused"_s, u"not-tried"_s};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(done[5 + i][u"type"_s].toString(), u"batch"_s);
+        QCOMPARE(bytesOf(done[5 + i], u"old"_s), oldNames[i]);
+        QCOMPARE(done[5 + i][u"state"_s].toString(), batchStates[i]);
+    }
+    const QJsonObject batchEnd = done[9];
+    QCOMPARE(batchEnd[u"type"_s].toString(), u"batch-end"_s);
+    QCOMPARE(batchEnd[u"planned"_s].toInt(), 4);
+    QCOMPARE(batchEnd[u"renamed"_s].toInt(), 2);
+    QCOMPARE(batchEnd[u"refused_line"_s].toInt(), 3);
+    QCOMPARE(batchEnd[u"not_tried"_s].toInt(), 1);
+    QCOMPARE(batchEnd[u"undoable"_s].toBool(), true);
+    QCOMPARE(batchEnd[u"reason"_s].toString(), u"a file with that name already exists"_s);
+    QVERIFY(!batchEnd.contains(u"disk"_s));
+    QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a3\t", "a4", "b1", "b2\xff", "b3\t"}));
+}
+
+// A plan holds 5000 lines; the command says how many more would change, and the same command
+// renames them afterwards.
+void RenameCommandTest::moreThanOnePlan() {
+    testfiles::writeFiles(m_folder, numberedNames("a", 5003));
+    const QStringList arguments{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s};
+    const QByteArray further = "# 3 files more would change as well; they are not in this batch. "
+                               "Once it is done, the same command renames them.\n";
+
+    const programrun::Finished plan = run(arguments + QStringList{u"-n"_s});
+    QCOMPARE(plan.status, 0);
+    QCOMPARE(plan.output.count('\n'), 5001);
+    QVERIFY(plan.output.startsWith("a0000 -> b0000\n"));
+    QVERIFY2(plan.output.endsWith("a4999 -> b4999\n" + further), plan.output.right(200).data());
+
+    const programrun::Finished first = run(arguments + QStringList{u"-y"_s});
+    QCOMPARE(first.status, 0);
+    QVERIFY(first.output.endsWith(further + "Renamed 5000 files in \xe2\x80\x9c" +
+                                  m_folder.toUtf8() + "\xe2\x80\x9d.\n"));
+    const programrun::Finished second = run(arguments + QStringList{u"-y"_s});
+    QCOMPARE(second.status, 0);
+    QVERIFY(second.output.startsWith("a5000 -> b5000\na5001 -> b5001\na5002 -> b5002\nRenamed 3"));
+    QCOMPARE(testfiles::entries(m_folder), numberedNames("b", 5003));
+}
+
+void RenameCommandTest::questionOnTerminal_data() {
+    QTest::addColumn<QByteArray>("answer"); // typed on the terminal
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("after");
+    const QByteArrayList renamed{"b1", "b2"};
+    const QByteArrayList kept{"a1", "a2"};
+    QTest::newRow("y") << QByteArray("y\r") << 0 << renamed;
+    QTest::newRow("yes") << QByteArray("YES\r") << 0 << renamed;
+    QTest::newRow("n") << QByteArray("n\r") << 1 << kept;
+    QTest::newRow("enter") << QByteArray("\r") << 1 << kept;
+    QTest::newRow("yes-with-more") << QByteArray("yes please\r") << 1 << kept;
+    QTest::newRow("ctrl-d") << QByteArray("\x04") << 1 << kept;
+    QTest::newRow("ctrl-c") << QByteArray("\x03") << 1 << kept;
+}
+
+// In a terminal the command asks before the batch; only a yes renames, and a batch not confirmed
+// leaves nothing in the journal.
+void RenameCommandTest::questionOnTerminal() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, after);
+    testfiles::writeFiles(m_folder, {"a1", "a2"});
+    programrun::TerminalRun terminal(Program, {u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s},
+                                     m_folder, environment());
+    QVERIFY2(terminal.waitFor("a1 -> b1\r\na2 -> b2\r\nOK to rename 2 files? [y/N] "),
+             terminal.screen().constData());
+    terminal.type(answer);
+    QCOMPARE(terminal.finish(), status);
+    QCOMPARE(testfiles::entries(m_folder), after);
+    if (status == 0) {
+        QVERIFY2(terminal.screen().contains("Renamed 2 files in"), terminal.screen().constData());
+    } else {
+        QVERIFY2(terminal.screen().contains("tolvane: nothing was renamed."),
+                 terminal.screen().constData());
+        const programrun::Finished undo = run({u"--undo"_s});
+        QCOMPARE(undo.output, QByteArray("There is no batch to undo.\n"));
+    }
+}
+
+// Another program takes a planned name while the question waits: the batch stops there without
+// replacing that file.
+void RenameCommandTest::nameTakenBeforeYes() {
+    testfiles::writeFiles(m_folder, {"a1", "a2", "a3"});
+    programrun::TerminalRun terminal(Program, {u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s},
+                                     m_folder, environment());
+    QVERIFY2(terminal.waitFor("OK to rename 3 files? [y/N] "), terminal.screen().constData());
+    testfiles::writeFile(m_folder, "b2", "another program's");
+    terminal.type("y\r");
+    QCOMPARE(terminal.finish(), 1);
+    QVERIFY2(terminal.screen().contains(
+                 "tolvane: \xe2\x80\x9c"
+                 "a2\xe2\x80\x9d could not be renamed to \xe2\x80\x9c"
+                 "b2\xe2\x80\x9d: a file with that name already exists.\r\n1 file renamed before "
+                 "it; 1 file not tried.\r\n"),
+             terminal.screen().constData());
+    QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a2", "a3", "b1", "b2"}));
+    QCOMPARE(testfiles::readFile(m_folder, "b2"), QByteArray("another program's"));
+    QCOMPARE(testfiles::readFile(m_folder, "b1"), QByteArray("a1"));
+}
+
+// Ctrl+C on the terminal while a slow batch shows its progress: the batch stops after the rename
+// in flight, says how far it got, and --undo gives exactly those files their names back.
+void RenameCommandTest::ctrlCDuringBatch() {
+    constexpr int Count = 300;
+    const QByteArrayList names = numberedNames("slow-", Count);
+    testfiles::writeFiles(m_folder, names);
+    const auto before = testfiles::snapshot(m_folder);
+    programrun::TerminalRun terminal(
+        Program, {u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, m_folder,
+        slowRenames(10));
+    QVERIFY2(terminal.waitFor("\rRenamed "), terminal.screen().constData());
+    QVERIFY2(terminal.waitFor(" of 300 files so far; Ctrl+C stops after the rename in progress."),
+             terminal.screen().constData());
+    terminal.type("\x03");
+    QCOMPARE(terminal.finish(), 1);
+    const int renamed = renamedCount(terminal.screen());
+    QVERIFY2(renamed > 0 && renamed < Count, terminal.screen().constData());
+    QVERIFY2(terminal.screen().contains(": stopped by you.\r\n"), terminal.screen().constData());
+    const QByteArrayList after = testfiles::entries(m_folder);
+    QCOMPARE(after.size(), Count);
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray name =
+            i < renamed ? QByteArray(names[i]).replace("slow-", "done-") : names[i];
+        QCOMPARE(testfiles::readFile(m_folder, name), names[i]);
+    }
+
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QVERIFY2(undo.output.startsWith("Gave " + QByteArray::number(renamed) + " files in"),
+             undo.output.constData());
+    QCOMPARE(testfiles::snapshot(m_folder), before);
+}
+
+// SIGINT while the third rename is in flight: that rename is made, the fourth is not tried, and
+// the journal's end says so, which --undo follows to the line. The batch runs long enough to show
+// its progress, but standard error is no terminal, so it holds only the end.
+void RenameCommandTest::signalDuringRename() {
+    const QByteArrayList names = numberedNames("slow-", 10);
+    testfiles::writeFiles(m_folder, names);
+    const programrun::Finished batch =
+        run({u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, {}, Output::Captured,
+            slowRenames(300, 3));
+    QCOMPARE(batch.status, 1);
+    QVERIFY2(batch.output.endsWith("Renamed 3 of 10 files in \xe2\x80\x9c" + m_folder.toUtf8() +
+                                   "\xe2\x80\x9d.\n"),
+             batch.output.constData());
+    QCOMPARE(batch.errors, QByteArray("tolvane: \xe2\x80\x9cslow-0003\xe2\x80\x9d could not be "
+                                      "renamed to \xe2\x80\x9c"
+                                      "done-0003\xe2\x80\x9d: stopped "
+                                      "by you.\n3 files renamed before it; 6 files not tried.\n"));
+    QCOMPARE(testfiles::entries(m_folder),
+             numberedNames("done-", 3) + numberedNames("slow-", 10).mid(3));
+
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.output.startsWith("Gave 3 files in"), undo.output.constData());
+    QCOMPARE(testfiles::entries(m_folder), names);
+}
+
+void RenameCommandTest::outputLost_data() {
+    QTest::addColumn<Output>("output");
+    QTest::addColumn<bool>("batch");
+    for (const bool batch : {false, true}) {
+        const char* what = batch ? "yes" : "dry-run";
+        QTest::addRow("%s-full-disk", what) << Output::FullDisk << batch;
+        QTest::addRow("%s-broken-pipe", what) << Output::BrokenPipe << batch;
+        QTest::addRow("%s-closed", what) << Output::Closed << batch;
+    }
+}
+
+// Where the plan cannot be written (a full disk, a pipe nobody reads, no standard output at all)
+// the exit status says so, and no batch runs blind.
+void RenameCommandTest::outputLost() {
+    QFETCH(Output, output);
+    QFETCH(bool, batch);
+    testfiles::writeFiles(m_folder, {"a1", "a2"});
+    const programrun::Finished finished =
+        run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, batch ? u"--yes"_s : u"--dry-run"_s}, {},
+            output);
+    QCOMPARE(finished.status, 1);
+    QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a1", "a2"}));
+    if (batch) {
+        QCOMPARE(finished.errors, QByteArray("tolvane: nothing was renamed: the plan could not be "
+                                             "written to standard output.\n"));
+        const programrun::Finished undo = run({u"--undo"_s});
+        QCOMPARE(undo.output, QByteArray("There is no batch to undo.\n"));
+    }
+}
+
+QTEST_GUILESS_MAIN(RenameCommandTest)
+#include "tst_RenameCommand.moc"
