@@ -2,13 +2,13 @@
 
 #include <QLabel>
 
-// A label that reports a click of the left mouse button. Like every label it takes no focus, so
-// only the mouse reaches it.
+// A label that reports a click of the left mouse button. Like every label it takes no focus; a
+// screen reader sees it as a button it can press.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
 
 Q_SIGNALS:
     void clicked();

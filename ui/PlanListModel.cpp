@@ -41,6 +41,7 @@ QVariant PlanListModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         return refused ? WarningText : DimmedText;
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
         return predictionToolTip(prediction, slot);
     default:
         return {};

@@ -7,7 +7,8 @@ class RenameSession;
 // One side of the plan as a list: the present names or the new names, line k for entry k.
 // It reads the session's plan in place, so a plan of thousands of entries costs no copies. The
 // line where the batch would stop is drawn as a warning and the lines after it dimmed, each with
-// a tooltip that says why; the texts stay as they are.
+// a tooltip that says why, which a screen reader reads as the line's description; the texts stay
+// as they are.
 class PlanListModel : public QAbstractListModel {
     Q_OBJECT
 

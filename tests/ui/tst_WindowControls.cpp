@@ -28,6 +28,7 @@ private Q_SLOTS:
     void helpKeys();
     void accessibleNames_data();
     void accessibleNames();
+    void helpPressedWithoutMouse();
     void folderViewIndentsByDrawing();
     void nameListsScrollTogether_data();
     void nameListsScrollTogether();
@@ -272,6 +273,21 @@ void WindowControlsTest::accessibleNames() {
         QAccessible::queryAccessibleInterface(driver.control(control.constData()));
     QVERIFY(reader);
     QCOMPARE(reader->text(QAccessible::Name), name);
+}
+
+// A screen reader reads HELP as a button and can press it, as the mouse does.
+void WindowControlsTest::helpPressedWithoutMouse() {
+    WindowDriver driver;
+    driver.show();
+    QAccessibleInterface* reader =
+        QAccessible::queryAccessibleInterface(driver.control("HelpButton"));
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::Button);
+    QAccessibleActionInterface* actions = reader->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(driver.control("HelpList")->isVisible());
 }
 
 // The folder view draws each line's depth, so its text is the folder's name alone: typing finds

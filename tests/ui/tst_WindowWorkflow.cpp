@@ -4,6 +4,7 @@
 #include "tests/ui/WindowTestEnvironment.h"
 #include "ui/DriveList.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -348,6 +349,15 @@ void WindowWorkflowTest::predictedRefusalMarked() {
         QVERIFY(line(2, Qt::ToolTipRole) != line(1, Qt::ToolTipRole));
         QVERIFY(line(2, Qt::ForegroundRole).value<QColor>() !=
                 line(1, Qt::ForegroundRole).value<QColor>());
+
+        // A screen reader reads each reason as its line's description.
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(driver.control(list))->tableInterface();
+        QVERIFY(table);
+        for (int row : {0, 1, 2}) {
+            QCOMPARE(table->cellAt(row, 0)->text(QAccessible::Description),
+                     line(row, Qt::ToolTipRole).toString());
+        }
     }
     // The texts and the batch are as they would be without the prediction; the confirmation
     // names the stop after its prompt.
