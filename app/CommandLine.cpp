@@ -147,9 +147,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("undo"),
         QStringLiteral("Give the files of the last batch their names back, without a window, and "
                        "exit."));
+    const QCommandLineOption undoInWindow(
+        QStringLiteral("undo-in-window"),
+        QStringLiteral("The same, but ask first and tell the result in boxes, as the desktop "
+                       "menu's Undo Last Batch does."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(undo);
+    parser.addOption(undoInWindow);
     const RenameOptions renameOptions;
     renameOptions.addTo(parser);
     addQtOptions(parser);
@@ -170,13 +175,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (const std::optional<QString> misuse = renameOptions.misuse(parser))
         return refuse(*misuse);
     const bool renaming = parser.isSet(renameOptions.find);
-    if (renaming && parser.isSet(undo))
+    const bool undoing = parser.isSet(undo) || parser.isSet(undoInWindow);
+    if (renaming && undoing)
         return refuse(undoWithFindText());
-    if (parser.isSet(undo)) {
+    if (undoing) {
         if (!folders.isEmpty())
             return refuse(QStringLiteral("--undo takes no FOLDER: it undoes the last batch, "
                                          "wherever that was."));
-        return answer(CommandLine::Action::Undo);
+        if (parser.isSet(undo) && parser.isSet(undoInWindow))
+            return refuse(bothUndosText());
+        return answer(parser.isSet(undo) ? CommandLine::Action::Undo
+                                         : CommandLine::Action::UndoInWindow);
     }
     if (folders.size() > 1)
         return refuse(
@@ -219,6 +228,7 @@ int printAnswer(const CommandLine& commandLine) {
 std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandLine::Action::OpenWindow:
+    case CommandLine::Action::UndoInWindow:
         return std::nullopt;
     case CommandLine::Action::Undo:
         return undoWithoutWindow(UndoJournal::ofUser());

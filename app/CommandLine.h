@@ -27,12 +27,13 @@ struct RenameRequest {
 // no display, so the answers that need no window are given before any is made.
 struct CommandLine {
     enum class Action {
-        OpenWindow,  // start the window, on `folder` when one was given
-        ShowHelp,    // print `text` on standard output and end
-        ShowVersion, // print `text` on standard output and end
-        Refuse,      // print `text` on standard error and end: the command line is wrong
-        Undo,        // give the files of the newest batch their names back, without a window
-        Rename,      // plan and carry out `rename` without a window
+        OpenWindow,   // start the window, on `folder` when one was given
+        ShowHelp,     // print `text` on standard output and end
+        ShowVersion,  // print `text` on standard output and end
+        Refuse,       // print `text` on standard error and end: the command line is wrong
+        Undo,         // give the files of the newest batch their names back, without a window
+        UndoInWindow, // the same, asking first and telling the result in boxes
+        Rename,       // plan and carry out `rename` without a window
     };
 
     Action action = Action::OpenWindow;

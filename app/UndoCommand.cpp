@@ -1,46 +1,64 @@
 #include "app/UndoCommand.h"
 
 #include "app/TerminalOutput.h"
+#include "app/UndoConversation.h"
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
-#include "messages/UndoMessages.h"
 
 namespace {
 
 constexpr int ExitRefused = 1;
 
-int exitStatus(const TerminalOutput& output, int status) {
-    return output.allWritten() ? status : ExitRefused;
-}
+// The terminal's side: the command was the request, news goes to standard output, reasons to
+// standard error.
+class TerminalConversation : public UndoConversation {
+public:
+    bool confirm(const QString& /*question*/) override { return true; }
+    void tell(const QString& text) override { m_output.line(text); }
+    void warn(const QString& text) override { m_output.error(text); }
+    void undone(const QString& done, const QString& refusal) override {
+        m_output.line(done);
+        if (!refusal.isEmpty())
+            m_output.error(refusal);
+    }
+
+    bool allWritten() const { return m_output.allWritten(); }
+
+private:
+    TerminalOutput m_output;
+};
 
 } // namespace
 
-int undoWithoutWindow(const UndoJournal& journal) {
-    TerminalOutput output;
+int undoLastBatch(const UndoJournal& journal, UndoConversation& conversation, UndoKey key) {
     const std::vector<InterruptedBatch> interrupted = settleInterruptedBatches(journal);
     if (!interrupted.empty())
-        output.line(interruptedBatchesText(interrupted, UndoKey::Command));
+        conversation.tell(interruptedBatchesText(interrupted, key));
 
     const Result<std::optional<UndoOffer>> found = findBatchToUndo(journal);
     if (!found.ok()) {
-        output.error(undoFailureText(found.error()));
+        conversation.warn(undoFailureText(found.error()));
         return ExitRefused;
     }
     if (!found.value()) {
-        output.line(nothingToUndoText());
-        return exitStatus(output, 0);
+        conversation.tell(nothingToUndoText());
+        return 0;
     }
     const UndoOffer& offer = *found.value();
+    if (!conversation.confirm(undoConfirmationText(offer)))
+        return 0;
     const Result<BatchReport> undone = undoBatch(journal, offer);
     if (!undone.ok()) {
-        output.error(undoFailureText(undone.error()));
+        conversation.warn(undoFailureText(undone.error()));
         return ExitRefused;
     }
     const BatchReport& report = undone.value();
-    output.line(undoneText(offer, report));
-    if (report.refusal) {
-        output.error(undoRefusalText(report, UndoKey::Command));
-        return ExitRefused;
-    }
-    return exitStatus(output, 0);
+    conversation.undone(undoneText(offer, report), undoRefusalText(report, key));
+    return report.refusal ? ExitRefused : 0;
+}
+
+int undoWithoutWindow(const UndoJournal& journal) {
+    TerminalConversation terminal;
+    const int status = undoLastBatch(journal, terminal, UndoKey::Command);
+    return terminal.allWritten() ? status : ExitRefused;
 }

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/NoDisplayGuard.h"
+#include "app/WindowUndo.h"
+#include "engine/undo/UndoJournal.h"
 #include "ui/Appearance.h"
 #include "ui/MainWindow.h"
 
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     displayGuard.release();
     applyAppearance();
+    if (commandLine.action == CommandLine::Action::UndoInWindow)
+        return undoInWindow(UndoJournal::ofUser());
     MainWindow window(commandLine.folder);
     window.show();
     return QApplication::exec();

@@ -15,6 +15,8 @@ QString keyText(UndoKey key) {
         return QStringLiteral("Ctrl+Z");
     case UndoKey::Command:
         return QStringLiteral("tolvane --undo");
+    case UndoKey::DesktopAction:
+        return QStringLiteral("\u201cUndo Last Batch\u201d");
     }
     return {};
 }

@@ -12,8 +12,8 @@ struct InterruptedBatch;
 struct UndoOffer;
 
 // How the user asks for an undo where the message is read: Ctrl+Z in the window, the command in
-// a terminal.
-enum class UndoKey { CtrlZ, Command };
+// a terminal, the desktop menu's action in the boxes that action shows.
+enum class UndoKey { CtrlZ, Command, DesktopAction };
 
 // Whether to give the files of the newest batch their names back: how many, in which folder,
 // and when that batch was.

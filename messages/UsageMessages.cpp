@@ -32,6 +32,11 @@ QString undoWithFindText() {
                           "nothing else.");
 }
 
+QString bothUndosText() {
+    return QStringLiteral("--undo and --undo-in-window cannot go together: both undo the last "
+                          "batch, one in a terminal, the other in boxes.");
+}
+
 QString windowNotStartedText(const QString& program, const Failure& why) {
     return QStringLiteral("The window cannot be started: its program %1 cannot be run: %2.")
         .arg(quotedPath(program), failureText(why));

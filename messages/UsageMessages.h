@@ -19,6 +19,8 @@ QString optionNeedsFindText(const QString& option);
 QString optionGivenTwiceText(const QString& option);
 QString dryRunWithYesText();
 QString undoWithFindText();
+// --undo and --undo-in-window together.
+QString bothUndosText();
 
 // The window's program could not be started, and why.
 QString windowNotStartedText(const QString& program, const Failure& why);

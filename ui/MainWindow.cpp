@@ -285,6 +285,8 @@ void MainWindow::UndoLastBatch() {
         MessageBox::warn(this, undoFailureText(executed.undone.error()));
     else if (executed.undone.value().refusal)
         MessageBox::warn(this, undoRefusalText(executed.undone.value(), UndoKey::CtrlZ));
+    else
+        MessageBox::tell(this, undoneText(*found.value(), executed.undone.value()));
     if (!executed.relisted.ok())
         reportFolderFailure(m_session.files().path(), executed.relisted.error());
 }

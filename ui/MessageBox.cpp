@@ -25,11 +25,21 @@ MessageBox::Answer MessageBox::confirm(QWidget* parent, const QString& text) {
 }
 
 void MessageBox::warn(QWidget* parent, const QString& text) {
+    inform(parent, Kind::Warning, text);
+}
+
+void MessageBox::tell(QWidget* parent, const QString& text) {
+    inform(parent, Kind::Information, text);
+}
+
+void MessageBox::inform(QWidget* parent, Kind kind, const QString& text) {
     if (s_answeringForTests) {
-        s_shown.append({Kind::Warning, text});
+        s_shown.append({kind, text});
         return;
     }
-    QMessageBox box(QMessageBox::Warning, Caption, text, QMessageBox::Ok, parent);
+    const QMessageBox::Icon icon =
+        kind == Kind::Warning ? QMessageBox::Warning : QMessageBox::Information;
+    QMessageBox box(icon, Caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -12,7 +12,7 @@ class QWidget;
 class MessageBox {
 public:
     enum class Answer { Ok, Cancel };
-    enum class Kind { Question, Warning };
+    enum class Kind { Question, Warning, Information };
     // A box as a test saw it.
     struct Shown {
         Kind kind;
@@ -23,6 +23,8 @@ public:
     static Answer confirm(QWidget* parent, const QString& text);
     // A warning with an OK button.
     static void warn(QWidget* parent, const QString& text);
+    // News with an OK button.
+    static void tell(QWidget* parent, const QString& text);
 
     // From now on, boxes are not shown but recorded; confirmations take the queued answers in
     // order (Cancel when none is left). Call once in a test's set-up.
@@ -33,6 +35,9 @@ public:
     static QStringList takeShownTexts();
 
 private:
+    // A box with an OK button alone.
+    static void inform(QWidget* parent, Kind kind, const QString& text);
+
     static inline bool s_answeringForTests = false;
     static inline std::deque<Answer> s_answers;
     static inline QList<Shown> s_shown;

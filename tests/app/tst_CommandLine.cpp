@@ -83,6 +83,11 @@ void CommandLineTest::parse_data() {
         << QStringList{u"--undo"_s, u"photos"_s} << Action::Refuse << QString()
         << usageError.arg(
                u"--undo takes no FOLDER: it undoes the last batch, wherever that was\\."_s);
+    QTest::newRow("undo-in-window")
+        << QStringList{u"--undo-in-window"_s} << Action::UndoInWindow << QString() << u"^$"_s;
+    QTest::newRow("both-undos") << QStringList{u"--undo"_s, u"--undo-in-window"_s} << Action::Refuse
+                                << QString()
+                                << usageError.arg(u"--undo and --undo-in-window cannot .*"_s);
     QTest::newRow("unknown-option") << QStringList{u"--undo-all"_s, u"photos"_s} << Action::Refuse
                                     << QString() << usageError.arg(u"Unknown option 'undo-all'."_s);
     QTest::newRow("unknown-short-options") << QStringList{u"-hv"_s} << Action::Refuse << QString()

@@ -45,7 +45,7 @@ check() {
     done
 }
 
-check "--dry-run|--find|--first|--help|--json|--replace|--undo|--version|--yes|" tolvane -
+check "--dry-run|--find|--first|--help|--json|--replace|--undo-in-window|--undo|--version|--yes|" tolvane -
 check "--first|--json|--replace|" tolvane --find a --dry-run -
 check "--dry-run|--first|--json|--yes|" tolvane --find a --replace b -
 check "--dry-run|" tolvane --find a --replace b --d

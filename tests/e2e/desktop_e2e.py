@@ -277,6 +277,16 @@ def file_manager_command(entry, code, binary, folder):
     return [binary] + [str(folder) if word == code else word for word in command[1:]]
 
 
+def desktop_action_command(action):
+    """The command of one of the desktop entry's actions."""
+    lines = (PACKAGING / "tolvane.desktop").read_text().splitlines()
+    section = lines[lines.index(f"[Desktop Action {action}]"):]
+    command = shlex.split(next(line for line in section if line.startswith("Exec="))[len("Exec="):])
+    if command[0] != "tolvane":
+        raise Failure(f"the action {action} runs {command[0]}, not tolvane")
+    return command
+
+
 def rename_and_wait(app, folder, find, replace):
     """Renames <find>.txt to <replace>.txt through the window and waits to see it in `folder`,
     which proves that the window shows that folder."""
@@ -313,6 +323,9 @@ def scenario(app, scratch):
     app.key("Return")
     expect_files(work, {"IMG_001.jpg": b"IMG_001.jpg", "IMG_002.jpg": b"IMG_002.jpg",
                         "notes.txt": b"notes.txt"}, "the photos' names given back")
+    print("a box says so")
+    app.wait_for_box()
+    app.key("Return")
     app.wait_for_no_box()
 
     print("the plan was kept: OK renames again")
@@ -388,6 +401,16 @@ def scenario(app, scratch):
     app.close_by_frame()
     if saved_directory(home) != str(work):
         raise Failure(f"expected Source={work} still; saw {saved_directory(home)}")
+
+    print("the desktop menu's Undo Last Batch asks in a box, gives the names back, says so")
+    app.start(elsewhere, *desktop_action_command("undo-last-batch")[1:])
+    app.key("Return")
+    expect_files(given, {"trip.txt": b"trip.txt"}, "the name given back")
+    wait_for(lambda: len(app.windows()) == 1, "the box that tells the result",
+             lambda: f"windows {app.windows()}")
+    app.xdotool("windowfocus", "--sync", app.windows()[0])
+    app.key("Return")
+    app.wait_for_end()
 
 
 def main():

@@ -188,6 +188,11 @@ void MessagesTest::texts_data() {
         u"\u201cb1\u201d could not get its name \u201ca1\u201d back: a file with that name already "
         u"exists.\n1 file got its name back; 1 file kept its new name. Once the cause is gone, "
         u"tolvane --undo goes on from there."_s);
+    row("undo-refusal-desktop",
+        undoRefusalText(stoppedAt(2, 1, u"b1"_s, u"a1"_s, Taken), UndoKey::DesktopAction),
+        u"\u201cb1\u201d could not get its name \u201ca1\u201d back: a file with that name already "
+        u"exists.\n1 file got its name back; 1 file kept its new name. Once the cause is gone, "
+        u"\u201cUndo Last Batch\u201d goes on from there."_s);
     row("undo-failed",
         undoFailureText({FailureKind::JournalIncomplete, 0, u"/state/Tolvane/00000001.batch"_s}),
         u"Nothing was renamed: the undo journal file \u201c/state/Tolvane/00000001.batch\u201d is "
@@ -295,6 +300,9 @@ void MessagesTest::texts_data() {
         u"--dry-run and --yes cannot go together: a dry run renames nothing."_s);
     row("usage-undo-with-find", undoWithFindText(),
         u"--undo cannot go with --find: it undoes the last batch, and renames nothing else."_s);
+    row("usage-both-undos", bothUndosText(),
+        u"--undo and --undo-in-window cannot go together: both undo the last batch, one in a "
+        u"terminal, the other in boxes."_s);
     row("window-not-started",
         windowNotStartedText(u"/usr/libexec/tolvane/tolvane-window"_s,
                              {FailureKind::NoLongerExists, ENOENT, {}}),

@@ -49,7 +49,7 @@ for file in usr/bin/tolvane usr/libexec/tolvane/tolvane-window \
 done
 desktop-file-validate "$root/usr/share/applications/tolvane.desktop" ||
     fail "the desktop entry does not validate"
-grep -qx 'Exec=tolvane --undo' "$root/usr/share/applications/tolvane.desktop" ||
+grep -qx 'Exec=tolvane --undo-in-window' "$root/usr/share/applications/tolvane.desktop" ||
     fail "the desktop entry has no action that undoes the last batch"
 python3 "$source_dir/tests/packaging/check_file_managers.py" "$root" "$scratch/file-managers" ||
     fail "the file managers' entries"

@@ -1,4 +1,6 @@
+#include "app/WindowUndo.h"
 #include "engine/undo/UndoJournal.h"
+#include "messages/UndoMessages.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
 #include "tests/ui/WindowDriver.h"
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void damagedJournal();
     void batchCutShortToldAtStart();
     void batchCutShortBeyondTelling();
+    void desktopUndoAsksAndTells();
 
 private:
     QString work() const { return m_environment.work(); }
@@ -59,10 +62,12 @@ void WindowUndoTest::undoAfterOk() {
 
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo();
-    // One question, with the count of the files that get their names back.
+    // One question, with the count of the files that get their names back, and a box that says
+    // they got them.
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
-    QCOMPARE(kindsOf(shown), QList{Box::Question});
+    QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Information}));
     QVERIFY2(shown[0].text.startsWith(u"OK to give 2 files in"_s), qPrintable(shown[0].text));
+    QVERIFY2(shown[1].text.startsWith(u"Gave 2 files in"_s), qPrintable(shown[1].text));
     QCOMPARE(testfiles::snapshot(work()),
              (Contents{{"a1", "a1"}, {"a2", "a2"}, {"notes", "notes"}}));
     // The file view shows the names given back; the plan is not rebuilt.
@@ -84,7 +89,7 @@ void WindowUndoTest::undoDeclined() {
     // Still there to undo.
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo("OldListBox");
-    QCOMPARE(kindsOf(MessageBox::takeShown()), QList{Box::Question});
+    QCOMPARE(kindsOf(MessageBox::takeShown()), (QList{Box::Question, Box::Information}));
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"a1"});
 }
 
@@ -254,6 +259,40 @@ void WindowUndoTest::batchCutShortBeyondTelling() {
     QCOMPARE(kindsOf(atUndo), QList{Box::Warning});
     QVERIFY2(atUndo[0].text.contains(reason), qPrintable(atUndo[0].text));
     QCOMPARE(testfiles::snapshot(work()), atStart);
+}
+
+// The desktop menu's undo, with no window: the same question as Ctrl+Z, then a box that tells
+// the result; the batch cut short is told first; declined, nothing is renamed.
+void WindowUndoTest::desktopUndoAsksAndTells() {
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    {
+        WindowDriver driver;
+        driver.rename(u"a"_s, u"b"_s);
+    }
+    testfiles::writeFiles(work(), {"c1", "c2"});
+    testjournal::cutShortBatch(journal(), work(), u"c"_s, u"d"_s, 1);
+    MessageBox::takeShown();
+
+    MessageBox::answerNextWith(MessageBox::Answer::Cancel);
+    QCOMPARE(undoInWindow(journal()), 0);
+    QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), (QList{Box::Information, Box::Question}));
+    QVERIFY2(shown[0].text.contains(u"\u201cUndo Last Batch\u201d gives it its name back"_s),
+             qPrintable(shown[0].text));
+    QVERIFY2(shown[1].text.startsWith(u"OK to give 1 file in"_s), qPrintable(shown[1].text));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "b2", "c2", "d1"}));
+
+    for (const QByteArrayList& after :
+         {QByteArrayList{"b1", "b2", "c1", "c2"}, QByteArrayList{"a1", "a2", "c1", "c2"}}) {
+        MessageBox::answerNextWith(MessageBox::Answer::Ok);
+        QCOMPARE(undoInWindow(journal()), 0);
+        shown = MessageBox::takeShown();
+        QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Information}));
+        QVERIFY2(shown[1].text.startsWith(u"Gave "_s), qPrintable(shown[1].text));
+        QCOMPARE(testfiles::entries(work()), after);
+    }
+    QCOMPARE(undoInWindow(journal()), 0);
+    QCOMPARE(MessageBox::takeShown().value(0).text, nothingToUndoText());
 }
 
 QTEST_MAIN(WindowUndoTest)
