@@ -26,7 +26,7 @@ private Q_SLOTS:
 static QStringList names(const FileList& files) {
     QStringList result;
     for (const ListedName& item : files.items())
-        result << item.name;
+        result << item.name.toString();
     return result;
 }
 
