@@ -8,15 +8,18 @@
 namespace {
 
 // Writes the name as shown at `out` and returns the end of what it wrote. Most names are ASCII,
-// which decodes one code unit a byte, exactly, with no text of its own.
+// which is widened a byte to a code unit, exactly, with no text of its own.
 QChar* appendDecodedName(QChar* out, QByteArrayView native, bool* exact) {
-    const bool ascii = std::all_of(native.begin(), native.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        *exact = true;
-        return std::transform(native.begin(), native.end(), out,
-                              [](char c) { return QChar(static_cast<char16_t>(c)); });
+    unsigned char bitsSeen = 0;
+    QChar* end = out;
+    for (const char c : native) {
+        const auto byte = static_cast<unsigned char>(c);
+        bitsSeen |= byte;
+        *end++ = QChar(static_cast<char16_t>(byte));
     }
+    *exact = true;
+    if (bitsSeen < 0x80)
+        return end;
     const QString decoded = decodeFileName(native, exact);
     Q_ASSERT(decoded.size() <= native.size());
     return std::copy(decoded.cbegin(), decoded.cend(), out);
@@ -102,6 +105,10 @@ const DirectoryNames& FileList::directoryNames() {
 
 DirectoryNames FileList::directoryNamesAmong(const std::vector<QByteArray>& names) const {
     DirectoryNames wanted(m_comparison);
+    qsizetype bytes = 0;
+    for (const QByteArray& name : names)
+        bytes += name.size();
+    wanted.reserve(static_cast<qsizetype>(names.size()), bytes);
     for (const QByteArray& name : names)
         wanted.insert(name);
     DirectoryNames found(m_comparison);

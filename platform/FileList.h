@@ -21,7 +21,9 @@ struct ListedName {
     QByteArrayView rawName; // null unless `name` does not encode back to the name on disk
 
     bool decodesExactly() const { return rawName.isNull(); }
-    QByteArray nativeName() const { return rawName.isNull() ? name.toUtf8() : rawName.toByteArray(); }
+    QByteArray nativeName() const {
+        return rawName.isNull() ? name.toUtf8() : rawName.toByteArray();
+    }
 };
 
 // The order of a list: the natural order the file view shows, or the order the folder gives its
@@ -81,7 +83,7 @@ private:
     NameComparison m_comparison = NameComparison::Exact;
     QString m_text; // every name shown, decoded, one after the other: the items' names
     std::vector<ListedName> m_items; // their raw names point into m_listing
-    DirectoryListing m_listing; // every entry as read, in directory order
+    DirectoryListing m_listing;      // every entry as read, in directory order
     quint64 m_generation = 0;
     DirectoryNames m_names;
     quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none
