@@ -6,6 +6,8 @@
 BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory) {
     QSet<QByteArray> renamedAway;      // names of the directory an earlier entry freed
     QHash<QByteArray, qsizetype> made; // names an earlier entry gave, and which entry
+    renamedAway.reserve(plan.entryCount());
+    made.reserve(plan.entryCount());
     qsizetype slot = 0;
     for (const PlanEntry& entry : plan.entries()) {
         ++slot;

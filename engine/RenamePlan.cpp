@@ -66,7 +66,7 @@ QString RenamePlan::NewPaths(qsizetype slot) const {
 
 PlanEntry RenamePlan::makeEntry(const ListedName& file, QString newName, const QString& find,
                                 const QString& replace, MatchMode mode) const {
-    PlanEntry entry{file.name, std::move(newName), file.nativeName(), {}, {}};
+    PlanEntry entry{file.name.toString(), std::move(newName), file.nativeName(), {}, {}};
     entry.notAllowed = whyNameNotAllowed(entry.newName);
     if (entry.notAllowed)
         return entry;

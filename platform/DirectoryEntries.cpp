@@ -1,5 +1,6 @@
 #include "platform/DirectoryEntries.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -60,6 +61,11 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
     // The copy shares the read position with every other copy of the descriptor.
     ::rewinddir(dir.get());
     DirectoryListing listing;
+    // The folder's size on disk bounds its names on most file systems: room for them at once
+    // spares the block its copies as it grows. Only what is written is ever touched.
+    constexpr off_t LargestReservation = off_t{64} << 20;
+    if (struct stat status{}; ::fstat(fd, &status) == 0 && status.st_size > 0)
+        listing.m_names.reserve(std::min(status.st_size, LargestReservation));
     std::vector<bool> shown; // one bit an entry: a folder of a hundred thousand costs little
     for (;;) {
         errno = 0;

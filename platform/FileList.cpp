@@ -5,6 +5,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// Writes the name as shown at `out` and returns the end of what it wrote. Most names are ASCII,
+// which is widened a byte to a code unit, exactly, with no text of its own.
+QChar* appendDecodedName(QChar* out, QByteArrayView native, bool* exact) {
+    unsigned char bitsSeen = 0;
+    QChar* end = out;
+    for (const char c : native) {
+        const auto byte = static_cast<unsigned char>(c);
+        bitsSeen |= byte;
+        *end++ = QChar(static_cast<char16_t>(byte));
+    }
+    *exact = true;
+    if (bitsSeen < 0x80)
+        return end;
+    const QString decoded = decodeFileName(native, exact);
+    Q_ASSERT(decoded.size() <= native.size());
+    return std::copy(decoded.cbegin(), decoded.cend(), out);
+}
+
+} // namespace
+
 Status FileList::setPath(const QString& path) {
     Result<DirectoryHandle> opened = DirectoryHandle::open(path);
     if (!opened.ok())
@@ -33,19 +55,29 @@ Status FileList::setPath(const QString& path) {
 void FileList::takeListing(DirectoryListing listing) {
     m_listing = std::move(listing);
     ++m_generation;
+    size_t shown = 0;
+    qsizetype bytes = 0;
+    for (const DirectoryEntry& entry : m_listing.entries()) {
+        if (entry.shown) {
+            ++shown;
+            bytes += entry.name.size();
+        }
+    }
+    // UTF-8 never decodes to more code units than it has bytes, so the block is never
+    // reallocated while the items are made and their views stay valid.
+    QString text(bytes, Qt::Uninitialized);
+    QChar* end = text.data();
     m_items.clear();
-    m_items.reserve(static_cast<size_t>(
-        std::count_if(m_listing.entries().cbegin(), m_listing.entries().cend(),
-                      [](const DirectoryEntry& entry) { return entry.shown; })));
+    m_items.reserve(shown);
     for (const DirectoryEntry& entry : m_listing.entries()) {
         if (!entry.shown)
             continue;
+        const QChar* start = end;
         bool exact = true;
-        ListedName item{decodeFileName(entry.name, &exact), {}};
-        if (!exact)
-            item.rawName = entry.name.toByteArray();
-        m_items.push_back(std::move(item));
+        end = appendDecodedName(end, entry.name, &exact);
+        m_items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name});
     }
+    m_text = std::move(text);
     if (m_order == ListOrder::Natural)
         std::sort(m_items.begin(), m_items.end(), listedBefore);
 }
@@ -53,7 +85,7 @@ void FileList::takeListing(DirectoryListing listing) {
 bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
     if (const int order = naturalCompare(a.name, b.name))
         return order < 0;
-    return a.rawName < b.rawName;
+    return a.rawName.compare(b.rawName) < 0;
 }
 
 const DirectoryNames& FileList::directoryNames() {
@@ -73,6 +105,10 @@ const DirectoryNames& FileList::directoryNames() {
 
 DirectoryNames FileList::directoryNamesAmong(const std::vector<QByteArray>& names) const {
     DirectoryNames wanted(m_comparison);
+    qsizetype bytes = 0;
+    for (const QByteArray& name : names)
+        bytes += name.size();
+    wanted.reserve(static_cast<qsizetype>(names.size()), bytes);
     for (const QByteArray& name : names)
         wanted.insert(name);
     DirectoryNames found(m_comparison);

@@ -8,18 +8,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <vector>
 
 // One listed file: the name as shown, and the exact bytes it bears on disk where those are not
-// simply the UTF-8 of the shown name. A folder of a hundred thousand files costs one text per
-// name and no more: the bytes of the few names a plan takes are encoded when it takes them.
+// simply the UTF-8 of the shown name. The name is a view: a list keeps every name it shows in one
+// block of text, so a folder of a hundred thousand files costs no allocation per name; the bytes
+// of the few names a plan takes are encoded when it takes them.
 struct ListedName {
-    QString name;
-    QByteArray rawName; // null unless `name` does not encode back to the name on disk
+    QStringView name;
+    QByteArrayView rawName; // null unless `name` does not encode back to the name on disk
 
     bool decodesExactly() const { return rawName.isNull(); }
-    QByteArray nativeName() const { return rawName.isNull() ? name.toUtf8() : rawName; }
+    QByteArray nativeName() const {
+        return rawName.isNull() ? name.toUtf8() : rawName.toByteArray();
+    }
 };
 
 // The order of a list: the natural order the file view shows, or the order the folder gives its
@@ -77,8 +81,9 @@ private:
     std::shared_ptr<const DirectoryHandle> m_folder;
     FileSystemRules m_rules;
     NameComparison m_comparison = NameComparison::Exact;
-    std::vector<ListedName> m_items;
-    DirectoryListing m_listing; // every entry as read, in directory order
+    QString m_text; // every name shown, decoded, one after the other: the items' names
+    std::vector<ListedName> m_items; // their raw names point into m_listing
+    DirectoryListing m_listing;      // every entry as read, in directory order
     quint64 m_generation = 0;
     DirectoryNames m_names;
     quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none

@@ -1,5 +1,7 @@
 #include "platform/NaturalOrder.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isDigit(char16_t c) {
@@ -43,8 +45,16 @@ int compareNumbers(QStringView a, qsizetype& i, QStringView b, qsizetype& j) {
 // Compares by tokens: a digit run ranks as the character '0' against other characters and by
 // its value against another digit run; other characters compare case-folded.
 int compareNatural(QStringView a, QStringView b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
+    // Names of one folder often share a long beginning, which compares equal: the comparison
+    // starts after it, at the start of the digit run it ends in, if it ends in one.
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (same < shorter && a[same] == b[same])
+        ++same;
+    while (same > 0 && isDigit(a[same - 1].unicode()))
+        --same;
+    qsizetype i = same;
+    qsizetype j = same;
     while (i < a.size() && j < b.size()) {
         const char16_t ca = a[i].unicode();
         const char16_t cb = b[j].unicode();

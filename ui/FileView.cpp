@@ -17,7 +17,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || role != Qt::DisplayRole)
             return {};
-        return displayName(m_files.item(index.row()).name);
+        return displayName(m_files.item(index.row()).name.toString());
     }
 
     void reset() {

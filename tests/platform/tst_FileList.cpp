@@ -26,7 +26,7 @@ private Q_SLOTS:
 static QStringList names(const FileList& files) {
     QStringList result;
     for (const ListedName& item : files.items())
-        result << item.name;
+        result << item.name.toString();
     return result;
 }
 
@@ -60,6 +60,9 @@ void FileListTest::naturalOrder_data() {
                                                  u"v100000000000000000000"_s};
     QTest::newRow("digits-before-letters") << QStringList{u"a1"_s, u"aa"_s, u"b"_s};
     QTest::newRow("prefix-first") << QStringList{u"note"_s, u"note.txt"_s, u"notes"_s};
+    // Names that begin alike up to the middle of a number still compare the whole number.
+    QTest::newRow("alike-into-a-number")
+        << QStringList{u"x1a"_s, u"x007"_s, u"x07b"_s, u"x19"_s, u"x123"_s};
 }
 
 void FileListTest::naturalOrder() {
