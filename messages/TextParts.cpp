@@ -27,3 +27,13 @@ QString theirNames(qsizetype count) {
 QString timeText(const QDateTime& time) {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
+
+QString undoKeyText(UndoKey key) {
+    switch (key) {
+    case UndoKey::CtrlZ:
+        return QStringLiteral("Ctrl+Z");
+    case UndoKey::Command:
+        return QStringLiteral("tolvane --undo");
+    }
+    return {};
+}

@@ -22,19 +22,21 @@ Status FileList::setPath(const QString& path) {
     }
     m_path = path;
     m_folder = std::move(folder);
-    const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listing);
-    if (otherNames)
-        takeListing(std::move(listing).value());
+    const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listed->listing);
+    if (otherNames) {
+        m_listed = sorted(std::move(listing).value());
+        ++m_generation;
+    }
     if (otherFolder || otherNames)
-        m_comparison = nameComparisonOf(*m_folder, m_listing.entries(), m_rules.comparison);
+        m_comparison = nameComparisonOf(*m_folder, entries(), m_rules.comparison);
     return {};
 }
 
-void FileList::takeListing(DirectoryListing listing) {
-    m_listing = std::move(listing);
-    ++m_generation;
-    m_items.clear();
-    for (const DirectoryEntry& entry : m_listing.entries()) {
+std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listing) {
+    auto listed = std::make_shared<Listed>();
+    listed->listing = std::move(listing);
+    std::vector<ListedName>& items = listed->items;
+    for (const DirectoryEntry& entry : listed->listing.entries()) {
         if (!entry.shown)
             continue;
         bool exact = true;
@@ -42,21 +44,23 @@ void FileList::takeListing(DirectoryListing listing) {
         ListedName item{decodeFileName(entry.name, &exact), {}, entry.name.toByteArray()};
         if (!exact)
             item.rawName = item.onDisk;
-        m_items.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
-    std::sort(m_items.begin(), m_items.end(), [](const ListedName& a, const ListedName& b) {
+    std::sort(items.begin(), items.end(), [](const ListedName& a, const ListedName& b) {
         if (a.name != b.name)
             return naturalLess(a.name, b.name);
         return a.rawName < b.rawName;
     });
+    return listed;
 }
 
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
-        m_names = DirectoryNames(m_comparison);
-        for (const DirectoryEntry& entry : m_listing.entries())
-            m_names.insert(entry.name);
+        auto names = std::make_shared<DirectoryNames>(m_comparison);
+        for (const DirectoryEntry& entry : entries())
+            names->insert(entry.name);
+        m_names = std::move(names);
         m_namesGeneration = m_generation;
     }
-    return m_names;
+    return *m_names;
 }
