@@ -1,6 +1,7 @@
 #include "app/UndoCommand.h"
 
 #include "app/TerminalOutput.h"
+#include "app/TerminalProgress.h"
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
 #include "messages/UndoMessages.h"
@@ -31,7 +32,9 @@ int undoWithoutWindow(const UndoJournal& journal) {
         return exitStatus(output, 0);
     }
     const UndoOffer& offer = *found.value();
-    const Result<BatchReport> undone = undoBatch(journal, offer);
+    TerminalProgress progress(ProgressKind::GivingBack, offer.lines);
+    const Result<BatchReport> undone =
+        progress.run([&](BatchControl& control) { return undoBatch(journal, offer, &control); });
     if (!undone.ok()) {
         output.error(undoFailureText(undone.error()));
         return ExitRefused;

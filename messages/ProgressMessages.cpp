@@ -47,3 +47,14 @@ QString timeLeftText(std::optional<qint64> seconds) {
 QString stoppingText() {
     return QStringLiteral("Stopping after the rename in flight\u2026");
 }
+
+QString progressLine(ProgressKind kind, qsizetype current, qsizetype total,
+                     std::optional<qint64> secondsLeft) {
+    QString line = progressText(kind, current, total);
+    QString left = timeLeftText(secondsLeft);
+    if (!left.isEmpty()) {
+        left[0] = left[0].toLower();
+        line += QStringLiteral(" (%1)").arg(left);
+    }
+    return line;
+}

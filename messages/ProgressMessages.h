@@ -17,3 +17,7 @@ QString timeLeftText(std::optional<qint64> seconds);
 
 // Shown once Stop was pressed, until the rename in flight has ended.
 QString stoppingText();
+
+// The one line a terminal shows: "Renaming 1,234 of 5,000 files (about 2 minutes left)".
+QString progressLine(ProgressKind kind, qsizetype current, qsizetype total,
+                     std::optional<qint64> secondsLeft);

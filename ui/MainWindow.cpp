@@ -5,6 +5,7 @@
 #include "messages/FolderMessages.h"
 #include "messages/UndoMessages.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/FolderList.h"
 #include "platform/NativePath.h"
 #include "platform/volumes/Drives.h"
 #include "settings/SourceDirectorySetting.h"
@@ -147,7 +148,9 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::showsCurrentPlan() const {
-    return m_started && m_waiting == 0 && m_posted == 0 && !m_session.latestPending();
+    return m_started && m_waiting == 0 && m_posted == 0 &&
+           !m_session.latestPending(SessionThread::Latest::Plan) &&
+           !m_session.latestPending(SessionThread::Latest::Folders);
 }
 
 // The start sequence, before the window takes input. The views show the working directory, as a
@@ -263,6 +266,11 @@ void MainWindow::chainTabOrder() {
 }
 
 void MainWindow::wireEvents() {
+    Dir1->listFoldersWith([this](const QString& path, auto done) {
+        m_session.postLatest(
+            SessionThread::Latest::Folders,
+            [path](RenameSession& /*session*/) { return listFolders(path); }, std::move(done));
+    });
     connect(Drive1, &DriveList::changed, this, [this] { openDrive(Drive1->driveText()); });
     connect(Dir1, &DirectoryList::changed, this, &MainWindow::RebuildPlan);
     connect(Dir1, &DirectoryList::openFailed, this, &MainWindow::reportFolderFailure);
@@ -397,7 +405,7 @@ void MainWindow::UndoLastBatch() {
 // needless, and where it fails the folder is reported.
 void MainWindow::requestPlan(const QString& folder, std::function<Status(RenameSession&)> work) {
     m_session.postLatest(
-        [work = std::move(work)](RenameSession& session) {
+        SessionThread::Latest::Plan, [work = std::move(work)](RenameSession& session) {
             Status status = work(session);
             return Answered<Status>{std::move(status), session.view()};
         },
@@ -429,10 +437,11 @@ void MainWindow::showView(SessionView view) {
 
 // OK and Ctrl+Z act on the plan of the texts on screen: a rebuild still to come is waited for.
 void MainWindow::waitForCurrentPlan() {
-    if (!m_session.latestPending())
+    if (!m_session.latestPending(SessionThread::Latest::Plan))
         return;
     const Waiting waiting(*this);
-    SessionThread::waitUntil([this] { return !m_session.latestPending(); });
+    SessionThread::waitUntil(
+        [this] { return !m_session.latestPending(SessionThread::Latest::Plan); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

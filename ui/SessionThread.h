@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -29,21 +30,30 @@ public:
 
     // Runs `work(session)` on the session's thread, then `done(result)` on this object's.
     template <typename Work, typename Done> void post(Work work, Done done) {
-        postNumbered(0, std::move(work), std::move(done));
+        postCounted(nullptr, 0, std::move(work), std::move(done));
     }
 
-    // The same for work that the next work of its kind makes needless, such as a rebuild for
-    // texts that have changed again since: skipped where newer work of the kind was handed over
-    // before it started, and its result dropped where that came while it ran. Only the newest
-    // gets to `done`.
-    template <typename Work, typename Done> void postLatest(Work work, Done done) {
-        const quint64 number = m_latestHanded.load(std::memory_order_relaxed) + 1;
-        m_latestHanded.store(number, std::memory_order_relaxed);
-        postNumbered(number, std::move(work), std::move(done));
+    // Kinds of work of which only the newest counts: a plan for texts that have changed again
+    // since, the folders inside a folder the view has left.
+    enum class Latest { Plan, Folders };
+
+    // The same for work that the next work of its kind makes needless: skipped where newer work
+    // of the kind was handed over before it started, and its result dropped where that came while
+    // it ran. Only the newest gets to `done`.
+    template <typename Work, typename Done> void postLatest(Latest kind, Work work, Done done) {
+        std::atomic<quint64>& handed = m_latestHanded[index(kind)];
+        const quint64 number = handed.load(std::memory_order_relaxed) + 1;
+        handed.store(number, std::memory_order_relaxed);
+        postCounted(&handed, number, std::move(work),
+                    [this, kind, number, done = std::move(done)](auto result) mutable {
+                        m_latestDone[index(kind)] = number;
+                        done(std::move(result));
+                    });
     }
-    // Whether the newest work handed to postLatest() has yet to reach its `done`.
-    bool latestPending() const {
-        return m_latestDone != m_latestHanded.load(std::memory_order_relaxed);
+    // Whether the newest work of the kind has yet to reach its `done`.
+    bool latestPending(Latest kind) const {
+        return m_latestDone[index(kind)] !=
+               m_latestHanded[index(kind)].load(std::memory_order_relaxed);
     }
 
     // Lets go of `value` on the session's thread, where what only it holds is freed without
@@ -70,25 +80,27 @@ public:
                           const std::function<bool()>& takesInput = {});
 
 private:
+    static constexpr size_t index(Latest kind) { return static_cast<size_t>(kind); }
+
+    // Work numbered `number` of the work counted in `handed`; any work where that is null.
     template <typename Work, typename Done>
-    void postNumbered(quint64 number, Work work, Done done) {
+    void postCounted(const std::atomic<quint64>* handed, quint64 number, Work work, Done done) {
+        const auto isNewest = [handed, number] {
+            return !handed || number == handed->load(std::memory_order_relaxed);
+        };
         // Runs on the session's thread; the result comes back to this object's thread, where
         // `done` runs. This object outlives the thread, so posting to it is always safe.
         QMetaObject::invokeMethod(
             &m_worker,
-            [this, number, work = std::move(work), done = std::move(done)]() mutable {
-                if (number != 0 && number != m_latestHanded.load(std::memory_order_relaxed))
+            [this, isNewest, work = std::move(work), done = std::move(done)]() mutable {
+                if (!isNewest())
                     return;
                 auto result = work(m_session);
                 QMetaObject::invokeMethod(
                     this,
-                    [this, number, done = std::move(done), result = std::move(result)]() mutable {
-                        if (number != 0) {
-                            if (number != m_latestHanded.load(std::memory_order_relaxed))
-                                return;
-                            m_latestDone = number;
-                        }
-                        done(std::move(result));
+                    [isNewest, done = std::move(done), result = std::move(result)]() mutable {
+                        if (isNewest())
+                            done(std::move(result));
                     },
                     Qt::QueuedConnection);
             },
@@ -98,8 +110,9 @@ private:
     QThread m_thread;
     QObject m_worker; // lives on m_thread, where the work runs
     RenameSession m_session;
-    // Counts the work handed to postLatest(): written on this object's thread, read on the
-    // session's too, so that work made needless is skipped before it starts.
-    std::atomic<quint64> m_latestHanded = 0;
-    quint64 m_latestDone = 0; // the newest whose result was taken; this object's thread only
+    // Counts the work of each kind handed to postLatest(): written on this object's thread, read
+    // on the session's too, so that work made needless is skipped before it starts.
+    std::array<std::atomic<quint64>, 2> m_latestHanded{};
+    // The newest of each kind whose result was taken; this object's thread only.
+    std::array<quint64, 2> m_latestDone{};
 };
