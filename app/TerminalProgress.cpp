@@ -33,9 +33,10 @@ void TerminalProgress::show() {
     if (done > 0 && elapsed >= PaceMs && !m_control.stopRequested())
         secondsLeft = elapsed * (m_total - done) / done / 1000;
     // Back to the start of the line, and the rest of the line cleared.
-    writeError("\r" + progressLine(m_kind, std::min(done + 1, m_total), m_total, secondsLeft)
-                          .toLocal8Bit() +
-               "\x1b[K");
+    writeError(
+        "\r" +
+        progressLine(m_kind, std::min(done + 1, m_total), m_total, secondsLeft).toLocal8Bit() +
+        "\x1b[K");
     m_written = true;
 }
 

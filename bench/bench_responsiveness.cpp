@@ -177,8 +177,9 @@ BatchFigures measureBatch() {
         if (!QFile::exists(directory->path() + QStringLiteral("/a") + QString::number(10000)))
             qFatal("the window's undo did not give the names back");
         // The session alone, on this thread: what OK asks of it once the plan is built.
-        if (!alone.RebuildPlan(directory->path(), QStringLiteral("a"), QStringLiteral("b"),
-                               MatchMode::AllOccurrences)
+        if (!alone
+                 .RebuildPlan(directory->path(), QStringLiteral("a"), QStringLiteral("b"),
+                              MatchMode::AllOccurrences)
                  .ok())
             qFatal("cannot list the folder");
         aloneTimes.push_back(bench::microseconds([&] {

@@ -26,7 +26,10 @@ function(tolvane_add_test layer name)
     target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBRARIES})
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
     set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
-    set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+    # Without the folder moc writes to: there it would find its own output of the last run as the
+    # file the source includes, and list it as a dependency of itself.
+    set(includes
+        "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,/${target}_moc$>")
     file(GENERATE OUTPUT ${folder}/parameters CONTENT
          "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},\n-D>\n>$<$<BOOL:${includes}>:-I$<JOIN:${includes},\n-I>\n>--include\n${TOLVANE_MOC_PREDEFS}\n")
     foreach(source IN LISTS ARG_SOURCES)

@@ -18,8 +18,8 @@ class DirectoryList : public QListView {
 public:
     // Lists the folders inside `path` away from the window's thread, and later hands what it
     // found to `done` on that thread.
-    using FolderLister = std::function<void(
-        const QString& path, std::function<void(Result<QStringList> folders)> done)>;
+    using FolderLister = std::function<void(const QString& path,
+                                            std::function<void(Result<QStringList> folders)> done)>;
 
     explicit DirectoryList(QWidget* parent);
 

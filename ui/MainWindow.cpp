@@ -405,7 +405,8 @@ void MainWindow::UndoLastBatch() {
 // needless, and where it fails the folder is reported.
 void MainWindow::requestPlan(const QString& folder, std::function<Status(RenameSession&)> work) {
     m_session.postLatest(
-        SessionThread::Latest::Plan, [work = std::move(work)](RenameSession& session) {
+        SessionThread::Latest::Plan,
+        [work = std::move(work)](RenameSession& session) {
             Status status = work(session);
             return Answered<Status>{std::move(status), session.view()};
         },

@@ -1,10 +1,12 @@
 #include "engine/undo/UndoJournal.h"
+#include "messages/ProgressMessages.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/TestRandom.h"
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -170,9 +172,8 @@ void WindowProgressTest::stopAtRandomLine() {
     QVERIFY2(shown[1].text.startsWith(undo ? u"You stopped giving the names back"_s
                                            : u"You stopped the batch"_s),
              qPrintable(shown[1].text));
-    QCOMPARE(seen.count, (undo ? u"Giving %1 of 1,200 files their names back"_s
-                               : u"Renaming %1 of 1,200 files"_s)
-                             .arg(line));
+    QCOMPARE(seen.count,
+             progressText(undo ? ProgressKind::GivingBack : ProgressKind::Renaming, line, Files));
     QCOMPARE(seen.bar, line - 1);
     // Lines given back go from the last one up.
     const int inFlight = undo ? Files - line + 1 : line;
@@ -198,8 +199,9 @@ void WindowProgressTest::stopAtRandomLine() {
         QCOMPARE(entry.value().end->reason, failureText({FailureKind::StoppedByUser, 0, {}}));
     }
 
-    // Ctrl+Z gives back the rest.
+    // Ctrl+Z, back in the window, gives back the rest.
     s_actAt = 0;
+    driver.showActive();
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     driver.pressUndo();
     QCOMPARE(kindsOf(MessageBox::takeShown()), QList{Box::Question});

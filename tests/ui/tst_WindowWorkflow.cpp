@@ -297,6 +297,7 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
     QVERIFY(QDir(work()).mkdir(u"brief"_s));
     auto* directories = driver.control<DirectoryList>("Dir1");
     QVERIFY(directories->setPath(work()).ok());
+    driver.settle(); // the folders inside are listed on the session's thread
     QVERIFY(QDir(work()).rmdir(u"brief"_s));
     const QModelIndex line =
         directories->model()->index(static_cast<int>(directories->chain().size()), 0);
