@@ -40,7 +40,7 @@ void TerminalProgress::show() {
     m_written = true;
 }
 
-void TerminalProgress::clear() {
+void TerminalProgress::clear() const {
     if (m_written)
         writeError("\r\x1b[K");
 }

@@ -33,7 +33,7 @@ private:
     static constexpr std::chrono::milliseconds Refresh{100};
 
     void show();
-    void clear();
+    void clear() const;
 
     ProgressKind m_kind;
     qsizetype m_total;

@@ -254,7 +254,13 @@ def send_delete_window(display_name, window):
 
 
 def snapshot(folder):
-    return {p.name: p.read_bytes() for p in Path(folder).iterdir()}
+    """The folder's files and their contents; while the program renames, a name listed may have
+    gone by the time it is read, and the snapshot is taken again."""
+    while True:
+        try:
+            return {p.name: p.read_bytes() for p in Path(folder).iterdir()}
+        except FileNotFoundError:
+            continue
 
 
 def make_files(folder, names):
