@@ -4,9 +4,8 @@
 // process.
 
 #include "bench/BenchSupport.h"
-#include "ui/Appearance.h"
+#include "bench/WindowBench.h"
 #include "ui/MainWindow.h"
-#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -80,13 +79,7 @@ double peakResidentMegabytes() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    applyAppearance();
-    static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    // The undo journal too, so that the user's own is never read or written.
-    qputenv("XDG_STATE_HOME", settings.path().toUtf8());
-    MessageBox::answerForTests();
+    const bench::WindowBench environment;
     std::printf("medians of %d runs, platform %s\n", Runs,
                 qPrintable(QGuiApplication::platformName()));
     const Figures small = measure(10000);

@@ -6,9 +6,9 @@
 // against the same batch run by the session alone, on the same slow calls, in turns.
 
 #include "bench/BenchSupport.h"
+#include "bench/WindowBench.h"
 #include "engine/RenameSession.h"
 #include "platform/SystemCalls.h"
-#include "ui/Appearance.h"
 #include "ui/DirectoryList.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -260,13 +260,7 @@ FolderFigures measureHugeFolder() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    applyAppearance();
-    static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    // The undo journal too, so that the user's own is never read or written.
-    qputenv("XDG_STATE_HOME", settings.path().toUtf8());
-    MessageBox::answerForTests();
+    const bench::WindowBench environment;
     std::printf("platform %s; batches: medians of %d rounds\n",
                 qPrintable(QGuiApplication::platformName()), Rounds);
     const BatchFigures batch = measureBatch();

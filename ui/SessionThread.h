@@ -39,7 +39,8 @@ public:
 
     // The same for work that the next work of its kind makes needless: skipped where newer work
     // of the kind was handed over before it started, and its result dropped where that came while
-    // it ran. Only the newest gets to `done`.
+    // it ran (let go on the session's thread: a plan of many lines takes a while to free). Only
+    // the newest gets to `done`.
     template <typename Work, typename Done> void postLatest(Latest kind, Work work, Done done) {
         std::atomic<quint64>& handed = m_latestHanded[index(kind)];
         const quint64 number = handed.load(std::memory_order_relaxed) + 1;
@@ -98,9 +99,11 @@ private:
                 auto result = work(m_session);
                 QMetaObject::invokeMethod(
                     this,
-                    [isNewest, done = std::move(done), result = std::move(result)]() mutable {
+                    [this, isNewest, done = std::move(done), result = std::move(result)]() mutable {
                         if (isNewest())
                             done(std::move(result));
+                        else
+                            dispose(std::move(result));
                     },
                     Qt::QueuedConnection);
             },

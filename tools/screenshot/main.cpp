@@ -36,6 +36,17 @@ void settle(const MainWindow& window) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The window at its design size, whatever the screen the pictures are made on, with the texts of
+// a plan typed.
+void showPlan(MainWindow& window) {
+    window.resize(window.findChild<QWidget*>(QStringLiteral("Controls"))->size());
+    window.show();
+    settle(window);
+    window.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("IMG_"));
+    window.findChild<QLineEdit*>(QStringLiteral("ReplaceText"))
+        ->setText(QStringLiteral("Lisbon 2026 "));
+}
+
 bool save(const QPixmap& picture, const QString& path) {
     if (picture.save(path))
         return true;
@@ -67,12 +78,7 @@ bool saveProgress(const QString& root, const QString& path) {
             return false;
     }
     MainWindow window(album);
-    window.resize(window.findChild<QWidget*>(QStringLiteral("Controls"))->size());
-    window.show();
-    settle(window);
-    window.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("IMG_"));
-    window.findChild<QLineEdit*>(QStringLiteral("ReplaceText"))
-        ->setText(QStringLiteral("Lisbon 2026 "));
+    showPlan(window);
     settle(window);
     const SystemCallsOverride restoreCalls;
     systemCalls().renameat2 = slowRename;
@@ -121,13 +127,7 @@ int main(int argc, char** argv) {
     QDir::setCurrent(photos);
 
     MainWindow window;
-    // At its design size, whatever the screen the pictures are made on.
-    window.resize(window.findChild<QWidget*>(QStringLiteral("Controls"))->size());
-    window.show();
-    settle(window);
-    window.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("IMG_"));
-    window.findChild<QLineEdit*>(QStringLiteral("ReplaceText"))
-        ->setText(QStringLiteral("Lisbon 2026 "));
+    showPlan(window);
     if (!save(window, output + QStringLiteral("/window.png")))
         return 1;
     window.ShowHelp();
