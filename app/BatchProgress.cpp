@@ -2,8 +2,10 @@
 
 #include "app/TerminalOutput.h"
 #include "engine/BatchControl.h"
+#include "messages/ProgressMessages.h"
 #include "messages/RenameMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/ioctl.h>
@@ -33,12 +35,25 @@ QString fitted(QString text) {
 
 } // namespace
 
-BatchProgress::BatchProgress(const BatchControl& control, qsizetype planned, TerminalOutput& output)
+BatchProgress::BatchProgress(const BatchControl& control, LineText text, TerminalOutput& output)
     : m_control(control)
-    , m_planned(planned)
+    , m_text(std::move(text))
     , m_output(output) {
     if (::isatty(STDERR_FILENO) == 1)
         m_thread = std::thread([this] { show(); });
+}
+
+BatchProgress::LineText BatchProgress::renaming(qsizetype planned) {
+    return [planned](qsizetype done, std::chrono::milliseconds /*running*/) {
+        return batchProgressText(done, planned);
+    };
+}
+
+BatchProgress::LineText BatchProgress::givingBack(qsizetype lines) {
+    return [lines](qsizetype done, std::chrono::milliseconds running) {
+        return progressLine(ProgressKind::GivingBack, std::min(done + 1, lines), lines,
+                            secondsLeft(done, lines, running.count()));
+    };
 }
 
 BatchProgress::~BatchProgress() {
@@ -60,12 +75,14 @@ void BatchProgress::show() {
     sigfillset(&signals);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    const auto started = std::chrono::steady_clock::now();
     std::unique_lock lock(m_mutex);
     if (m_ended.wait_for(lock, ShownAfter, [this] { return m_batchEnded; }))
         return;
     do {
-        m_output.terminalText(
-            overwritingLine(fitted(batchProgressText(m_control.done(), m_planned))));
+        const auto running = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        m_output.terminalText(overwritingLine(fitted(m_text(m_control.done(), running))));
         m_shown = true;
     } while (!m_ended.wait_for(lock, Every, [this] { return m_batchEnded; }));
 }

@@ -197,7 +197,8 @@ int RenameCommand::carryOut() {
     }
     ExecutedPlan executed;
     {
-        const BatchProgress progress(control, m_session.plan().entryCount(), m_output);
+        const BatchProgress progress(
+            control, BatchProgress::renaming(m_session.plan().entryCount()), m_output);
         executed = m_session.ExecutePlan(&control);
     }
     return showResult(executed, journaled.ok());

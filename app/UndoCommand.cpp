@@ -1,7 +1,9 @@
 #include "app/UndoCommand.h"
 
+#include "app/BatchProgress.h"
 #include "app/TerminalOutput.h"
 #include "app/UndoConversation.h"
+#include "engine/BatchControl.h"
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
 
@@ -20,6 +22,13 @@ public:
         m_output.line(done);
         if (!refusal.isEmpty())
             m_output.error(refusal);
+    }
+
+    // How far the undo got, on standard error where that is a terminal.
+    Result<BatchReport> giveBack(const UndoOffer& offer, const GiveBack& undo) override {
+        BatchControl control;
+        const BatchProgress progress(control, BatchProgress::givingBack(offer.lines), m_output);
+        return undo(&control);
     }
 
     bool allWritten() const { return m_output.allWritten(); }
@@ -47,7 +56,8 @@ int undoLastBatch(const UndoJournal& journal, UndoConversation& conversation, Un
     const UndoOffer& offer = *found.value();
     if (!conversation.confirm(undoConfirmationText(offer)))
         return 0;
-    const Result<BatchReport> undone = undoBatch(journal, offer);
+    const Result<BatchReport> undone = conversation.giveBack(
+        offer, [&](BatchControl* control) { return undoBatch(journal, offer, control); });
     if (!undone.ok()) {
         conversation.warn(undoFailureText(undone.error()));
         return ExitRefused;

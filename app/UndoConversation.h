@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/undo/UndoBatch.h"
 #include "messages/UndoMessages.h"
 
 #include <QString>
+#include <functional>
 
+class BatchControl;
 class UndoJournal;
 
 // How an undo of the last batch talks to the user: in a terminal or in boxes. The steps and the
@@ -21,6 +24,14 @@ public:
     virtual void tell(const QString& text) = 0;
     // Why something was not done.
     virtual void warn(const QString& text) = 0;
+    // The undo of an offer, run with the control it tells how far it got (none where that is not
+    // shown).
+    using GiveBack = std::function<Result<BatchReport>(BatchControl* control)>;
+    // Runs `undo`, the undo of `offer`; a conversation that shows how far it got gives it a
+    // control and shows that while it runs.
+    virtual Result<BatchReport> giveBack(const UndoOffer& /*offer*/, const GiveBack& undo) {
+        return undo(nullptr);
+    }
     // What the undo gave back, and where it stopped when it stopped.
     virtual void undone(const QString& done, const QString& refusal) = 0;
 };

@@ -1,7 +1,14 @@
 #include "app/WindowUndo.h"
 
 #include "app/UndoConversation.h"
+#include "engine/BatchControl.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgressBox.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -12,6 +19,21 @@ public:
         return MessageBox::confirm(nullptr, question) == MessageBox::Answer::Ok;
     }
     void tell(const QString& text) override { MessageBox::tell(nullptr, text); }
+    // On a thread of its own, so that the progress box that shows once it lasts can take Stop.
+    Result<BatchReport> giveBack(const UndoOffer& offer, const GiveBack& undo) override {
+        auto control = std::make_shared<BatchControl>();
+        const ProgressBox progress(nullptr, ProgressKind::GivingBack, offer.lines, control,
+                                   ProgressBox::namesGivenBack(offer));
+        std::optional<Result<BatchReport>> undone;
+        const std::unique_ptr<QThread> worker(
+            QThread::create([&undone, &undo, control] { undone.emplace(undo(control.get())); }));
+        QEventLoop ended;
+        QObject::connect(worker.get(), &QThread::finished, &ended, &QEventLoop::quit);
+        worker->start();
+        ended.exec();
+        worker->wait();
+        return std::move(*undone);
+    }
     void warn(const QString& text) override { MessageBox::warn(nullptr, text); }
     void undone(const QString& done, const QString& refusal) override {
         if (refusal.isEmpty())

@@ -1,11 +1,11 @@
 // Prints what one keystroke in the find box costs in the real window, from the key event until
-// the three lists hold the new plan and have been laid out, against a bare listing of the same
-// directory in the same run; and the peak memory of the process.
+// the three lists hold the new plan, built on the session's thread, and have been laid out,
+// against a bare listing of the same directory in the same run; and the peak memory of the
+// process.
 
 #include "bench/BenchSupport.h"
-#include "ui/Appearance.h"
+#include "bench/WindowBench.h"
 #include "ui/MainWindow.h"
-#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,6 +17,13 @@
 namespace {
 
 constexpr int Runs = 15;
+
+// Handles events until the window shows the plan of the texts on screen, then lays it out.
+void settle(const MainWindow& window) {
+    while (!window.showsCurrentPlan())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
 
 struct Figures {
     double listing;
@@ -35,6 +42,7 @@ Figures measure(int fileCount) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         qFatal("the window was not shown");
+    settle(window);
     auto* find = window.findChild<QLineEdit*>(QStringLiteral("FindText"));
     find->setFocus();
     QApplication::processEvents();
@@ -48,11 +56,11 @@ Figures measure(int fileCount) {
         Runs,
         [&] {
             QTest::keyClick(find, Qt::Key_I, Qt::ShiftModifier);
-            QApplication::processEvents();
+            settle(window);
         },
         [&] {
             QTest::keyClick(find, Qt::Key_Backspace);
-            QApplication::processEvents();
+            settle(window);
         });
     if (window.session().plan().entryCount() != 0)
         qFatal("the find box was not emptied between keystrokes");
@@ -71,13 +79,7 @@ double peakResidentMegabytes() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    applyAppearance();
-    static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, 0));
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    // The undo journal too, so that the user's own is never read or written.
-    qputenv("XDG_STATE_HOME", settings.path().toUtf8());
-    MessageBox::answerForTests();
+    const bench::WindowBench environment;
     std::printf("medians of %d runs, platform %s\n", Runs,
                 qPrintable(QGuiApplication::platformName()));
     const Figures small = measure(10000);

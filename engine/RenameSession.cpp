@@ -6,28 +6,30 @@ Status RenameSession::RebuildPlan(const QString& folder, const QString& find,
         return listed;
     m_findStr = find;
     m_replaceStr = replace;
-    m_plan.RebuildPlan(m_files, m_findStr, m_replaceStr, mode);
+    auto plan = std::make_shared<RenamePlan>();
+    plan->RebuildPlan(m_files, m_findStr, m_replaceStr, mode);
     if (m_files.order() == ListOrder::Natural) {
         // Kept with the list, for the plans of the next keystrokes.
-        m_prediction = predictBatch(m_plan, m_files.directoryNames());
+        m_prediction = predictBatch(*plan, m_files.directoryNames());
     } else {
         // A plan that is made once needs only its own new names looked up.
         std::vector<QByteArray> newNames;
-        newNames.reserve(m_plan.entries().size());
-        for (const PlanEntry& entry : m_plan.entries())
+        newNames.reserve(plan->entries().size());
+        for (const PlanEntry& entry : plan->entries())
             newNames.push_back(entry.newNative);
-        m_prediction = predictBatch(m_plan, m_files.directoryNamesAmong(newNames));
+        m_prediction = predictBatch(*plan, m_files.directoryNamesAmong(newNames));
     }
+    m_plan = std::move(plan);
     return {};
 }
 
 void RenameSession::ClearPlan() {
-    m_plan.ClearPlan();
+    m_plan = std::make_shared<const RenamePlan>();
     m_prediction = {};
 }
 
 Status RenameSession::RecordBatch() {
-    Result<JournaledBatch> recorded = m_journal.recordStart(m_plan);
+    Result<JournaledBatch> recorded = m_journal.recordStart(*m_plan);
     if (!recorded.ok())
         return recorded.error();
     m_journaledBatch = std::move(recorded).value();
@@ -39,22 +41,22 @@ void RenameSession::ForgetBatch() {
 }
 
 ExecutedPlan RenameSession::ExecutePlan(BatchControl* control) {
-    ExecutedPlan executed{executeBatch(m_plan, control), {}, {}};
+    ExecutedPlan executed{executeBatch(*m_plan, control), {}, {}};
     // Should the end not be recorded, the next start finds the batch cut short and asks the disk.
     static_cast<void>(std::exchange(m_journaledBatch, {}).recordEnd(executed.report));
     // The file view shows the names as they now are, also after a refusal; where the folder was
     // listed again, it tells what the batch really did.
     executed.relisted = m_files.refresh();
-    const bool sameFolder = executed.relisted.ok() && m_plan.folder() && m_files.folder() &&
-                            m_files.folder()->isSameFolder(*m_plan.folder());
+    const bool sameFolder = executed.relisted.ok() && m_plan->folder() && m_files.folder() &&
+                            m_files.folder()->isSameFolder(*m_plan->folder());
     if (sameFolder && executed.report.planned > 0)
-        executed.discrepancies = compareWithDisk(m_plan, executed.report, m_files.entries());
+        executed.discrepancies = compareWithDisk(*m_plan, executed.report, m_files.entries());
     return executed;
 }
 
 bool RenameSession::batchMayReplaceNewFiles() {
-    const std::shared_ptr<const DirectoryHandle>& folder = m_plan.folder();
-    if (!folder || m_plan.entryCount() == 0)
+    const std::shared_ptr<const DirectoryHandle>& folder = m_plan->folder();
+    if (!folder || m_plan->entryCount() == 0)
         return false;
     return folder->probeNoReplaceForm() == NoReplaceForm::Reservation;
 }
@@ -67,7 +69,27 @@ Result<std::optional<UndoOffer>> RenameSession::FindBatchToUndo() const {
     return findBatchToUndo(m_journal);
 }
 
-ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer) {
-    Result<BatchReport> undone = undoBatch(m_journal, offer);
+ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer, BatchControl* control) {
+    Result<BatchReport> undone = undoBatch(m_journal, offer, control);
     return {std::move(undone), m_files.refresh()};
+}
+
+void RenameSession::LeaveVanishedFolder(const QString& folder) {
+    // The view opened that folder a moment ago; where its files cannot be listed even so, the
+    // list keeps its names and the next edit reports the folder.
+    static_cast<void>(m_files.setPath(folder));
+    ClearPlan();
+}
+
+Status RenameSession::checkFolderStillListed() const {
+    const std::shared_ptr<const DirectoryHandle>& listed = m_files.folder();
+    return listed ? listed->checkStillAtPath() : Status();
+}
+
+SessionView RenameSession::view() const {
+    SessionView view;
+    view.m_files = m_files;
+    view.m_plan = m_plan;
+    view.m_prediction = m_prediction;
+    return view;
 }

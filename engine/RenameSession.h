@@ -26,10 +26,30 @@ struct ExecutedUndo {
     Status relisted;
 };
 
+// The session as the window shows it: the folder as last listed, the plan and where its batch
+// would stop. It shares what it holds with the session it was taken from and never changes, so
+// one thread can show it while the session goes on with other work on another.
+class SessionView {
+public:
+    const FileList& files() const { return m_files; }
+    const RenamePlan& plan() const { return *m_plan; }
+    const BatchPrediction& prediction() const { return m_prediction; }
+    // Whether both show the plan of one rebuild (or clearing).
+    bool showsSamePlanAs(const SessionView& other) const { return m_plan == other.m_plan; }
+
+private:
+    friend class RenameSession;
+
+    FileList m_files;
+    std::shared_ptr<const RenamePlan> m_plan = std::make_shared<const RenamePlan>();
+    BatchPrediction m_prediction;
+};
+
 // The working state of the window, without the window: the folder as last listed (open, with
 // its files), the find and replace texts and the mode of the last rebuild, the plan built from
 // them, and where its batch would stop. Every operation lists the folder afresh; nothing here
-// knows of widgets.
+// knows of widgets. Its operations wait on the disk, so the window runs them on a thread of
+// their own and shows what they leave through view().
 class RenameSession {
 public:
     // Batches are journaled for undo in the user's state folder, or in `journal`. The files are
@@ -50,8 +70,9 @@ public:
     Status RecordBatch();
     void ForgetBatch();
     // Carries the plan out, then lists its folder again and compares it with what the batch did.
-    // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it.
-    // With a control, the batch tells it how far it got and stops where it is asked to.
+    // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it, a
+    // stop asked for through `control` included. With a control, the batch tells it how far it
+    // got.
     ExecutedPlan ExecutePlan(BatchControl* control = nullptr);
     // Whether a batch of the plan could replace a file that another program creates in the
     // folder while it runs: where the file system renames only onto a reservation of its own.
@@ -61,22 +82,33 @@ public:
     std::vector<InterruptedBatch> SettleInterruptedBatches() const;
     // The newest batch not yet undone, or nothing, or why it cannot be undone.
     Result<std::optional<UndoOffer>> FindBatchToUndo() const;
-    // Gives that batch's names back, then lists the folder again. The plan stays as it is.
-    ExecutedUndo UndoBatch(const UndoOffer& offer);
+    // Gives that batch's names back, then lists the folder again. The plan stays as it is. A
+    // control can stop it between two renames.
+    ExecutedUndo UndoBatch(const UndoOffer& offer, BatchControl* control = nullptr);
     // Lists `folder` without planning: what the file view shows before the first rebuild.
     Status listFolder(const QString& folder) { return m_files.setPath(folder); }
 
+    // The folder listed went from its path, or another took its place, and the view moved by
+    // itself to `folder`, which the user did not pick: lists it without planning there, and the
+    // plan of the folder left goes.
+    void LeaveVanishedFolder(const QString& folder);
+    // Whether the folder listed last is still at its path; nothing to check before the first.
+    Status checkFolderStillListed() const;
+
     const FileList& files() const { return m_files; }
-    const RenamePlan& plan() const { return m_plan; }
+    const RenamePlan& plan() const { return *m_plan; }
     const BatchPrediction& prediction() const { return m_prediction; }
     const QString& FindStr() const { return m_findStr; }
     const QString& ReplaceStr() const { return m_replaceStr; }
+    // What the session holds now, to be shown elsewhere.
+    SessionView view() const;
 
 private:
     FileList m_files;
     QString m_findStr;
     QString m_replaceStr;
-    RenamePlan m_plan;
+    // Shared with the views taken, so it is replaced at each rebuild, never changed.
+    std::shared_ptr<const RenamePlan> m_plan = std::make_shared<const RenamePlan>();
     BatchPrediction m_prediction;
     UndoJournal m_journal;
     JournaledBatch m_journaledBatch;

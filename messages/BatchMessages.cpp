@@ -73,6 +73,23 @@ QString refusalText(const BatchReport& report) {
              fileCount(report.renamed), fileCount(report.notTried()));
 }
 
+QString batchStoppedText(const BatchReport& report, UndoKey key) {
+    if (!report.refusal || report.refusal->why.kind != FailureKind::StoppedByUser)
+        return refusalText(report);
+    const BatchRefusal& refusal = *report.refusal;
+    QString text = QStringLiteral("You stopped the batch before %1 was renamed to %2.\n%3 renamed; "
+                                  "%4 not tried.")
+                       .arg(quotedName(refusal.oldName), quotedName(refusal.newName),
+                            fileCount(report.renamed), fileCount(report.planned - report.renamed));
+    if (report.renamed > 0) {
+        text +=
+            QStringLiteral(" %1 gives %2 back.")
+                .arg(undoKeyText(key), report.renamed == 1 ? QStringLiteral("it its name")
+                                                           : QStringLiteral("them their names"));
+    }
+    return text;
+}
+
 QString discrepancyText(const std::vector<DiskDiscrepancy>& discrepancies) {
     constexpr size_t Shown = 10;
     QString text = QStringLiteral("The folder, listed again, does not show what the batch did:");

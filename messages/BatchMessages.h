@@ -3,6 +3,8 @@
 // What the program says of a plan and of its batch: the confirmation, where the batch would stop,
 // why it stopped, and where the disk shows something else than it did.
 
+#include "messages/TextParts.h"
+
 #include <QString>
 #include <vector>
 
@@ -39,6 +41,10 @@ QString unjournaledBatchText(const Failure& why);
 
 // The rename that stopped a batch, why, and how far the batch got.
 QString refusalText(const BatchReport& report);
+
+// Why a batch stopped and how far it got: the refusal, or, where the user stopped it, how many
+// files were renamed and how to give them their names back.
+QString batchStoppedText(const BatchReport& report, UndoKey key);
 
 // Where the folder, listed again after the batch, shows something else than the batch did.
 QString discrepancyText(const std::vector<DiskDiscrepancy>& discrepancies);

@@ -161,3 +161,15 @@ QString theirNames(qsizetype count) {
 QString timeText(const QDateTime& time) {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
+
+QString undoKeyText(UndoKey key) {
+    switch (key) {
+    case UndoKey::CtrlZ:
+        return QStringLiteral("Ctrl+Z");
+    case UndoKey::Command:
+        return QStringLiteral("tolvane --undo");
+    case UndoKey::DesktopAction:
+        return QStringLiteral("\u201cUndo Last Batch\u201d");
+    }
+    return {};
+}

@@ -30,3 +30,8 @@ QString fileCount(qsizetype count);
 QString theirNames(qsizetype count);
 // A time kept by the journal, as the user reads it: local time, to the minute.
 QString timeText(const QDateTime& time);
+
+// How the user asks for an undo where the message is read: Ctrl+Z in the window, the command in
+// a terminal, the desktop menu's action in the boxes that action shows.
+enum class UndoKey { CtrlZ, Command, DesktopAction };
+QString undoKeyText(UndoKey key);

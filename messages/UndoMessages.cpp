@@ -9,18 +9,6 @@
 
 namespace {
 
-QString keyText(UndoKey key) {
-    switch (key) {
-    case UndoKey::CtrlZ:
-        return QStringLiteral("Ctrl+Z");
-    case UndoKey::Command:
-        return QStringLiteral("tolvane --undo");
-    case UndoKey::DesktopAction:
-        return QStringLiteral("\u201cUndo Last Batch\u201d");
-    }
-    return {};
-}
-
 QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
     const QString what =
         batch.duringUndo
@@ -43,7 +31,7 @@ QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
                               : (one ? QStringLiteral("%1 of %2 was renamed")
                                      : QStringLiteral("%1 of %2 were renamed"));
     return QStringLiteral("%1: %2. %3 gives %4 back.")
-        .arg(start, count.arg(*batch.renamed).arg(fileCount(batch.lines)), keyText(key),
+        .arg(start, count.arg(*batch.renamed).arg(fileCount(batch.lines)), undoKeyText(key),
              one ? QStringLiteral("it its name") : QStringLiteral("them their names"));
 }
 
@@ -78,7 +66,20 @@ QString undoRefusalText(const BatchReport& report, UndoKey key) {
         .arg(quotedName(refusal.oldName), quotedName(refusal.newName), failureText(refusal.why),
              fileCount(report.renamed), theirNames(report.renamed), fileCount(kept),
              kept == 1 ? QStringLiteral("its") : QStringLiteral("their"),
-             kept == 1 ? QStringLiteral("name") : QStringLiteral("names"), keyText(key));
+             kept == 1 ? QStringLiteral("name") : QStringLiteral("names"), undoKeyText(key));
+}
+
+QString undoStoppedText(const BatchReport& report, UndoKey key) {
+    if (!report.refusal || report.refusal->why.kind != FailureKind::StoppedByUser)
+        return undoRefusalText(report, key);
+    const BatchRefusal& refusal = *report.refusal;
+    const qsizetype kept = report.planned - report.renamed;
+    return QStringLiteral("You stopped giving the names back before %1 got its name %2 back.\n%3 "
+                          "got %4 back; %5 kept %6 new %7. %8 goes on from there.")
+        .arg(quotedName(refusal.oldName), quotedName(refusal.newName), fileCount(report.renamed),
+             theirNames(report.renamed), fileCount(kept),
+             kept == 1 ? QStringLiteral("its") : QStringLiteral("their"),
+             kept == 1 ? QStringLiteral("name") : QStringLiteral("names"), undoKeyText(key));
 }
 
 QString undoFailureText(const Failure& why) {

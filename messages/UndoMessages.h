@@ -3,6 +3,8 @@
 // What the program says of undoing a batch and of batches found cut short, in the window and in a
 // terminal alike; only the way to ask for the undo differs.
 
+#include "messages/TextParts.h"
+
 #include <QString>
 #include <vector>
 
@@ -10,10 +12,6 @@ struct BatchReport;
 struct Failure;
 struct InterruptedBatch;
 struct UndoOffer;
-
-// How the user asks for an undo where the message is read: Ctrl+Z in the window, the command in
-// a terminal, the desktop menu's action in the boxes that action shows.
-enum class UndoKey { CtrlZ, Command, DesktopAction };
 
 // Whether to give the files of the newest batch their names back: how many, in which folder,
 // and when that batch was.
@@ -25,6 +23,10 @@ QString undoneText(const UndoOffer& offer, const BatchReport& report);
 // The line whose name could not be given back, why, how far the undo got, and that the next undo
 // goes on from there.
 QString undoRefusalText(const BatchReport& report, UndoKey key);
+
+// Why an undo stopped and how far it got: the line it could not give back, or, where the user
+// stopped it, how many got their names back and that the next undo goes on from there.
+QString undoStoppedText(const BatchReport& report, UndoKey key);
 
 // Why no name was given back.
 QString undoFailureText(const Failure& why);

@@ -44,20 +44,24 @@ Status FileList::setPath(const QString& path) {
     }
     m_path = path;
     m_folder = std::move(folder);
-    const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listing);
-    if (otherNames)
-        takeListing(std::move(listing).value());
+    const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listed->listing);
+    if (otherNames) {
+        m_listed = sorted(std::move(listing).value(), m_order);
+        ++m_generation;
+    }
     if (otherFolder || otherNames)
-        m_comparison = nameComparisonOf(*m_folder, m_listing.entries(), m_rules.comparison);
+        m_comparison = nameComparisonOf(*m_folder, entries(), m_rules.comparison);
     return {};
 }
 
-void FileList::takeListing(DirectoryListing listing) {
-    m_listing = std::move(listing);
-    ++m_generation;
+std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listing,
+                                                         ListOrder order) {
+    auto listed = std::make_shared<Listed>();
+    listed->listing = std::move(listing);
+    const std::vector<DirectoryEntry>& entries = listed->listing.entries();
     size_t shown = 0;
     qsizetype bytes = 0;
-    for (const DirectoryEntry& entry : m_listing.entries()) {
+    for (const DirectoryEntry& entry : entries) {
         if (entry.shown) {
             ++shown;
             bytes += entry.name.size();
@@ -65,21 +69,21 @@ void FileList::takeListing(DirectoryListing listing) {
     }
     // UTF-8 never decodes to more code units than it has bytes, so the block is never
     // reallocated while the items are made and their views stay valid.
-    QString text(bytes, Qt::Uninitialized);
-    QChar* end = text.data();
-    m_items.clear();
-    m_items.reserve(shown);
-    for (const DirectoryEntry& entry : m_listing.entries()) {
+    listed->text = QString(bytes, Qt::Uninitialized);
+    QChar* end = listed->text.data();
+    std::vector<ListedName>& items = listed->items;
+    items.reserve(shown);
+    for (const DirectoryEntry& entry : entries) {
         if (!entry.shown)
             continue;
         const QChar* start = end;
         bool exact = true;
         end = appendDecodedName(end, entry.name, &exact);
-        m_items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name});
+        items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name});
     }
-    m_text = std::move(text);
-    if (m_order == ListOrder::Natural)
-        std::sort(m_items.begin(), m_items.end(), listedBefore);
+    if (order == ListOrder::Natural)
+        std::sort(items.begin(), items.end(), listedBefore);
+    return listed;
 }
 
 bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
@@ -90,17 +94,17 @@ bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
 
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
-        m_names = DirectoryNames(m_comparison);
-        const std::vector<DirectoryEntry>& entries = m_listing.entries();
+        auto names = std::make_shared<DirectoryNames>(m_comparison);
         qsizetype bytes = 0;
-        for (const DirectoryEntry& entry : entries)
+        for (const DirectoryEntry& entry : entries())
             bytes += entry.name.size();
-        m_names.reserve(static_cast<qsizetype>(entries.size()), bytes);
-        for (const DirectoryEntry& entry : entries)
-            m_names.insert(entry.name);
+        names->reserve(static_cast<qsizetype>(entries().size()), bytes);
+        for (const DirectoryEntry& entry : entries())
+            names->insert(entry.name);
+        m_names = std::move(names);
         m_namesGeneration = m_generation;
     }
-    return m_names;
+    return *m_names;
 }
 
 DirectoryNames FileList::directoryNamesAmong(const std::vector<QByteArray>& names) const {
@@ -112,7 +116,7 @@ DirectoryNames FileList::directoryNamesAmong(const std::vector<QByteArray>& name
     for (const QByteArray& name : names)
         wanted.insert(name);
     DirectoryNames found(m_comparison);
-    for (const DirectoryEntry& entry : m_listing.entries()) {
+    for (const DirectoryEntry& entry : entries()) {
         if (wanted.contains(entry.name))
             found.insert(entry.name);
     }

@@ -35,6 +35,8 @@ enum class ListOrder { Natural, AsRead };
 // setPath() and refresh() opens the folder by its path and reads it afresh; the sorted order is
 // reused while the names read are the same as last time. The folder stays open until the next
 // listing, so what is planned from the list can be carried out in the folder that was listed.
+// A copy is cheap: it shares the names read, which never change once read, so a copy can be read
+// on one thread while the list it was taken from lists again on another.
 class FileList {
 public:
     explicit FileList(ListOrder order = ListOrder::Natural)
@@ -52,11 +54,11 @@ public:
     ListOrder order() const { return m_order; }
     // The folder as opened for the last listing; null before the first.
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
-    qsizetype count() const { return static_cast<qsizetype>(m_items.size()); }
-    const ListedName& item(qsizetype index) const { return m_items[static_cast<size_t>(index)]; }
-    const std::vector<ListedName>& items() const { return m_items; }
+    qsizetype count() const { return static_cast<qsizetype>(items().size()); }
+    const ListedName& item(qsizetype index) const { return items()[static_cast<size_t>(index)]; }
+    const std::vector<ListedName>& items() const { return m_listed->items; }
     // Every entry as last read, in the file system's order, those the view does not show too.
-    const std::vector<DirectoryEntry>& entries() const { return m_listing.entries(); }
+    const std::vector<DirectoryEntry>& entries() const { return m_listed->listing.entries(); }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
     quint64 generation() const { return m_generation; }
 
@@ -74,17 +76,22 @@ public:
     DirectoryNames directoryNamesAmong(const std::vector<QByteArray>& names) const;
 
 private:
-    void takeListing(DirectoryListing listing);
+    // One reading of the folder, never changed once made.
+    struct Listed {
+        DirectoryListing listing; // every entry as read, in directory order
+        QString text; // every name shown, decoded, one after the other: the items' names
+        std::vector<ListedName> items; // their raw names point into `listing`
+    };
+
+    static std::shared_ptr<const Listed> sorted(DirectoryListing listing, ListOrder order);
 
     ListOrder m_order = ListOrder::Natural;
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;
     FileSystemRules m_rules;
     NameComparison m_comparison = NameComparison::Exact;
-    QString m_text; // every name shown, decoded, one after the other: the items' names
-    std::vector<ListedName> m_items; // their raw names point into m_listing
-    DirectoryListing m_listing;      // every entry as read, in directory order
+    std::shared_ptr<const Listed> m_listed = std::make_shared<const Listed>();
     quint64 m_generation = 0;
-    DirectoryNames m_names;
+    std::shared_ptr<const DirectoryNames> m_names = std::make_shared<const DirectoryNames>();
     quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none
 };

@@ -1,5 +1,6 @@
 #include "ui/DirectoryList.h"
 
+#include "platform/DirectoryHandle.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/FolderList.h"
 #include "platform/NativePath.h"
@@ -47,6 +48,13 @@ public:
         endResetModel();
     }
 
+    // Call around adding the folders inside, after the chain, to a view that showed none.
+    void beginAddingFolders(int count) {
+        const auto first = static_cast<int>(m_view.chain().size());
+        beginInsertRows({}, first, first + count - 1);
+    }
+    void endAddingFolders() { endInsertRows(); }
+
 private:
     const DirectoryList& m_view;
 };
@@ -67,12 +75,19 @@ DirectoryList::DirectoryList(QWidget* parent)
 
 Status DirectoryList::setPath(const QString& path) {
     const QString target = directoryViewPath(path);
-    Result<QStringList> folders = listFolders(target);
-    if (!folders.ok())
-        return folders.error();
+    // Opening a folder is quick wherever it lies; listing one of many entries is not.
+    if (const Result<DirectoryHandle> opened = DirectoryHandle::open(target); !opened.ok())
+        return opened.error();
     const bool differs = target != m_path;
     m_path = target;
-    m_folders = std::move(folders).value();
+    if (!m_lister) {
+        Result<QStringList> folders = listFolders(target);
+        if (!folders.ok())
+            return folders.error();
+        m_folders = std::move(folders).value();
+    } else if (differs) {
+        m_folders.clear();
+    }
     m_chain.clear();
     for (QString step = target;; step = parentPath(step)) {
         m_chain.prepend(step);
@@ -81,9 +96,33 @@ Status DirectoryList::setPath(const QString& path) {
     }
     m_model->reset();
     setCurrentIndex(m_model->index(static_cast<int>(m_chain.size() - 1)));
+    if (m_lister) {
+        m_lister(target, [this, target](Result<QStringList> folders) {
+            showFolders(target, std::move(folders));
+        });
+    }
     if (differs)
         Q_EMIT changed();
     return {};
+}
+
+// Where the folders cannot be listed after all, the view shows the chain alone: listing the
+// folder's files tells why.
+void DirectoryList::showFolders(const QString& path, Result<QStringList> folders) {
+    if (path != m_path || !folders.ok())
+        return;
+    if (!m_folders.isEmpty()) {
+        m_folders = std::move(folders).value();
+        m_model->reset();
+        setCurrentIndex(m_model->index(static_cast<int>(m_chain.size() - 1)));
+        return;
+    }
+    if (folders.value().isEmpty())
+        return;
+    // Added after the chain, so the line the user is on stays where it is.
+    m_model->beginAddingFolders(static_cast<int>(folders.value().size()));
+    m_folders = std::move(folders).value();
+    m_model->endAddingFolders();
 }
 
 Status DirectoryList::showNearest(const QString& path) {

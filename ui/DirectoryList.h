@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QStringList>
+#include <functional>
 
 class DirectoryListModel;
 
@@ -15,7 +16,16 @@ class DirectoryList : public QListView {
     Q_OBJECT
 
 public:
+    // Lists the folders inside `path` away from the window's thread, and later hands what it
+    // found to `done` on that thread.
+    using FolderLister = std::function<void(const QString& path,
+                                            std::function<void(Result<QStringList> folders)> done)>;
+
     explicit DirectoryList(QWidget* parent);
+
+    // A folder of many entries takes a while to list: with a lister, the view shows the folder at
+    // once and the folders inside it when they have been listed. Without one it lists them itself.
+    void listFoldersWith(FolderLister lister) { m_lister = std::move(lister); }
 
     const QString& path() const { return m_path; }
 
@@ -36,7 +46,9 @@ Q_SIGNALS:
 
 private:
     void openLine(const QModelIndex& index);
+    void showFolders(const QString& path, Result<QStringList> folders);
 
+    FolderLister m_lister;
     QString m_path;
     QStringList m_chain;   // full paths, root first
     QStringList m_folders; // names inside m_path

@@ -4,6 +4,7 @@
 #include "messages/BatchMessages.h"
 #include "messages/FolderMessages.h"
 #include "messages/UndoMessages.h"
+#include "platform/FolderList.h"
 #include "platform/NativePath.h"
 #include "platform/volumes/Drives.h"
 #include "settings/SourceDirectorySetting.h"
@@ -17,18 +18,21 @@
 #include "ui/LinkedScrolling.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanListModel.h"
+#include "ui/ProgressBox.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
@@ -64,7 +68,34 @@ QListView* placeNameList(QWidget* parent, const char* name, QRect twips, PlanLis
     return list;
 }
 
+// What the session's thread hands back: the answer of the work and the session as it left it.
+template <typename Answer> struct Answered {
+    Answer answer;
+    SessionView view;
+};
+
 } // namespace
+
+// A wait for the session, which takes no input meanwhile: a busy cursor shows, and a close asked
+// for in the meantime comes once the last wait has ended.
+class MainWindow::Waiting {
+public:
+    explicit Waiting(MainWindow& window)
+        : m_window(window) {
+        ++m_window.m_waiting;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~Waiting() {
+        QApplication::restoreOverrideCursor();
+        if (--m_window.m_waiting == 0 && m_window.m_closeWhenIdle)
+            QTimer::singleShot(0, &m_window, &QWidget::close);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+private:
+    MainWindow& m_window;
+};
 
 MainWindow::MainWindow(QString startFolder)
     : m_startFolder(std::move(startFolder)) {
@@ -80,21 +111,70 @@ MainWindow::MainWindow(QString startFolder)
     resize(shownOn ? designSize.boundedTo(shownOn->availableGeometry().size()) : designSize);
     m_clientArea = new ClientArea(designSize, this);
 
-    reportInterruptedBatches();
     createControls();
     chainTabOrder();
     Drive1->setFocus();
     wireEvents();
     addUndoKey();
-    LoadSourceDirectory();
+    // Once events are handled, so that the window can show while the start waits on the disk.
+    QMetaObject::invokeMethod(this, &MainWindow::start, Qt::QueuedConnection);
 }
 
-// A batch cut short by a crash is told before anything else; nothing is renamed until the user
-// asks for it with Ctrl+Z.
-void MainWindow::reportInterruptedBatches() {
-    const std::vector<InterruptedBatch> interrupted = m_session.SettleInterruptedBatches();
+template <typename Work>
+auto MainWindow::await(Work work, const std::function<bool()>& takesInput)
+    -> std::invoke_result_t<Work&, RenameSession&> {
+    const Waiting waiting(*this);
+    return m_session.await(std::move(work), takesInput);
+}
+
+// A batch or an undo: the box shows how far it got once it has run for a while, and its Stop,
+// or a close of the window, ends it after the rename in flight.
+template <typename Work>
+auto MainWindow::runWithProgress(ProgressKind kind, qsizetype total,
+                                 std::function<QString(qsizetype)> nameOfLine, Work work) {
+    m_running = std::make_shared<BatchControl>();
+    ProgressBox progress(this, kind, total, m_running, std::move(nameOfLine));
+    auto result = await([control = m_running, work = std::move(work)](
+                            RenameSession& session) { return work(session, control.get()); },
+                        [&progress] { return progress.isVisible(); });
+    m_running.reset();
+    return result;
+}
+
+MainWindow::~MainWindow() {
+    if (m_running)
+        m_running->requestStop();
+}
+
+bool MainWindow::showsCurrentPlan() const {
+    return m_started && m_waiting == 0 && m_posted == 0 &&
+           !m_session.latestPending(SessionThread::Latest::Plan) &&
+           !m_session.latestPending(SessionThread::Latest::Folders);
+}
+
+// The start sequence, before the window takes input. The views show the working directory, as a
+// new window does; a batch cut short by a crash is told before anything else (nothing is renamed
+// until the user asks for it with Ctrl+Z); then the folder to work in is opened.
+void MainWindow::start() {
+    Status shown;
+    {
+        // A folder no one picked: nothing is planned there.
+        const QSignalBlocker quiet(Dir1);
+        shown = Dir1->showNearest(currentDirectory());
+    }
+    const std::vector<InterruptedBatch> interrupted =
+        await([](RenameSession& session) { return session.SettleInterruptedBatches(); });
+    if (closing())
+        return;
     if (!interrupted.empty())
         MessageBox::warn(this, interruptedBatchesText(interrupted, UndoKey::CtrlZ));
+    if (!shown.ok())
+        MessageBox::warn(this, folderFailureText(Dir1->path(), shown.error()));
+    requestPlan(Dir1->path(), [folder = Dir1->path()](RenameSession& session) {
+        return session.listFolder(folder);
+    });
+    LoadSourceDirectory();
+    m_started = true;
 }
 
 // A shortcut of the window, not of a control: a text box with the focus takes Ctrl+Z first and
@@ -111,27 +191,20 @@ void MainWindow::createControls() {
     Drive1->setAccessibleName(QStringLiteral("Drive"));
     Dir1 = place<DirectoryList>(area, "Dir1", twipsRect(120, 600, 2895, 3465));
     Dir1->setAccessibleName(QStringLiteral("Folders"));
-    File1 = place<FileView>(area, "File1", twipsRect(120, 4080, 2925, 3990), m_session.files());
+    File1 = place<FileView>(area, "File1", twipsRect(120, 4080, 2925, 3990), m_shown.files());
     File1->setAccessibleName(QStringLiteral("Files"));
-    // The views start on the working directory, or the nearest folder above it that opens.
-    Status shown = Dir1->showNearest(currentDirectory());
-    if (shown.ok())
-        shown = m_session.listFolder(Dir1->path());
-    File1->showListing();
-    if (!shown.ok())
-        MessageBox::warn(this, folderFailureText(Dir1->path(), shown.error()));
 
     auto* label6 = placeLabel(area, "Label6", twipsRect(3360, 240, 2415, 255),
                               QStringLiteral("Selected Files"));
     label6->setFont(boldFont(8.25));
-    m_oldNames = new PlanListModel(m_session, PlanListModel::Side::OldNames, this);
+    m_oldNames = new PlanListModel(m_shown, PlanListModel::Side::OldNames, this);
     OldListBox = placeNameList(area, "OldListBox", twipsRect(3120, 600, 5475, 7470), m_oldNames);
     OldListBox->setAccessibleName(QStringLiteral("Selected Files"));
 
     auto* label8 = placeLabel(area, "Label8", twipsRect(9000, 240, 2415, 255),
                               QStringLiteral("New File Names"));
     label8->setFont(boldFont(8.25));
-    m_newNames = new PlanListModel(m_session, PlanListModel::Side::NewNames, this);
+    m_newNames = new PlanListModel(m_shown, PlanListModel::Side::NewNames, this);
     NewListBox = placeNameList(area, "NewListBox", twipsRect(8520, 600, 6675, 7470), m_newNames);
     NewListBox->setAccessibleName(QStringLiteral("New File Names"));
 
@@ -192,6 +265,11 @@ void MainWindow::chainTabOrder() {
 }
 
 void MainWindow::wireEvents() {
+    Dir1->listFoldersWith([this](const QString& path, auto done) {
+        m_session.postLatest(
+            SessionThread::Latest::Folders,
+            [path](RenameSession& /*session*/) { return listFolders(path); }, std::move(done));
+    });
     connect(Drive1, &DriveList::changed, this, [this] { openDrive(Drive1->driveText()); });
     connect(Dir1, &DirectoryList::changed, this, &MainWindow::RebuildPlan);
     connect(Dir1, &DirectoryList::openFailed, this, &MainWindow::reportFolderFailure);
@@ -226,80 +304,161 @@ void MainWindow::LoadSourceDirectory() {
 }
 
 void MainWindow::RebuildPlan() {
-    // The view moved by itself, away from a folder that has gone: the user did not pick the one
-    // it shows now, so nothing is planned there until a text is edited or a folder opened.
-    if (m_viewMovedByItself) {
-        // The view opened that folder a moment ago; where its files cannot be listed even so,
-        // the file view keeps its lines and the next edit reports the folder.
-        static_cast<void>(m_session.listFolder(Dir1->path()));
-        m_session.ClearPlan();
-        showSession();
-        return;
-    }
-    const Status rebuilt =
-        m_session.RebuildPlan(Dir1->path(), FindText->text(), ReplaceText->text(), chosenMode());
-    if (!rebuilt.ok()) {
-        reportFolderFailure(Dir1->path(), rebuilt.error());
-        return;
-    }
-    showSession();
+    requestPlan(Dir1->path(),
+                [folder = Dir1->path(), find = FindText->text(), replace = ReplaceText->text(),
+                 mode = chosenMode()](RenameSession& session) {
+                    return session.RebuildPlan(folder, find, replace, mode);
+                });
 }
 
 void MainWindow::ClearPlan() {
-    m_session.ClearPlan();
-    showSession();
+    requestPlan(Dir1->path(), [](RenameSession& session) {
+        session.ClearPlan();
+        return Status();
+    });
 }
 
 void MainWindow::ExecutePlan() {
-    const Status journaled = m_session.RecordBatch();
+    waitForCurrentPlan();
+    struct Prepared {
+        Status journaled;
+        bool mayReplaceNewFiles;
+    };
+    const Prepared prepared = await([](RenameSession& session) {
+        Status journaled = session.RecordBatch();
+        return Prepared{std::move(journaled), session.batchMayReplaceNewFiles()};
+    });
     const QString unjournaled =
-        journaled.ok() ? QString() : unjournaledBatchLine(journaled.error());
-    const QString prompt = confirmationText(m_session.plan(), m_session.batchMayReplaceNewFiles());
-    if (MessageBox::confirm(this, prompt +
-                                      predictedStopLine(m_session.plan(), m_session.prediction()) +
-                                      unjournaled) != MessageBox::Answer::Ok) {
-        m_session.ForgetBatch();
+        prepared.journaled.ok() ? QString() : unjournaledBatchLine(prepared.journaled.error());
+    // The plan confirmed is the session's, the one on show: no rebuild was left to come.
+    const SessionView confirmed = m_shown;
+    const QString prompt = confirmationText(confirmed.plan(), prepared.mayReplaceNewFiles);
+    if (closing() ||
+        MessageBox::confirm(this, prompt +
+                                      predictedStopLine(confirmed.plan(), confirmed.prediction()) +
+                                      unjournaled) != MessageBox::Answer::Ok ||
+        closing()) {
+        ++m_posted;
+        m_session.post(
+            [](RenameSession& session) {
+                session.ForgetBatch();
+                return 0;
+            },
+            [this](int) { --m_posted; });
         return;
     }
-    const ExecutedPlan executed = m_session.ExecutePlan();
-    File1->showListing();
-    if (executed.report.refusal)
-        MessageBox::warn(this, refusalText(executed.report));
-    if (!executed.discrepancies.empty())
-        MessageBox::warn(this, discrepancyText(executed.discrepancies));
-    if (!executed.relisted.ok())
-        reportFolderFailure(m_session.files().path(), executed.relisted.error());
+    const Answered<ExecutedPlan> executed = runWithProgress(
+        ProgressKind::Renaming, confirmed.plan().entryCount(),
+        [confirmed](qsizetype line) { return confirmed.plan().entry(line).oldName; },
+        [](RenameSession& session, BatchControl* control) {
+            ExecutedPlan answer = session.ExecutePlan(control);
+            return Answered<ExecutedPlan>{std::move(answer), session.view()};
+        });
+    showView(executed.view);
+    // A window closed during the batch stopped it; it closes without a word more.
+    if (closing())
+        return;
+    if (executed.answer.report.refusal)
+        MessageBox::warn(this, batchStoppedText(executed.answer.report, UndoKey::CtrlZ));
+    if (!executed.answer.discrepancies.empty())
+        MessageBox::warn(this, discrepancyText(executed.answer.discrepancies));
+    if (!executed.answer.relisted.ok())
+        reportFolderFailure(m_shown.files().path(), executed.answer.relisted.error());
 }
 
 void MainWindow::UndoLastBatch() {
-    const Result<std::optional<UndoOffer>> found = m_session.FindBatchToUndo();
+    waitForCurrentPlan();
+    const Result<std::optional<UndoOffer>> found =
+        await([](RenameSession& session) { return session.FindBatchToUndo(); });
+    if (closing())
+        return;
     if (!found.ok() || !found.value()) {
         MessageBox::warn(this, found.ok() ? nothingToUndoText() : undoFailureText(found.error()));
         return;
     }
-    if (MessageBox::confirm(this, undoConfirmationText(*found.value())) != MessageBox::Answer::Ok)
+    const UndoOffer& offer = *found.value();
+    if (MessageBox::confirm(this, undoConfirmationText(offer)) != MessageBox::Answer::Ok ||
+        closing())
         return;
-    const ExecutedUndo executed = m_session.UndoBatch(*found.value());
-    File1->showListing();
-    if (!executed.undone.ok())
-        MessageBox::warn(this, undoFailureText(executed.undone.error()));
-    else if (executed.undone.value().refusal)
-        MessageBox::warn(this, undoRefusalText(executed.undone.value(), UndoKey::CtrlZ));
+    const Answered<ExecutedUndo> executed =
+        runWithProgress(ProgressKind::GivingBack, offer.lines, ProgressBox::namesGivenBack(offer),
+                        [offer](RenameSession& session, BatchControl* control) {
+                            ExecutedUndo answer = session.UndoBatch(offer, control);
+                            return Answered<ExecutedUndo>{std::move(answer), session.view()};
+                        });
+    showView(executed.view);
+    if (closing())
+        return;
+    if (!executed.answer.undone.ok())
+        MessageBox::warn(this, undoFailureText(executed.answer.undone.error()));
+    else if (executed.answer.undone.value().refusal)
+        MessageBox::warn(this, undoStoppedText(executed.answer.undone.value(), UndoKey::CtrlZ));
     else
-        MessageBox::tell(this, undoneText(*found.value(), executed.undone.value()));
-    if (!executed.relisted.ok())
-        reportFolderFailure(m_session.files().path(), executed.relisted.error());
+        MessageBox::tell(this, undoneText(offer, executed.answer.undone.value()));
+    if (!executed.answer.relisted.ok())
+        reportFolderFailure(m_shown.files().path(), executed.answer.relisted.error());
+}
+
+// Hands the session work that changes what the window shows; newer work of the kind makes it
+// needless, and where it fails the folder is reported.
+void MainWindow::requestPlan(const QString& folder, std::function<Status(RenameSession&)> work) {
+    m_session.postLatest(
+        SessionThread::Latest::Plan,
+        [work = std::move(work)](RenameSession& session) {
+            Status status = work(session);
+            return Answered<Status>{std::move(status), session.view()};
+        },
+        [this, folder](Answered<Status> planned) {
+            showPlanned(folder, planned.answer, std::move(planned.view));
+        });
+}
+
+// Where the folder could not be listed, nothing changed.
+void MainWindow::showPlanned(const QString& folder, const Status& status, SessionView view) {
+    if (!status.ok()) {
+        reportFolderFailure(folder, status.error());
+        return;
+    }
+    showView(std::move(view));
+}
+
+void MainWindow::showView(SessionView view) {
+    const bool otherPlan = !view.showsSamePlanAs(m_shown);
+    // What the window showed last may be the only hold on a listing of many names: it is let go
+    // on the session's thread.
+    m_session.dispose(std::exchange(m_shown, std::move(view)));
+    File1->showListing();
+    if (otherPlan) {
+        m_oldNames->planChanged();
+        m_newNames->planChanged();
+    }
+}
+
+// OK and Ctrl+Z act on the plan of the texts on screen: a rebuild still to come is waited for.
+void MainWindow::waitForCurrentPlan() {
+    if (!m_session.latestPending(SessionThread::Latest::Plan))
+        return;
+    const Waiting waiting(*this);
+    SessionThread::waitUntil(
+        [this] { return !m_session.latestPending(SessionThread::Latest::Plan); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_waiting == 0) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The work in hand ends first, a batch or an undo after the rename in flight with its end
+    // journaled; the window closes once the wait for it is over.
+    if (m_running)
+        m_running->requestStop();
+    m_closeWhenIdle = true;
+    event->ignore();
 }
 
 // The mode counts only where there is a find string; the name rules ignore it otherwise.
 MatchMode MainWindow::chosenMode() const {
     return AllRadio->isChecked() ? MatchMode::AllOccurrences : MatchMode::FirstOccurrence;
-}
-
-void MainWindow::showSession() {
-    File1->showListing();
-    m_oldNames->planChanged();
-    m_newNames->planChanged();
 }
 
 void MainWindow::SaveAndEnd() {
@@ -338,30 +497,37 @@ void MainWindow::reportFolderFailure(const QString& path, const Failure& why) {
 }
 
 // The view moves to `path`, or the nearest folder above it that opens, without the user picking
-// it; the plan of the folder it leaves goes.
+// it: nothing is planned there, and the plan of the folder it leaves goes.
 void MainWindow::moveViewByItself(const QString& path) {
-    const QScopedValueRollback movedByItself(m_viewMovedByItself, true);
-    const QString before = Dir1->path();
-    // Where not even the root opens, the view keeps what it showed: nothing else is left to try.
-    const bool shown = Dir1->showNearest(path).ok();
-    // The path may lead to another folder now (the bare mount point of a volume that has gone):
-    // the view shows that one, whose files are listed here since the path shown did not change.
-    if (shown && Dir1->path() == before)
-        static_cast<void>(m_session.listFolder(Dir1->path()));
-    // Where it found none that opens, the plan of the vanished folder goes all the same.
-    m_session.ClearPlan();
-    showSession();
+    {
+        const QSignalBlocker quiet(Dir1);
+        // Where not even the root opens, the view keeps what it showed: nothing else is left.
+        static_cast<void>(Dir1->showNearest(path));
+    }
+    requestPlan(Dir1->path(), [folder = Dir1->path()](RenameSession& session) {
+        session.LeaveVanishedFolder(folder);
+        return Status();
+    });
 }
 
 // Something was mounted or unmounted. Where the folder listed is no longer at its path (its
 // volume has gone, or another was mounted over it), it is handled as a folder that vanished.
 void MainWindow::leaveVanishedFolder() {
-    const std::shared_ptr<const DirectoryHandle>& listed = m_session.files().folder();
-    if (!listed)
-        return;
-    const Status still = listed->checkStillAtPath();
-    if (still.ok())
-        return;
-    MessageBox::warn(this, folderFailureText(listed->path(), still.error()));
-    moveViewByItself(Dir1->path());
+    struct Checked {
+        QString path;
+        Status still;
+    };
+    ++m_posted;
+    m_session.post(
+        [](RenameSession& session) {
+            return Checked{session.files().path(), session.checkFolderStillListed()};
+        },
+        [this](const Checked& checked) {
+            --m_posted;
+            // A folder the user has left since needs no word.
+            if (checked.still.ok() || checked.path != Dir1->path())
+                return;
+            MessageBox::warn(this, folderFailureText(checked.path, checked.still.error()));
+            moveViewByItself(Dir1->path());
+        });
 }

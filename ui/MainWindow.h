@@ -1,8 +1,12 @@
 #pragma once
 
 #include "engine/RenameSession.h"
+#include "messages/ProgressMessages.h"
+#include "ui/SessionThread.h"
 
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class ClickableLabel;
 class ClientArea;
@@ -18,17 +22,29 @@ class QPushButton;
 class QRadioButton;
 
 // The one window of the program. It owns the controls, in fixed places on a yellow background,
-// and the session that holds the folder's files, the texts and the plan. Its handlers read the
-// controls, call the session and show what it holds.
+// and the session that holds the folder's files, the texts and the plan, which works on a thread
+// of its own. Its handlers read the controls, hand the session its work and show what it holds;
+// the window goes on painting and answering meanwhile. A rebuild for texts that changed again is
+// dropped; OK and Ctrl+Z first wait for the plan of the texts on screen, taking no input, and a
+// batch or an undo that lasts shows a box with its progress and Stop.
 class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Creates the controls and runs the start sequence: `startFolder` when given, else the saved
-    // folder is opened, or the current directory of the drive shown.
+    // Creates the controls; the start sequence follows as soon as events are handled:
+    // `startFolder` when given, else the saved folder is opened, or the current directory of the
+    // drive shown.
     explicit MainWindow(QString startFolder = {});
+    // Stops a batch or an undo in hand after the rename in flight, and waits for the session.
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
-    const RenameSession& session() const { return m_session; }
+    // The session as the window shows it.
+    const SessionView& session() const { return m_shown; }
+    // Whether the window has started and shows the plan of the folder and the texts on screen,
+    // with no work in hand: what a test waits for before it looks.
+    bool showsCurrentPlan() const;
 
     // The handlers, one per event; their names are the operations they carry out.
     void LoadSourceDirectory();
@@ -41,23 +57,45 @@ public:
     void ShowHelp();
     void HideHelp();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    class Waiting;
+
+    void start();
     void createControls();
     void wireEvents();
     void chainTabOrder();
     void addUndoKey();
-    void reportInterruptedBatches();
     MatchMode chosenMode() const;
-    void showSession();
+    void requestPlan(const QString& folder, std::function<Status(RenameSession&)> work);
+    void showPlanned(const QString& folder, const Status& status, SessionView view);
+    void showView(SessionView view);
+    void waitForCurrentPlan();
+    template <typename Work>
+    auto await(Work work, const std::function<bool()>& takesInput = {})
+        -> std::invoke_result_t<Work&, RenameSession&>;
+    template <typename Work>
+    auto runWithProgress(ProgressKind kind, qsizetype total,
+                         std::function<QString(qsizetype)> nameOfLine, Work work);
+    bool closing() const { return m_closeWhenIdle; }
     void openDrive(const QString& drive);
     void reportFolderFailure(const QString& path, const Failure& why);
     void moveViewByItself(const QString& path);
     void leaveVanishedFolder();
 
-    RenameSession m_session;
+    // First, so that it goes last: the work in hand ends before anything it reports to.
+    SessionThread m_session;
+    SessionView m_shown;
     QString SourceDirectory;
     QString m_startFolder;
-    bool m_viewMovedByItself = false;
+    bool m_started = false;
+    int m_waiting = 0; // nested waits for the session, each taking no input
+    int m_posted = 0;  // work handed to the session whose answer has yet to come
+    bool m_closeWhenIdle = false;
+    // The batch or undo in hand, shared with the session's thread, which it tells to stop.
+    std::shared_ptr<BatchControl> m_running;
     ClientArea* m_clientArea = nullptr;
 
     DriveList* Drive1 = nullptr;

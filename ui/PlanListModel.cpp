@@ -14,7 +14,7 @@ const QColor DimmedText(150, 150, 150);
 
 } // namespace
 
-PlanListModel::PlanListModel(const RenameSession& session, Side side, QObject* parent)
+PlanListModel::PlanListModel(const SessionView& session, Side side, QObject* parent)
     : QAbstractListModel(parent)
     , m_session(session)
     , m_side(side) {}

@@ -2,10 +2,10 @@
 
 #include <QAbstractListModel>
 
-class RenameSession;
+class SessionView;
 
 // One side of the plan as a list: the present names or the new names, line k for entry k.
-// It reads the session's plan in place, so a plan of thousands of entries costs no copies. The
+// It reads the plan on show in place, so a plan of thousands of entries costs no copies. The
 // line where the batch would stop is drawn as a warning and the lines after it dimmed, each with
 // a tooltip that says why, which a screen reader reads as the line's description; the texts stay
 // as they are.
@@ -15,7 +15,7 @@ class PlanListModel : public QAbstractListModel {
 public:
     enum class Side { OldNames, NewNames };
 
-    PlanListModel(const RenameSession& session, Side side, QObject* parent);
+    PlanListModel(const SessionView& session, Side side, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -24,6 +24,6 @@ public:
     void planChanged();
 
 private:
-    const RenameSession& m_session;
+    const SessionView& m_session;
     Side m_side;
 };

@@ -1,11 +1,19 @@
 #include "app/CommandLine.h"
+#include "app/UndoCommand.h"
+#include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <chrono>
+#include <fcntl.h>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Action = CommandLine::Action;
@@ -45,6 +53,8 @@ private Q_SLOTS:
     void program();
     void undo_data();
     void undo();
+    void undoProgress_data();
+    void undoProgress();
 };
 
 void CommandLineTest::parse_data() {
@@ -367,6 +377,86 @@ void CommandLineTest::undo() {
              qPrintable(standardOutput));
     QVERIFY2(QRegularExpression(errors).match(standardError).hasMatch(), qPrintable(standardError));
     QCOMPARE(testfiles::entries(folder.path()), after);
+}
+
+namespace {
+
+// A medium slow enough that the undo lasts past the moment progress shows.
+int slowRename(int oldDirFd, const char* oldName, int newDirFd, const char* newName,
+               unsigned int flags) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    return ::renameat2(oldDirFd, oldName, newDirFd, newName, flags);
+}
+
+// Whatever can be read from `fd` without waiting.
+QByteArray readAvailable(int fd) {
+    QByteArray read;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        read.append(buffer, got);
+    return read;
+}
+
+} // namespace
+
+void CommandLineTest::undoProgress_data() {
+    QTest::addColumn<bool>("terminal"); // standard error is a terminal, else a file
+    QTest::newRow("terminal") << true;
+    QTest::newRow("file") << false;
+}
+
+// An undo that lasts shows how far it got on standard error where that is a terminal, one line
+// written over and cleared at the end; elsewhere nothing but the answer is written.
+void CommandLineTest::undoProgress() {
+    QFETCH(bool, terminal);
+    constexpr int Lines = 300;
+    const testjournal::TemporaryJournal journal;
+    QTemporaryDir folder;
+    for (int i = 0; i < Lines; ++i)
+        testfiles::writeFile(folder.path(), "a" + QByteArray::number(1000 + i));
+    testjournal::journaledBatch(journal.journal(), folder.path(), u"a"_s, u"b"_s);
+
+    int reader = -1;
+    int writer = -1;
+    QTemporaryFile file;
+    if (terminal) {
+        QVERIFY(::openpty(&reader, &writer, nullptr, nullptr, nullptr) == 0);
+        QVERIFY(::fcntl(reader, F_SETFL, O_NONBLOCK) == 0);
+    } else {
+        QVERIFY(file.open());
+        writer = static_cast<int>(file.handle());
+    }
+    QTemporaryFile answers;
+    QVERIFY(answers.open());
+    const int savedError = ::dup(STDERR_FILENO);
+    const int savedOutput = ::dup(STDOUT_FILENO);
+    int status = -1;
+    {
+        const SystemCallsOverride restoreCalls;
+        systemCalls().renameat2 = slowRename;
+        QVERIFY(::dup2(writer, STDERR_FILENO) == STDERR_FILENO);
+        QVERIFY(::dup2(static_cast<int>(answers.handle()), STDOUT_FILENO) == STDOUT_FILENO);
+        status = undoWithoutWindow(journal.journal());
+        QVERIFY(::dup2(savedError, STDERR_FILENO) == STDERR_FILENO);
+        QVERIFY(::dup2(savedOutput, STDOUT_FILENO) == STDOUT_FILENO);
+    }
+    ::close(savedError);
+    ::close(savedOutput);
+    QCOMPARE(status, 0);
+    QVERIFY(QFile(answers.fileName()).size() > 0);
+    QCOMPARE(testfiles::entries(folder.path()).first(), QByteArray("a1000"));
+    if (!terminal) {
+        QCOMPARE(QFile(file.fileName()).size(), 0);
+        return;
+    }
+    ::close(writer);
+    const QByteArray shown = readAvailable(reader);
+    ::close(reader);
+    QVERIFY2(QRegularExpression(u"^(\\rGiving [0-9]+ of 300 files their names back( \\([^)]+\\))?"
+                                u"\\x1b\\[K)+\\r\\x1b\\[K$"_s)
+                 .match(QString::fromUtf8(shown))
+                 .hasMatch(),
+             shown.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

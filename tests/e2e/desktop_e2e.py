@@ -2,6 +2,7 @@
 """The built program in a real X server, driven by real input events, renaming real files.
 
 Usage: desktop_e2e.py <path to the tolvane binary> <folder for a screenshot on failure>
+                      <library that slows renames, loaded before the binary for a long batch>
 
 Starts its own Xvfb on a free display and the program with a temporary HOME, XDG_CONFIG_HOME and
 XDG_STATE_HOME (where the undo journal goes), clicks at the controls' places and types with xdotool, and checks the files on
@@ -138,10 +139,10 @@ class Session:
         """The visible windows captioned "Tolvane": the main window and any box it opened."""
         return self.xdotool("search", "--onlyvisible", "--name", "^Tolvane$")
 
-    def start(self, working_directory, *arguments):
+    def start(self, working_directory, *arguments, extra_env=None):
         self.process = subprocess.Popen([self.binary, *arguments], cwd=working_directory,
-                                        env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE)
+                                        env=dict(self.env, **(extra_env or {})),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         wait_for(lambda: len(self.windows()) == 1 or self.process.poll() is not None,
                  "the window to appear", lambda: f"windows {self.windows()}")
         if self.process.poll() is not None:
@@ -190,6 +191,31 @@ class Session:
                  lambda: f"windows {self.windows()}")
         box = [w for w in self.windows() if w != self.window][0]
         self.xdotool("windowfocus", "--sync", box)
+        return box
+
+    def wait_for_new_box(self, gone):
+        """Waits for a box other than `gone` and gives it the keyboard; returns it."""
+        wait_for(lambda: [w for w in self.windows() if w not in (self.window, gone)],
+                 "another box", lambda: f"windows {self.windows()}")
+        box = [w for w in self.windows() if w not in (self.window, gone)][0]
+        self.xdotool("windowfocus", "--sync", box)
+        return box
+
+    def wait_for_lasting_box(self, seconds=1.0):
+        """Waits for a box that stays for `seconds`, not one on its way out, and gives it the
+        keyboard; returns it."""
+        lasting = {"box": None, "since": 0.0}
+
+        def settled():
+            boxes = [w for w in self.windows() if w != self.window]
+            box = boxes[0] if len(boxes) == 1 else None
+            if box != lasting["box"]:
+                lasting.update(box=box, since=time.monotonic())
+            return box is not None and time.monotonic() - lasting["since"] >= seconds
+
+        wait_for(settled, "a box that stays", lambda: f"windows {self.windows()}")
+        self.xdotool("windowfocus", "--sync", lasting["box"])
+        return lasting["box"]
 
     def wait_for_no_box(self):
         wait_for(lambda: len(self.windows()) == 1, "the message box to go",
@@ -244,7 +270,13 @@ def send_delete_window(display_name, window):
 
 
 def snapshot(folder):
-    return {p.name: p.read_bytes() for p in Path(folder).iterdir()}
+    """The folder's files and their contents; while the program renames, a name listed may have
+    gone by the time it is read, and the snapshot is taken again."""
+    while True:
+        try:
+            return {p.name: p.read_bytes() for p in Path(folder).iterdir()}
+        except FileNotFoundError:
+            continue
 
 
 def make_files(folder, names):
@@ -412,15 +444,51 @@ def scenario(app, scratch):
     app.key("Return")
     app.wait_for_end()
 
+    print("a long batch shows its progress; Escape presses Stop, which ends it after the rename in "
+          "flight; Ctrl+Z gives back what it renamed")
+    slow = scratch / "slow"
+    slow.mkdir()
+    clips = [f"clip{i:04d}.mov" for i in range(400)]
+    make_files(slow, clips)
+    app.start(slow, str(slow), extra_env={
+        "LD_PRELOAD": app.slow_renames, "TOLVANE_E2E_RENAME_MS": "25",
+        # The library comes before the sanitizers' runtime, which would refuse to start.
+        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"})
+    app.type_into(FIND_TEXT, "clip")
+    app.type_into(REPLACE_TEXT, "movie")
+    app.click(OK_BUTTON)
+    question = app.wait_for_box()
+    app.key("Return")
+    progress = app.wait_for_new_box(question)
+    app.key("Escape")
+    app.wait_for_new_box(progress)  # the report of the stop, once the batch has ended
+    renamed = sorted(name for name in snapshot(slow) if name.startswith("movie"))
+    if not 0 < len(renamed) < len(clips):
+        raise Failure(f"expected the batch stopped part way; saw {len(renamed)} renamed")
+    if renamed != [f"movie{i:04d}.mov" for i in range(len(renamed))]:
+        raise Failure(f"expected the first lines renamed, in order; saw {renamed[:5]}...")
+    app.key("Return")
+    app.wait_for_no_box()
+    app.key_in_window("ctrl+z")
+    app.wait_for_box()
+    app.key("Return")
+    expect_files(slow, {name: name.encode() for name in clips}, "every clip's name given back")
+    app.wait_for_lasting_box()  # the box that says so, once the progress box has gone
+    app.key("Return")
+    app.wait_for_no_box()
+    app.close_by_frame()
+
 
 def main():
     binary = os.path.abspath(sys.argv[1])
     failure_folder = Path(sys.argv[2] if len(sys.argv) > 2 else ".")
+    slow_renames = os.path.abspath(sys.argv[3])
     with tempfile.TemporaryDirectory(prefix="tolvane-e2e-") as scratch_name:
         scratch = Path(scratch_name)
         display = Display(scratch)
         (scratch / "home").mkdir()
         app = Session(binary, display, scratch / "home")
+        app.slow_renames = slow_renames
         try:
             scenario(app, scratch)
         except Failure as failure:

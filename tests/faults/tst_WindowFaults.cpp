@@ -70,7 +70,7 @@ void WindowFaultsTest::folderRenamedAwayThenOk() {
     QCOMPARE(testfiles::entries(work() + u"/moved"_s), QByteArrayList{"a.txt"});
     // The program goes on in the folder it now shows.
     driver.type("ReplaceText", u"y"_s);
-    QCOMPARE(driver.window().session().plan().directoryPath(), work());
+    QCOMPARE(driver.session().plan().directoryPath(), work());
 }
 
 void WindowFaultsTest::folderDeletedThenDriveChanged() {
@@ -151,8 +151,8 @@ void WindowFaultsTest::hugeDirectory() {
     driver.type("FindText", u"c"_s);
     QApplication::processEvents();
     const qint64 keystrokeMs = timer.elapsed();
-    QCOMPARE(driver.window().session().plan().entryCount(), 5000);
-    QCOMPARE(driver.window().session().plan().furtherChanges(), 35000);
+    QCOMPARE(driver.session().plan().entryCount(), 5000);
+    QCOMPARE(driver.session().plan().furtherChanges(), 35000);
     driver.confirm(MessageBox::Answer::Cancel);
     QCOMPARE(MessageBox::takeShownTexts(),
              QStringList{u"OK to rename 5000 files?\n35000 files more would change as well; they "

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -17,7 +18,9 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 // The window's 21 controls, by name.
@@ -40,12 +43,40 @@ inline QList<MessageBox::Kind> kindsOf(const QList<MessageBox::Shown>& shown) {
     return kinds;
 }
 
+// Handles events until `done` holds; false when `ms` pass first. The window answers by queued
+// calls, so this returns as soon as the answer has come, with no sleep in between.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
+    const QDeadlineTimer deadline(ms);
+    QTimer wake; // so that a wait with nothing to handle still ends at the deadline
+    wake.start(10);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 class WindowDriver {
 public:
+    // The window once it has started: the boxes of its start shown, its folder listed.
     explicit WindowDriver(const QString& startFolder = {})
-        : m_window(std::make_unique<MainWindow>(startFolder)) {}
+        : m_window(std::make_unique<MainWindow>(startFolder)) {
+        settle();
+    }
 
     MainWindow& window() { return *m_window; }
+    // The session as the window shows it, once it shows the plan of what is on screen.
+    const SessionView& session() {
+        settle();
+        return m_window->session();
+    }
+
+    // Waits until the window shows the plan of the folder and the texts on screen.
+    void settle() {
+        if (!waitUntil([this] { return m_window->showsCurrentPlan(); }))
+            qFatal("the window did not come to show the plan of what is on screen");
+    }
 
     template <typename Control = QWidget> Control* control(const char* name) {
         auto* found = m_window->findChild<Control*>(QString::fromLatin1(name));
@@ -76,8 +107,12 @@ public:
         QTest::keyClick(focus ? focus : m_window.get(), Qt::Key_Z, Qt::ControlModifier);
     }
 
+    // Types as a user does who looks at the lists after each keystroke.
     void type(const char* box, const QString& text) {
-        QTest::keyClicks(control<QLineEdit>(box), text);
+        for (const QChar character : text) {
+            QTest::keyClicks(control<QLineEdit>(box), QString(character));
+            settle();
+        }
     }
     void click(const char* name) { QTest::mouseClick(control(name), Qt::LeftButton); }
 
@@ -98,6 +133,7 @@ public:
     }
 
     QStringList lines(const char* list) {
+        settle();
         QStringList result;
         const QAbstractItemModel* model = control<QListView>(list)->model();
         for (int row = 0; row < model->rowCount(); ++row)

@@ -51,6 +51,7 @@ QStringList driveLines(DriveList* drives) {
 
 void toldOfAMountChange(WindowDriver& driver) {
     Q_EMIT driver.control("Drive1")->findChild<MountTableWatcher*>()->changed();
+    driver.settle();
 }
 
 } // namespace
@@ -162,6 +163,7 @@ void WindowDrivesTest::volumeGoneWhileShown() {
 
     QVERIFY(testmounts::unmountLazily(card()));
     QTRY_COMPARE(drives->findData(card()), -1);
+    driver.settle();
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone(folder)});
     QCOMPARE(driver.directory(), card());
     QVERIFY(driver.lines("File1").isEmpty());

@@ -75,7 +75,7 @@ void WindowWorkflowTest::start() {
     QCOMPARE(driver.directory(), opensSaved ? other.path() : work());
     QCOMPARE(driver.lines("File1"), QStringList{opensSaved ? u"there.txt"_s : u"here.txt"_s});
     QVERIFY(driver.lines("OldListBox").isEmpty());
-    QCOMPARE(driver.window().session().plan().ChangeCount(), 1);
+    QCOMPARE(driver.session().plan().ChangeCount(), 1);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{});
 }
 
@@ -298,6 +298,7 @@ void WindowWorkflowTest::folderRemovedWhileShown() {
     QVERIFY(QDir(work()).mkdir(u"brief"_s));
     auto* directories = driver.control<DirectoryList>("Dir1");
     QVERIFY(directories->setPath(work()).ok());
+    driver.settle(); // the folders inside are listed on the session's thread
     QVERIFY(QDir(work()).rmdir(u"brief"_s));
     const QModelIndex line =
         directories->model()->index(static_cast<int>(directories->chain().size()), 0);
@@ -323,7 +324,7 @@ void WindowWorkflowTest::pickingAnotherDrive() {
     // the plan is rebuilt there with the texts the boxes hold.
     drives->setCurrentIndex(drives->findData(u"/"_s));
     QCOMPARE(driver.directory(), u"/"_s);
-    QCOMPARE(driver.window().session().plan().directoryPath(), u"/"_s);
+    QCOMPARE(driver.session().plan().directoryPath(), u"/"_s);
     QVERIFY(!driver.lines("NewListBox").contains(u"new-x.txt"_s));
     QCOMPARE(drives->driveText(), u"/"_s);
 }
@@ -367,11 +368,11 @@ void WindowWorkflowTest::predictedRefusalMarked() {
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a2", "a3", "b1", "b2"}));
 
     // Cancel clears the marks with the plan; a plan that would run through is not marked.
-    QVERIFY(driver.window().session().prediction().stops());
+    QVERIFY(driver.session().prediction().stops());
     driver.click("CancelButton");
-    QVERIFY(!driver.window().session().prediction().stops());
+    QVERIFY(!driver.session().prediction().stops());
     driver.type("ReplaceText", u"c"_s);
-    QVERIFY(!driver.window().session().prediction().stops());
+    QVERIFY(!driver.session().prediction().stops());
     QVERIFY(!driver.control<QListView>("NewListBox")
                  ->model()
                  ->index(0, 0)

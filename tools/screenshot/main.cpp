@@ -1,18 +1,27 @@
 // Writes pictures of the window as a user sees it: window.png with a plan on show, help.png with
-// the help panel open, prediction.png with a plan that would stop at a name already taken.
+// the help panel open, prediction.png with a plan that would stop at a name already taken, and
+// progress.png with the box that follows a long batch, on a folder whose renames are slowed.
 // Usage: tolvane-screenshot <output folder>
 
+#include "platform/SystemCalls.h"
 #include "ui/Appearance.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -22,12 +31,75 @@ const std::array SampleNames = {
     "budget.ods",   "IMG_0103.JPG", "IMG_0104.JPG", "IMG_0105.JPG", "readme.md",
 };
 
-bool save(QWidget& window, const QString& path) {
-    QApplication::processEvents();
-    if (window.grab().save(path))
+void settle(const MainWindow& window) {
+    while (!window.showsCurrentPlan())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The window at its design size, whatever the screen the pictures are made on, with the texts of
+// a plan typed.
+void showPlan(MainWindow& window) {
+    window.resize(window.findChild<QWidget*>(QStringLiteral("Controls"))->size());
+    window.show();
+    settle(window);
+    window.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("IMG_"));
+    window.findChild<QLineEdit*>(QStringLiteral("ReplaceText"))
+        ->setText(QStringLiteral("Lisbon 2026 "));
+}
+
+bool save(const QPixmap& picture, const QString& path) {
+    if (picture.save(path))
         return true;
     static_cast<void>(std::fprintf(stderr, "cannot write %s\n", qPrintable(path)));
     return false;
+}
+
+bool save(MainWindow& window, const QString& path) {
+    settle(window);
+    QApplication::processEvents();
+    return save(window.grab(), path);
+}
+
+// A file system on which every rename takes a while, so that the batch lasts.
+int slowRename(int oldDirFd, const char* oldName, int newDirFd, const char* newName,
+               unsigned int flags) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    return ::renameat2(oldDirFd, oldName, newDirFd, newName, flags);
+}
+
+// The window in the middle of a batch of 5000 renames, its progress box over it; the batch is
+// stopped once the picture is taken.
+bool saveProgress(const QString& root, const QString& path) {
+    const QString album = root + QStringLiteral("/Lisbon 2026");
+    QDir().mkpath(album);
+    for (int i = 1; i <= 5000; ++i) {
+        QFile file(album + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    MainWindow window(album);
+    showPlan(window);
+    settle(window);
+    const SystemCallsOverride restoreCalls;
+    systemCalls().renameat2 = slowRename;
+    bool saved = false;
+    QTimer::singleShot(5000, &window, [&] {
+        auto* box = window.findChild<QDialog*>(QStringLiteral("ProgressBox"));
+        if (!box)
+            return;
+        QPixmap picture = window.grab();
+        const QPixmap boxPicture = box->grab();
+        QPainter painter(&picture);
+        painter.drawPixmap((picture.width() - boxPicture.width()) / 2,
+                           (picture.height() - boxPicture.height()) / 2, boxPicture);
+        painter.end();
+        saved = save(picture, path);
+        box->findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
+    });
+    MessageBox::answerForTests();
+    MessageBox::answerNextWith(MessageBox::Answer::Ok);
+    window.ExecutePlan();
+    return saved;
 }
 
 } // namespace
@@ -55,12 +127,7 @@ int main(int argc, char** argv) {
     QDir::setCurrent(photos);
 
     MainWindow window;
-    // At its design size, whatever the screen the pictures are made on.
-    window.resize(window.findChild<QWidget*>(QStringLiteral("Controls"))->size());
-    window.show();
-    window.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("IMG_"));
-    window.findChild<QLineEdit*>(QStringLiteral("ReplaceText"))
-        ->setText(QStringLiteral("Lisbon 2026 "));
+    showPlan(window);
     if (!save(window, output + QStringLiteral("/window.png")))
         return 1;
     window.ShowHelp();
@@ -71,5 +138,7 @@ int main(int argc, char** argv) {
     if (!taken.open(QIODevice::WriteOnly))
         return 1;
     window.RebuildPlan();
-    return save(window, output + QStringLiteral("/prediction.png")) ? 0 : 1;
+    if (!save(window, output + QStringLiteral("/prediction.png")))
+        return 1;
+    return saveProgress(root.path(), output + QStringLiteral("/progress.png")) ? 0 : 1;
 }

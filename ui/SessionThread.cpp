@@ -1,0 +1,24 @@
+#include "ui/SessionThread.h"
+
+SessionThread::SessionThread(QObject* parent)
+    : QObject(parent) {
+    m_thread.setObjectName(QStringLiteral("Session"));
+    m_worker.moveToThread(&m_thread);
+    m_thread.start();
+}
+
+SessionThread::~SessionThread() {
+    // After the work handed over before: a batch ends as it would have, and its end is journaled.
+    QMetaObject::invokeMethod(
+        &m_worker, [this] { m_thread.quit(); }, Qt::QueuedConnection);
+    m_thread.wait();
+}
+
+void SessionThread::waitUntil(const std::function<bool()>& done,
+                              const std::function<bool()>& takesInput) {
+    while (!done()) {
+        const QEventLoop::ProcessEventsFlags flags =
+            takesInput && takesInput() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    }
+}
