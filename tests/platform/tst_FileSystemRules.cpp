@@ -121,8 +121,9 @@ void FileSystemRulesTest::ownFolderFromMountTable() {
     QVERIFY(!readMountTable().empty());
     const FileSystemRules rules = fileSystemRulesOf(folder.value());
     QVERIFY2(!rules.kind.isEmpty(), "no mount found for the temporary folder");
-    if (rules.unit == FileSystemRules::LengthUnit::Bytes && rules.maxLength > 0)
-        QVERIFY(rules.whyRefused(QString(rules.maxLength + 1, u'a'), rules.maxLength + 1));
+    QCOMPARE(rules.unit, FileSystemRules::LengthUnit::Bytes);
+    QVERIFY(rules.maxLength > 0);
+    QVERIFY(rules.whyRefused(QString(rules.maxLength + 1, u'a'), rules.maxLength + 1));
 }
 
 namespace {
