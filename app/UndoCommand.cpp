@@ -63,7 +63,7 @@ int undoLastBatch(const UndoJournal& journal, UndoConversation& conversation, Un
         return ExitRefused;
     }
     const BatchReport& report = undone.value();
-    conversation.undone(undoneText(offer, report), undoRefusalText(report, key));
+    conversation.undone(undoneText(offer, report), undoStoppedText(report, key));
     return report.refusal ? ExitRefused : 0;
 }
 

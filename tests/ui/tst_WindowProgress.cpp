@@ -1,3 +1,4 @@
+#include "app/WindowUndo.h"
 #include "engine/undo/UndoJournal.h"
 #include "messages/ProgressMessages.h"
 #include "platform/SystemCalls.h"
@@ -6,6 +7,7 @@
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -20,7 +22,8 @@
 using namespace Qt::StringLiterals;
 using Box = MessageBox::Kind;
 
-// Long work in the real window: the box that follows a batch or an undo and its Stop, a close of
+// Long work in the real window: the box that follows a batch or an undo (the desktop menu's undo in
+// boxes too) and its Stop, a close of
 // the window while a batch runs, and OK pressed while the plan of the texts typed is still being
 // built. The session works on a thread of its own; the renames it makes are caught there, through
 // the system-call seam, at a line the test picks, and the test acts on the window at that moment.
@@ -89,12 +92,21 @@ struct SeenBox {
     int bar = -1;
 };
 
+// The progress box on screen, of the window or of no window.
+QDialog* shownProgressBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"ProgressBox"_s && widget->isVisible())
+            return qobject_cast<QDialog*>(widget);
+    }
+    return nullptr;
+}
+
 // Presses Stop with Escape once the box shows, as a user does, and has shown the rename in
 // flight (it reads how far the work got a few times a second); notes what it showed.
-std::function<bool()> pressStopWhenShown(MainWindow& window, SeenBox& seen) {
-    return [&window, &seen, shown = std::make_shared<QElapsedTimer>()] {
-        auto* box = window.findChild<QDialog*>(u"ProgressBox"_s);
-        if (!box || !box->isVisible())
+std::function<bool()> pressStopWhenShown(SeenBox& seen) {
+    return [&seen, shown = std::make_shared<QElapsedTimer>()] {
+        QDialog* box = shownProgressBox();
+        if (!box)
             return false;
         if (!shown->isValid())
             shown->start();
@@ -137,22 +149,31 @@ void WindowProgressTest::cleanup() {
     s_slowLookUps = false;
 }
 
+namespace {
+
+// The work Stop is pressed in.
+enum class Stopped { Batch, Undo, DesktopUndo };
+
+} // namespace
+
 void WindowProgressTest::stopAtRandomLine_data() {
-    QTest::addColumn<bool>("undo"); // Stop pressed during the undo, not the batch
-    QTest::newRow("batch") << false;
-    QTest::newRow("undo") << true;
+    QTest::addColumn<Stopped>("stopped");
+    QTest::newRow("batch") << Stopped::Batch;
+    QTest::newRow("undo") << Stopped::Undo;
+    QTest::newRow("desktop undo") << Stopped::DesktopUndo;
 }
 
 // Stop ends the work after the rename in flight: exactly the lines renamed by then are journaled,
 // the box showed how far it got, and Ctrl+Z gives back what was left to give back.
 void WindowProgressTest::stopAtRandomLine() {
-    QFETCH(bool, undo);
+    QFETCH(Stopped, stopped);
+    const bool undo = stopped != Stopped::Batch;
     QRandomGenerator random = testrandom::seeded();
     const int line = static_cast<int>(random.bounded(1, Files));
     WindowDriver driver;
     driver.showActive();
     SeenBox seen;
-    s_act = pressStopWhenShown(driver.window(), seen);
+    s_act = pressStopWhenShown(seen);
     if (undo) {
         driver.rename(u"photo"_s, u"image"_s);
         QCOMPARE(namesStarting(work(), "image"), Files);
@@ -160,7 +181,10 @@ void WindowProgressTest::stopAtRandomLine() {
         s_actAt = line;
         MessageBox::takeShown();
         MessageBox::answerNextWith(MessageBox::Answer::Ok);
-        driver.pressUndo();
+        if (stopped == Stopped::DesktopUndo)
+            QCOMPARE(undoInWindow(journal()), 1);
+        else
+            driver.pressUndo();
     } else {
         s_watched = "photo";
         s_actAt = line;
