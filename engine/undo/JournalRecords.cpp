@@ -231,18 +231,23 @@ bool isAllowedName(QByteArrayView name) {
     return !whyNativeNameNotAllowed(name).has_value();
 }
 
-// The words of the types a batch renames; a listing shows nothing else.
 QByteArrayView typeWord(EntryType type) {
     switch (type) {
     case EntryType::File:
         return "file";
     case EntryType::Link:
         return "link";
-    default:
-        return "unknown";
+    case EntryType::Folder:
+        return "folder";
+    case EntryType::Other:
+        return "other";
+    case EntryType::Unknown:
+        break;
     }
+    return "unknown";
 }
 
+// A batch renames only what the file view lists: files and links to them.
 std::optional<EntryType> typeFromWord(QByteArrayView word) {
     for (const EntryType type : {EntryType::File, EntryType::Link, EntryType::Unknown}) {
         if (word == typeWord(type))

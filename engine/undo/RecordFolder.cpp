@@ -114,8 +114,12 @@ Result<RecordFolder> RecordFolder::openOrCreate(const QByteArray& path) {
 Result<RecordFolder> RecordFolder::open(const QByteArray& path) {
     const Failure notPrivate{FailureKind::JournalFolderNotPrivate, 0, {}};
     Result<DirectoryHandle> opened = DirectoryHandle::openNative(path, LastLink::Refuse);
-    if (!opened.ok())
-        return opened.error().code == ELOOP ? notPrivate : opened.error();
+    if (!opened.ok()) {
+        // A link is refused as ELOOP or, where it must be a folder, as ENOTDIR.
+        struct stat link {};
+        const bool isLink = ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        return isLink ? notPrivate : opened.error();
+    }
     struct stat status {};
     if (::fstat(opened.value().fd(), &status) != 0)
         return failureFromErrno(errno);
