@@ -172,7 +172,8 @@ void measureBatchIn(const QString& folder) {
     if (!files.setPath(directory.path()).ok())
         qFatal("cannot list the folder");
     forward.RebuildPlan(files, QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences);
-    const std::optional<NoReplaceForm> form = forward.folder()->probeNoReplaceForm(OwnNames::fresh());
+    const std::optional<NoReplaceForm> form =
+        forward.folder()->probeNoReplaceForm(OwnNames::fresh());
     std::vector<QByteArray> aNames;
     std::vector<QByteArray> bNames;
     for (const PlanEntry& entry : forward.entries()) {

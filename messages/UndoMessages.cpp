@@ -43,8 +43,8 @@ QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
                                      : QStringLiteral("%1 of %2 still bear their new names"))
                               : (one ? QStringLiteral("%1 of %2 was renamed")
                                      : QStringLiteral("%1 of %2 were renamed"));
-    QString text = QStringLiteral("%1: %2.").arg(
-        start, count.arg(*batch.renamed).arg(fileCount(batch.lines)));
+    QString text =
+        QStringLiteral("%1: %2.").arg(start, count.arg(*batch.renamed).arg(fileCount(batch.lines)));
     const bool aside = !batch.temporaryName.isEmpty();
     if (aside) {
         text += QStringLiteral(" %1 was found under the name %2.")

@@ -97,8 +97,7 @@ Status DirectoryHandle::checkStillAtPath() const {
 }
 
 Status DirectoryHandle::renameNoReplace(QByteArrayView from, QByteArrayView to,
-                                        NameComparison comparison,
-                                        QByteArrayView temporary) const {
+                                        NameComparison comparison, QByteArrayView temporary) const {
     if (auto why = whyNativeNameNotAllowed(to))
         return *std::move(why);
     if (whyNativeNameNotAllowed(from))

@@ -80,8 +80,7 @@ public:
     std::optional<NoReplaceForm> probeNoReplaceForm(const OwnNames& names) const;
 
 private:
-    DirectoryHandle(int fd, QString path, dev_t device, ino_t inode,
-                    std::optional<BirthTime> birth)
+    DirectoryHandle(int fd, QString path, dev_t device, ino_t inode, std::optional<BirthTime> birth)
         : m_fd(fd)
         , m_path(std::move(path))
         , m_device(device)

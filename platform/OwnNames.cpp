@@ -57,7 +57,8 @@ std::optional<qsizetype> OwnNames::lineOfTemporary(QByteArrayView name) const {
         name.sliced(TemporaryPrefix.size(), TokenDigits) != m_hex || name[prefix - 1] != '-' ||
         !name.endsWith(TemporarySuffix))
         return std::nullopt;
-    const QByteArrayView digits = name.sliced(prefix, name.size() - prefix - TemporarySuffix.size());
+    const QByteArrayView digits =
+        name.sliced(prefix, name.size() - prefix - TemporarySuffix.size());
     qsizetype line = 0;
     const auto [end, error] = std::from_chars(digits.begin(), digits.end(), line);
     if (error != std::errc() || end != digits.end() || line < 1 || digits[0] == '0')

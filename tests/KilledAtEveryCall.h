@@ -53,8 +53,10 @@ inline void checkStartAndUndo(const UndoJournal& journal, const QString& folder,
     // A file under a temporary name alone is named; one the start names is there.
     for (const auto& [content, names] : namesOf) {
         if (names.size() == 1 && names[0].startsWith("tolvane-"))
-            QVERIFY2(named == names[0], qPrintable(at + QStringLiteral(": %1 was not named")
-                                                            .arg(QString::fromUtf8(names[0]))));
+            QVERIFY2(
+                named == names[0],
+                qPrintable(at +
+                           QStringLiteral(": %1 was not named").arg(QString::fromUtf8(names[0]))));
     }
     QVERIFY2(named.isEmpty() || !afterKill.at(named).isEmpty(),
              qPrintable(at + QStringLiteral(": the start named ") + QString::fromUtf8(named)));
@@ -65,7 +67,7 @@ inline void checkStartAndUndo(const UndoJournal& journal, const QString& folder,
         const Result<BatchReport> undone = undoBatch(journal, *offer.value());
         QVERIFY2(undone.ok() && !undone.value().refusal,
                  qPrintable(at + QStringLiteral(": the undo failed: ") +
-                            (!undone.ok()                ? failureText(undone.error())
+                            (!undone.ok()             ? failureText(undone.error())
                              : undone.value().refusal ? failureText(undone.value().refusal->why)
                                                       : QString())));
     }
@@ -79,7 +81,7 @@ inline void checkStartAndUndo(const UndoJournal& journal, const QString& folder,
 // these tests write hundreds.
 inline QString scratchBase() {
     return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                      : QDir::tempPath();
+                                                     : QDir::tempPath();
 }
 
 // Kills the work before each of its calls in turn, in a fresh folder under `parent`, on a file

@@ -68,11 +68,11 @@ inline void cutShortBatch(const UndoJournal& journal, const QString& folder, con
 // line, the fields given, and the line with the checksum of both.
 inline QByteArray recordOfTheFirstForm(const QByteArray& fields) {
     const QByteArray bytes = "Tolvane undo journal 1\n" + fields;
-    const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0),
-                              reinterpret_cast<const Bytef*>(bytes.constData()),
-                              static_cast<uInt>(bytes.size()));
-    return bytes + "checksum " + QByteArray::number(static_cast<qulonglong>(crc), 16)
-                                     .rightJustified(8, '0') + "\n";
+    const uLong crc =
+        ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+                static_cast<uInt>(bytes.size()));
+    return bytes + "checksum " +
+           QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0') + "\n";
 }
 
 } // namespace testjournal

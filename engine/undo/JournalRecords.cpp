@@ -269,7 +269,8 @@ bool readFolderIdentity(RecordReader& reader, BatchRecord& record) {
         if (!seconds || !reader.literal(" "))
             return false;
         const std::optional<qulonglong> nanoseconds = reader.number();
-        if (!nanoseconds || *seconds > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ||
+        if (!nanoseconds ||
+            *seconds > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ||
             *nanoseconds >= 1'000'000'000)
             return false;
         record.folderBirth =
@@ -405,7 +406,8 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
             return damaged;
         JournalLine line{oldName->toByteArray(), newName->toByteArray(), EntryType::Unknown, 0};
         if (!firstForm) {
-            const std::optional<QByteArray> type = reader.literal(" ") ? reader.word() : std::nullopt;
+            const std::optional<QByteArray> type =
+                reader.literal(" ") ? reader.word() : std::nullopt;
             const std::optional<EntryType> known = type ? typeFromWord(*type) : std::nullopt;
             const std::optional<qulonglong> lineInode =
                 known && reader.literal(" ") ? reader.number() : std::nullopt;

@@ -146,8 +146,8 @@ public:
 private:
     std::optional<struct stat> look(const QByteArray& name) const {
         struct stat status {};
-        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status,
-                                  AT_SYMLINK_NOFOLLOW) != 0)
+        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0)
             return std::nullopt;
         return status;
     }
@@ -253,9 +253,8 @@ Result<DiskProgress> progressOnDisk(const DirectoryHandle& folder, const BatchRe
                 // An undo had reserved the old name, or linked the file to it; the file still
                 // bears its new one. The reservation is told from the file by its inode number
                 // where that lasts.
-                const bool stillNew =
-                    look.isLineFile(next.newName, next) &&
-                    (next.inode == 0 || !look.isLineFile(next.oldName, next));
+                const bool stillNew = look.isLineFile(next.newName, next) &&
+                                      (next.inode == 0 || !look.isLineFile(next.oldName, next));
                 if ((stillNew || look.linked(next.oldName, next.newName)) &&
                     look.reserving(next.oldName, next.newName) == Ownership::Proven) {
                     progress.leftovers.push_back(next.oldName);

@@ -215,8 +215,8 @@ void RecordFolder::removeAbandonedTemporaries() const {
             continue;
         const QByteArray name = entry.name.toByteArray();
         struct stat status {};
-        if (systemCalls().fstatat(m_folder->fd(), name.constData(), &status,
-                                  AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (systemCalls().fstatat(m_folder->fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+                0 ||
             now - status.st_mtime < AbandonedAfterSeconds)
             continue;
         // One that cannot be removed now is tried again after the next batch.

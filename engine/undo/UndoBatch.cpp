@@ -55,8 +55,7 @@ Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& 
 // Whether the folder holds an entry of that name, as a look up by name tells.
 bool looksPresent(const DirectoryHandle& folder, const QByteArray& name) {
     struct stat status {};
-    return systemCalls().fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) ==
-           0;
+    return systemCalls().fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // What the batch's lines will find: the type and inode number of every entry of the folder as
@@ -81,9 +80,8 @@ public:
     // special file never is, since a batch renames only what the file view lists; a file where a
     // link was renamed, or the other way round, or another inode number where that lasts, is not.
     std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
-        std::optional<Identity> now = m_entries.contains(name)
-                                          ? std::optional(m_entries.value(name))
-                                          : std::nullopt;
+        std::optional<Identity> now =
+            m_entries.contains(name) ? std::optional(m_entries.value(name)) : std::nullopt;
         if (!now || now->type == EntryType::Unknown) {
             // Not listed by this spelling where case is ignored, or of a type the listing did
             // not give: a look tells.
@@ -137,7 +135,9 @@ NameComparison comparisonOf(const BatchRecord& batch, const DirectoryHandle& fol
 // else from the disk, under the batch's lock, which is let go again.
 Result<Remaining> linesToGiveBack(const UndoJournal& journal, const JournalEntry& entry,
                                   const DirectoryHandle& folder) {
-    const auto present = [&folder](const QByteArray& name) { return looksPresent(folder, name); };
+    const auto present = [&folder](const QByteArray& name) {
+        return looksPresent(folder, name);
+    };
     if (recordedProgress(entry))
         return remainingOf(entry, folder, present, false);
     const Result<FileLock> lock = journal.lock(entry.id);
@@ -236,7 +236,7 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
         if (std::optional<Failure> why = entries.whyNotTheFile(from, planned))
             return refuse(*std::move(why));
         const Status status = folder.value().renameNoReplace(from, planned.oldName, comparison,
-                                                              names.temporary(line));
+                                                             names.temporary(line));
         if (!status.ok())
             return refuse(status.error());
         entries.renamed(from, planned.oldName);

@@ -152,7 +152,8 @@ UndoJournal UndoJournal::ofUser() {
 }
 
 QString UndoJournal::fileText(qsizetype id, QByteArrayView extension) const {
-    return decodeFileName(m_folderPath.value_or(QByteArray()) + '/' + journalFileName(id, extension));
+    return decodeFileName(m_folderPath.value_or(QByteArray()) + '/' +
+                          journalFileName(id, extension));
 }
 
 Result<RecordFolder> UndoJournal::openForWriting() const {
@@ -373,7 +374,8 @@ Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch) {
     }
     if (folder.value().device() != batch.device || folder.value().inode() != batch.inode)
         return Failure{FailureKind::BatchFolderReplaced, 0, shown};
-    if (batch.folderBirth && folder.value().birth() && *folder.value().birth() != *batch.folderBirth)
+    if (batch.folderBirth && folder.value().birth() &&
+        *folder.value().birth() != *batch.folderBirth)
         return Failure{FailureKind::BatchFolderMadeAgain, 0, shown};
     return folder;
 }

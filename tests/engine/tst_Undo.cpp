@@ -362,8 +362,8 @@ void UndoTest::recordOfTheFirstFormUndone() {
     QVERIFY(::stat(work().toUtf8().constData(), &folder) == 0);
     const QByteArray path = work().toUtf8();
     const QByteArray batch = testjournal::recordOfTheFirstForm(
-        "record batch\ntime 2026-03-14T09:26:53Z\nfolder " + QByteArray::number(path.size()) +
-        ':' + path + "\ndevice " + QByteArray::number(folder.st_dev) + "\ninode " +
+        "record batch\ntime 2026-03-14T09:26:53Z\nfolder " + QByteArray::number(path.size()) + ':' +
+        path + "\ndevice " + QByteArray::number(folder.st_dev) + "\ninode " +
         QByteArray::number(folder.st_ino) + "\nlines 2\n2:a1 2:b1\n2:a2 2:b2\n");
     const QByteArray end = testjournal::recordOfTheFirstForm(
         "record end\ntime 2026-03-14T09:27:01Z\nrenamed 2\ncut-short no\nstopped-at none\n");
@@ -698,8 +698,8 @@ void UndoTest::badJournalFile() {
         QVERIFY(::symlink("../record", native.constData()) == 0);
     else if (change == u"link-to-fifo")
         QVERIFY(::mkfifo((path + u".fifo"_s).toUtf8().constData(), 0600) == 0 &&
-                ::symlink(qPrintable(QFileInfo(path).fileName() + u".fifo"_s), native.constData()) ==
-                    0);
+                ::symlink(qPrintable(QFileInfo(path).fileName() + u".fifo"_s),
+                          native.constData()) == 0);
     else
         testfiles::writeFile(m_journal->folder(), QFileInfo(path).fileName().toUtf8(), content);
     const Contents before = testfiles::snapshot(work());

@@ -201,9 +201,8 @@ void UndoOnFileSystemsTest::folderMadeAgain() {
 
     const Result<BatchReport> undone = undoNewest(journal.journal());
     QVERIFY(!undone.ok());
-    QCOMPARE(undone.error().kind, before.st_ino == after.st_ino
-                                      ? FailureKind::BatchFolderMadeAgain
-                                      : FailureKind::BatchFolderReplaced);
+    QCOMPARE(undone.error().kind, before.st_ino == after.st_ino ? FailureKind::BatchFolderMadeAgain
+                                                                : FailureKind::BatchFolderReplaced);
     QCOMPARE(testfiles::snapshot(album), (Contents{{"b1.txt", "b1.txt"}, {"b2.txt", "b2.txt"}}));
     QVERIFY(QDir(album).removeRecursively());
 }

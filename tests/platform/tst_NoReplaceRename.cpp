@@ -218,9 +218,8 @@ void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails() {
     testfiles::writeFile(directory.path(), "Photo.JPG");
     const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
     QVERIFY(folder.ok());
-    const Status status = folder.value().renameNoReplace("Photo.JPG", "photo.jpg",
-                                                         NameComparison::Exact,
-                                                         OwnNames(7).temporary(1));
+    const Status status = folder.value().renameNoReplace(
+        "Photo.JPG", "photo.jpg", NameComparison::Exact, OwnNames(7).temporary(1));
     QVERIFY(!status.ok());
     QCOMPARE(status.error().kind, why);
     QCOMPARE(status.error().code, EACCES);

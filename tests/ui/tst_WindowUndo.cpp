@@ -129,9 +129,8 @@ void WindowUndoTest::undoneElsewhereWhileAsking() {
     driver.showActive();
     rename(driver, u"a"_s, u"b"_s);
     MessageBox::takeShownTexts();
-    MessageBox::answerNextWith(MessageBox::Answer::Ok, [this] {
-        QVERIFY(undoBatch(journal(), 1).value().renamed == 1);
-    });
+    MessageBox::answerNextWith(MessageBox::Answer::Ok,
+                               [this] { QVERIFY(undoBatch(journal(), 1).value().renamed == 1); });
     driver.pressUndo();
     const QStringList shown = MessageBox::takeShownTexts();
     QCOMPARE(shown.size(), 2);
