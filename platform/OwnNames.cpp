@@ -5,6 +5,7 @@
 #include "platform/SystemCalls.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <fcntl.h>
@@ -21,11 +22,8 @@ constexpr qsizetype TokenDigits = 16;
 constexpr time_t ProbeAbandonedAfterSeconds = 60;
 
 bool isHex(QByteArrayView text) {
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
