@@ -29,7 +29,7 @@ BatchReport executeBatch(const RenamePlan& plan, BatchControl* control, const Ow
             control->starting(slot);
         }
         const Status status = folder->renameNoReplace(entry.oldNative, entry.newNative,
-                                                      plan.comparison(), names.temporary(slot));
+                                                      plan.comparison(), &names, slot);
         if (!status.ok())
             return refuse(slot, entry, status.error());
         ++report.renamed;

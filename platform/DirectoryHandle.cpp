@@ -97,17 +97,18 @@ Status DirectoryHandle::checkStillAtPath() const {
 }
 
 Status DirectoryHandle::renameNoReplace(QByteArrayView from, QByteArrayView to,
-                                        NameComparison comparison, QByteArrayView temporary) const {
+                                        NameComparison comparison, const OwnNames* names,
+                                        qsizetype line) const {
     if (auto why = whyNativeNameNotAllowed(to))
         return *std::move(why);
     if (whyNativeNameNotAllowed(from))
         return failureFromErrno(ENOENT);
     const QByteArray source = from.toByteArray();
     const QByteArray target = to.toByteArray();
+    // Spelled out only here: most renames take one step.
     const auto throughTemporaryName = [&] {
-        return moveThroughTemporaryName(source, target,
-                                        temporary.isEmpty() ? OwnNames::fresh().temporary(1)
-                                                            : temporary.toByteArray());
+        return moveThroughTemporaryName(
+            source, target, names ? names->temporary(line) : OwnNames::fresh().temporary(line));
     };
     // Where case is ignored, the new name is the file's own already; a file system that gives
     // each spelling its own inode number would not even tell that it is the same file.

@@ -67,12 +67,12 @@ public:
 
     // Renames the entry `from` to `to`, never replacing another entry, in the strongest form the
     // file system has. A change of case alone works where the file system ignores case; where
-    // the folder is known to ignore case, it always takes two steps through `temporary` (see
-    // OwnNames), or through a temporary name of its own where none is given. A failure that
-    // leaves the file under the temporary name is LeftUnderTemporaryName.
+    // the folder is known to ignore case, it always takes two steps through the temporary name
+    // of `line` among `names` (see OwnNames), or among names of its own where none are given. A
+    // failure that leaves the file under the temporary name is LeftUnderTemporaryName.
     Status renameNoReplace(QByteArrayView from, QByteArrayView to,
                            NameComparison comparison = NameComparison::Exact,
-                           QByteArrayView temporary = {}) const;
+                           const OwnNames* names = nullptr, qsizetype line = 1) const;
 
     // The form renames take in this folder, found by trying them on the hidden probe files of
     // `names`, made and removed again; nothing where that file cannot be made. Found once per

@@ -58,7 +58,7 @@ inline void cutShortBatch(const UndoJournal& journal, const QString& folder, con
         const PlanEntry& entry = plan.entry(slot);
         if (!plan.folder()
                  ->renameNoReplace(entry.oldNative, entry.newNative, plan.comparison(),
-                                   names.temporary(slot))
+                                   &names, slot)
                  .ok())
             qFatal("cannot rename line %lld", static_cast<long long>(slot));
     }

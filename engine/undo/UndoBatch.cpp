@@ -59,7 +59,7 @@ bool looksPresent(const DirectoryHandle& folder, const QByteArray& name) {
 }
 
 // What the batch's lines will find: the type and inode number of every entry of the folder as
-// listed before the undo, kept up to date as names are given back.
+// listed before the undo. The names are those of the listing, which outlives this: none is copied.
 struct Identity {
     EntryType type = EntryType::Unknown;
     ino_t inode = 0;
@@ -71,7 +71,7 @@ public:
         : m_folder(folder) {
         m_entries.reserve(static_cast<qsizetype>(listing.entries().size()));
         for (const DirectoryEntry& entry : listing.entries())
-            m_entries.insert(entry.name.toByteArray(), {entry.type, entry.inode});
+            m_entries.insert(entry.name, {entry.type, entry.inode});
     }
 
     bool contains(const QByteArray& name) const { return m_entries.contains(name); }
@@ -79,37 +79,39 @@ public:
     // Why what bears `name` now is not the file the line renamed, if it is not: a folder or a
     // special file never is, since a batch renames only what the file view lists; a file where a
     // link was renamed, or the other way round, or another inode number where that lasts, is not.
+    //
+    // The listing tells, but for a name that an earlier line of the undo has taken away and a
+    // later one given back, which it shows as it was, and for a name listed under another spelling
+    // or of a type the listing did not give: where it does not agree, a look tells.
     std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
-        std::optional<Identity> now =
-            m_entries.contains(name) ? std::optional(m_entries.value(name)) : std::nullopt;
-        if (!now || now->type == EntryType::Unknown) {
-            // Not listed by this spelling where case is ignored, or of a type the listing did
-            // not give: a look tells.
-            struct stat status {};
-            if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status,
-                                      AT_SYMLINK_NOFOLLOW) != 0)
-                return std::nullopt; // the rename says why
-            now = Identity{typeOf(status.st_mode), status.st_ino};
-        }
-        if (now->type == EntryType::Folder)
-            return Failure{FailureKind::NameNowFolder, 0, {}};
-        if (now->type == EntryType::Other)
+        const auto listed = m_entries.constFind(name);
+        if (listed != m_entries.cend() && !whyNot(*listed, line))
+            return std::nullopt;
+        struct stat status {};
+        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status,
+                                  AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt; // the rename says why
+        return whyNot(Identity{typeOf(status.st_mode), status.st_ino}, line);
+    }
+
+private:
+    static std::optional<Failure> whyNot(const Identity& now, const JournalLine& line) {
+        if (now.type == EntryType::Unknown)
             return Failure{FailureKind::NameNowOtherFile, 0, {}};
-        if (line.type != EntryType::Unknown && now->type != line.type)
-            return Failure{now->type == EntryType::Link ? FailureKind::NameNowLink
-                                                        : FailureKind::NameNowOtherFile,
+        if (now.type == EntryType::Folder)
+            return Failure{FailureKind::NameNowFolder, 0, {}};
+        if (now.type == EntryType::Other)
+            return Failure{FailureKind::NameNowOtherFile, 0, {}};
+        if (line.type != EntryType::Unknown && now.type != line.type)
+            return Failure{now.type == EntryType::Link ? FailureKind::NameNowLink
+                                                       : FailureKind::NameNowOtherFile,
                            0,
                            {}};
-        if (line.inode != 0 && now->inode != line.inode)
+        if (line.inode != 0 && now.inode != line.inode)
             return Failure{FailureKind::NameNowOtherFile, 0, {}};
         return std::nullopt;
     }
 
-    void renamed(const QByteArray& from, const QByteArray& to) {
-        m_entries.insert(to, m_entries.take(from));
-    }
-
-private:
     static EntryType typeOf(mode_t mode) {
         if (S_ISREG(mode))
             return EntryType::File;
@@ -119,7 +121,7 @@ private:
     }
 
     const DirectoryHandle& m_folder;
-    QHash<QByteArray, Identity> m_entries;
+    QHash<QByteArrayView, Identity> m_entries;
 };
 
 // How the folder compared names when the batch ran: as recorded, or, for a record of the first
@@ -235,11 +237,10 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
         }
         if (std::optional<Failure> why = entries.whyNotTheFile(from, planned))
             return refuse(*std::move(why));
-        const Status status = folder.value().renameNoReplace(from, planned.oldName, comparison,
-                                                             names.temporary(line));
+        const Status status =
+            folder.value().renameNoReplace(from, planned.oldName, comparison, &names, line);
         if (!status.ok())
             return refuse(status.error());
-        entries.renamed(from, planned.oldName);
         ++report.renamed;
         if (control)
             control->renamed(report.renamed);

@@ -218,8 +218,9 @@ void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails() {
     testfiles::writeFile(directory.path(), "Photo.JPG");
     const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
     QVERIFY(folder.ok());
+    const OwnNames names(7);
     const Status status = folder.value().renameNoReplace(
-        "Photo.JPG", "photo.jpg", NameComparison::Exact, OwnNames(7).temporary(1));
+        "Photo.JPG", "photo.jpg", NameComparison::Exact, &names, 1);
     QVERIFY(!status.ok());
     QCOMPARE(status.error().kind, why);
     QCOMPARE(status.error().code, EACCES);
