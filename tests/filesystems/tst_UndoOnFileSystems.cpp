@@ -4,6 +4,7 @@
 #include "tests/PrivateMounts.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
+#include "tests/filesystems/MountsUnderTest.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
+using testmounts::Mount;
+using testmounts::mountsUnderTest;
 using Contents = std::map<QByteArray, QByteArray>;
 using killedateverycall::Work;
 
@@ -37,24 +40,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-struct Mount {
-    QString kind;
-    QString path;
-};
-
-// TOLVANE_MOUNTS holds one "kind=directory" line per mounted file system.
-QList<Mount> mountsUnderTest() {
-    QList<Mount> mounts;
-    const QStringList lines =
-        qEnvironmentVariable("TOLVANE_MOUNTS").split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0)
-            mounts.append({line.left(equals), line.mid(equals + 1)});
-    }
-    return mounts;
-}
 
 QString mountOfKind(const QString& kind) {
     for (const Mount& mount : mountsUnderTest()) {

@@ -127,15 +127,14 @@ void WindowUndoTest::undoneElsewhereWhileAsking() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
     driver.showActive();
-    rename(driver, u"a"_s, u"b"_s);
+    driver.rename(u"a"_s, u"b"_s);
     MessageBox::takeShownTexts();
     MessageBox::answerNextWith(MessageBox::Answer::Ok,
                                [this] { QVERIFY(undoBatch(journal(), 1).value().renamed == 1); });
     driver.pressUndo();
-    const QStringList shown = MessageBox::takeShownTexts();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1], u"Nothing was renamed: another Tolvane gave this batch's names back "
-                       u"first."_s);
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Warning}));
+    QCOMPARE(shown[1].text, undoFailureText({FailureKind::BatchUndoneElsewhere, 0, {}}));
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"a1"});
     QCOMPARE(driver.lines("File1"), QStringList{u"a1"_s});
 }
