@@ -57,8 +57,8 @@ inline void cutShortBatch(const UndoJournal& journal, const QString& folder, con
     for (qsizetype slot = 1; slot <= renames; ++slot) {
         const PlanEntry& entry = plan.entry(slot);
         if (!plan.folder()
-                 ->renameNoReplace(entry.oldNative, entry.newNative, plan.comparison(),
-                                   &names, slot)
+                 ->renameNoReplace(entry.oldNative, entry.newNative, plan.comparison(), &names,
+                                   slot)
                  .ok())
             qFatal("cannot rename line %lld", static_cast<long long>(slot));
     }

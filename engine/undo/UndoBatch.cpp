@@ -88,8 +88,8 @@ public:
         if (listed != m_entries.cend() && !whyNot(*listed, line))
             return std::nullopt;
         struct stat status {};
-        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status,
-                                  AT_SYMLINK_NOFOLLOW) != 0)
+        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0)
             return std::nullopt; // the rename says why
         return whyNot(Identity{typeOf(status.st_mode), status.st_ino}, line);
     }

@@ -3,8 +3,8 @@
 #include "engine/RenamePlan.h"
 #include "platform/FileList.h"
 #include "platform/SystemCalls.h"
-#include "tests/filesystems/MountsUnderTest.h"
 #include "tests/TestFiles.h"
+#include "tests/filesystems/MountsUnderTest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -219,8 +219,8 @@ void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails() {
     const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
     QVERIFY(folder.ok());
     const OwnNames names(7);
-    const Status status = folder.value().renameNoReplace(
-        "Photo.JPG", "photo.jpg", NameComparison::Exact, &names, 1);
+    const Status status =
+        folder.value().renameNoReplace("Photo.JPG", "photo.jpg", NameComparison::Exact, &names, 1);
     QVERIFY(!status.ok());
     QCOMPARE(status.error().kind, why);
     QCOMPARE(status.error().code, EACCES);
