@@ -41,6 +41,9 @@ private Q_SLOTS:
     void batchCutShort_data();
     void batchCutShort();
     void undoCutShort();
+    void emptyFileAtTheNextName_data();
+    void emptyFileAtTheNextName();
+    void probesOfOtherRuns();
     void batchStillRunning();
     void keepsTheLastTwenty();
     void declinedBatchLeavesNoRecord();
@@ -298,6 +301,14 @@ void UndoTest::undoneElsewhereFirst() {
 
 namespace {
 
+// Sets the time an entry was last changed to `secondsAgo` before now.
+void makeOlder(const QString& directory, const QByteArray& name, int secondsAgo) {
+    const timespec then{::time(nullptr) - secondsAgo, 0};
+    const timespec times[2]{then, then};
+    QVERIFY(::utimensat(AT_FDCWD, testfiles::nativePath(directory, name).constData(), times,
+                        AT_SYMLINK_NOFOLLOW) == 0);
+}
+
 // A file system that ignores case and, while told to, refuses to move a file away from the
 // program's temporary name: a rename in two steps then leaves the file there.
 bool s_refuseFromTemporaryName = false;
@@ -457,6 +468,59 @@ void UndoTest::batchCutShort() {
     for (const QByteArray& name : madeAfter)
         expected[name] = name;
     QCOMPARE(testfiles::snapshot(work()), expected);
+}
+
+void UndoTest::emptyFileAtTheNextName_data() {
+    QTest::addColumn<int>("secondsAgo"); // when the empty file was last changed
+    QTest::addColumn<bool>("proven");
+    // Made while the batch ran: the reservation of its next rename.
+    QTest::newRow("made-during-the-batch") << 0 << true;
+    // Older than the batch: perhaps the user's, so named and left as it is.
+    QTest::newRow("older-than-the-batch") << 3600 << false;
+}
+
+// A kill between reserving a name and moving onto it leaves an empty file beside the file not
+// yet renamed: the start removes it where it is provably the program's own, else names it and
+// leaves it; either way the undo gives back the lines renamed.
+void UndoTest::emptyFileAtTheNextName() {
+    QFETCH(int, secondsAgo);
+    QFETCH(bool, proven);
+    testfiles::writeFiles(work(), {"a1", "a2", "a3", "a4"});
+    Contents expected = testfiles::snapshot(work());
+    cutShortBatch(journal(), work(), u"a"_s, u"b"_s, 2);
+    testfiles::writeFile(work(), "b3", QByteArray(""));
+    if (secondsAgo != 0)
+        makeOlder(work(), "b3", secondsAgo);
+
+    const std::vector<InterruptedBatch> interrupted = settleInterruptedBatches(journal());
+    QCOMPARE(interrupted.size(), size_t{1});
+    QCOMPARE(interrupted[0].renamed, 2);
+    QCOMPARE(interrupted[0].doubtful,
+             proven ? std::vector<QByteArray>() : std::vector<QByteArray>{"b3"});
+    QCOMPARE(QFileInfo::exists(work() + u"/b3"_s), !proven);
+    QVERIFY(!undoNewest().value().refusal);
+    if (!proven)
+        expected["b3"] = {};
+    QCOMPARE(testfiles::snapshot(work()), expected);
+}
+
+// Probe files that another run left: an empty file of the user's under a probe's name, unchanged
+// for a minute, goes when the next confirmation probes the folder; one that a run may still be
+// using, or that holds something, stays.
+void UndoTest::probesOfOtherRuns() {
+    const QByteArray abandoned = ".tolvane-00000000000000ab-probe1";
+    const QByteArray recent = ".tolvane-00000000000000cd-probe2";
+    const QByteArray holding = ".tolvane-00000000000000ef-probe1";
+    testfiles::writeFiles(work(), {"a1"});
+    testfiles::writeFile(work(), abandoned, QByteArray(""));
+    testfiles::writeFile(work(), recent, QByteArray(""));
+    testfiles::writeFile(work(), holding, "notes");
+    makeOlder(work(), abandoned, 120);
+    makeOlder(work(), holding, 120);
+    RenameSession session(journal());
+    QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    static_cast<void>(session.batchMayReplaceNewFiles());
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{recent, holding, "a1"}));
 }
 
 // An undo killed midway is found from the disk too, and the next undo gives back the rest.
