@@ -50,8 +50,8 @@ int undoLastBatch(const UndoJournal& journal, UndoConversation& conversation, Un
     const Result<BatchReport> undone = undoBatch(journal, offer);
     // What was asked for is done, if by another: the names are back.
     if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
-        output.line(undoFailureText(undone.error()));
-        return exitStatus(output, 0);
+        conversation.tell(undoFailureText(undone.error()));
+        return 0;
     }
     if (!undone.ok()) {
         conversation.warn(undoFailureText(undone.error()));
