@@ -48,6 +48,11 @@ int undoLastBatch(const UndoJournal& journal, UndoConversation& conversation, Un
     if (!conversation.confirm(undoConfirmationText(offer)))
         return 0;
     const Result<BatchReport> undone = undoBatch(journal, offer);
+    // What was asked for is done, if by another: the names are back.
+    if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
+        conversation.tell(undoFailureText(undone.error()));
+        return 0;
+    }
     if (!undone.ok()) {
         conversation.warn(undoFailureText(undone.error()));
         return ExitRefused;

@@ -75,7 +75,8 @@ void FileList::takeListing(DirectoryListing listing) {
         const QChar* start = end;
         bool exact = true;
         end = appendDecodedName(end, entry.name, &exact);
-        m_items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name});
+        m_items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name,
+                           entry.type, entry.inode});
     }
     m_text = std::move(text);
     if (m_order == ListOrder::Natural)
