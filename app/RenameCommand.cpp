@@ -116,7 +116,7 @@ private:
 
 int RenameCommand::run() {
     // A closed pipe is told by the write that fails, not by a signal that ends the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     if (reopenClosedStandardStreams())
         m_output.markLost();
     if (m_request.confirmation == Confirmation::Ask && ::isatty(STDIN_FILENO) != 1) {

@@ -58,6 +58,11 @@ int undoLastBatch(const UndoJournal& journal, UndoConversation& conversation, Un
         return 0;
     const Result<BatchReport> undone = conversation.giveBack(
         offer, [&](BatchControl* control) { return undoBatch(journal, offer, control); });
+    // What was asked for is done, if by another: the names are back.
+    if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
+        conversation.tell(undoFailureText(undone.error()));
+        return 0;
+    }
     if (!undone.ok()) {
         conversation.warn(undoFailureText(undone.error()));
         return ExitRefused;

@@ -115,10 +115,11 @@ BatchFigures measureBatch() {
     };
     // What OK does: the record written before the first rename, the batch, its end recorded.
     const auto journaledBatch = [&] {
-        Result<JournaledBatch> journaled = journal.recordStart(forward);
+        const OwnNames names = OwnNames::fresh();
+        Result<JournaledBatch> journaled = journal.recordStart(forward, names);
         if (!journaled.ok())
             qFatal("cannot journal: %s", qPrintable(failureText(journaled.error())));
-        const BatchReport report = executeBatch(forward);
+        const BatchReport report = executeBatch(forward, nullptr, names);
         if (report.renamed != Count)
             qFatal("batch stopped early");
         if (!journaled.value().recordEnd(report).ok())
@@ -171,7 +172,8 @@ void measureBatchIn(const QString& folder) {
     if (!files.setPath(directory.path()).ok())
         qFatal("cannot list the folder");
     forward.RebuildPlan(files, QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences);
-    const std::optional<NoReplaceForm> form = forward.folder()->probeNoReplaceForm();
+    const std::optional<NoReplaceForm> form =
+        forward.folder()->probeNoReplaceForm(OwnNames::fresh());
     std::vector<QByteArray> aNames;
     std::vector<QByteArray> bNames;
     for (const PlanEntry& entry : forward.entries()) {

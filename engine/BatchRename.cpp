@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-BatchReport executeBatch(const RenamePlan& plan, BatchControl* control) {
+BatchReport executeBatch(const RenamePlan& plan, BatchControl* control, const OwnNames& names) {
     BatchReport report;
     report.planned = plan.entryCount();
     if (report.planned == 0)
@@ -28,8 +28,8 @@ BatchReport executeBatch(const RenamePlan& plan, BatchControl* control) {
                 return refuse(slot, entry, Failure{FailureKind::StoppedByUser, 0, {}});
             control->starting(slot);
         }
-        const Status status =
-            folder->renameNoReplace(entry.oldNative, entry.newNative, plan.comparison());
+        const Status status = folder->renameNoReplace(entry.oldNative, entry.newNative,
+                                                      plan.comparison(), &names, slot);
         if (!status.ok())
             return refuse(slot, entry, status.error());
         ++report.renamed;

@@ -3,6 +3,7 @@
 #include "engine/BatchControl.h"
 #include "engine/RenamePlan.h"
 #include "platform/Failure.h"
+#include "platform/OwnNames.h"
 
 #include <QString>
 #include <optional>
@@ -29,5 +30,7 @@ struct BatchReport {
 // has gone from its path, or been replaced there, is refused before any rename. Renames already
 // done stay done. The plan itself is left as it is. With a control, the batch tells it how far it
 // got and, where it is asked to stop, ends between two renames with the next line refused as
-// StoppedByUser.
-BatchReport executeBatch(const RenamePlan& plan, BatchControl* control = nullptr);
+// StoppedByUser. A rename in two steps takes its line's temporary name from `names`, the names
+// the batch's journal record keeps, so that a file left there is found again.
+BatchReport executeBatch(const RenamePlan& plan, BatchControl* control = nullptr,
+                         const OwnNames& names = OwnNames::fresh());

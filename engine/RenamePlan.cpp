@@ -66,7 +66,13 @@ QString RenamePlan::NewPaths(qsizetype slot) const {
 
 PlanEntry RenamePlan::makeEntry(const ListedName& file, QString newName, const QString& find,
                                 const QString& replace, MatchMode mode) const {
-    PlanEntry entry{file.name.toString(), std::move(newName), file.nativeName(), {}, {}};
+    PlanEntry entry{file.name.toString(),
+                    std::move(newName),
+                    file.nativeName(),
+                    {},
+                    {},
+                    file.type,
+                    m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};
     entry.notAllowed = whyNameNotAllowed(entry.newName);
     if (entry.notAllowed)
         return entry;

@@ -19,6 +19,10 @@ struct PlanEntry {
     QByteArray oldNative;              // the exact bytes of the file's present name
     QByteArray newNative;              // the bytes to give it; empty when the rename is not allowed
     std::optional<Failure> notAllowed; // why the new name can never be given, if it cannot
+    // What the listing said of the file: a file or a link, and its inode number where the file
+    // system keeps that number for as long as the file lives (0 elsewhere).
+    EntryType type = EntryType::Unknown;
+    quint64 inode = 0;
 };
 
 // The renames that OK would carry out: one entry for every listed file whose name the rules

@@ -29,7 +29,8 @@ void RenameSession::ClearPlan() {
 }
 
 Status RenameSession::RecordBatch() {
-    Result<JournaledBatch> recorded = m_journal.recordStart(*m_plan);
+    m_batchNames = OwnNames::fresh();
+    Result<JournaledBatch> recorded = m_journal.recordStart(*m_plan, m_batchNames);
     if (!recorded.ok())
         return recorded.error();
     m_journaledBatch = std::move(recorded).value();
@@ -41,7 +42,7 @@ void RenameSession::ForgetBatch() {
 }
 
 ExecutedPlan RenameSession::ExecutePlan(BatchControl* control) {
-    ExecutedPlan executed{executeBatch(*m_plan, control), {}, {}};
+    ExecutedPlan executed{executeBatch(*m_plan, control, m_batchNames), {}, {}};
     // Should the end not be recorded, the next start finds the batch cut short and asks the disk.
     static_cast<void>(std::exchange(m_journaledBatch, {}).recordEnd(executed.report));
     // The file view shows the names as they now are, also after a refusal; where the folder was
@@ -58,7 +59,9 @@ bool RenameSession::batchMayReplaceNewFiles() {
     const std::shared_ptr<const DirectoryHandle>& folder = m_plan->folder();
     if (!folder || m_plan->entryCount() == 0)
         return false;
-    return folder->probeNoReplaceForm() == NoReplaceForm::Reservation;
+    if (m_files.folder() && m_files.folder()->isSameFolder(*folder))
+        removeAbandonedProbes(*folder, m_files.entries());
+    return folder->probeNoReplaceForm(m_batchNames) == NoReplaceForm::Reservation;
 }
 
 std::vector<InterruptedBatch> RenameSession::SettleInterruptedBatches() const {

@@ -65,17 +65,20 @@ public:
     Status RebuildPlan(const QString& folder, const QString& find, const QString& replace,
                        MatchMode mode);
     void ClearPlan();
-    // Records the plan's batch in the undo journal, before it is confirmed; a failure means that
-    // the batch could not be undone. ForgetBatch() drops the record of a batch not confirmed.
+    // Records the plan's batch in the undo journal, before it is confirmed, with the names the
+    // batch will give entries of its own; a failure means that the batch could not be undone.
+    // ForgetBatch() drops the record of a batch not confirmed.
     Status RecordBatch();
     void ForgetBatch();
     // Carries the plan out, then lists its folder again and compares it with what the batch did.
     // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it, a
-    // stop asked for through `control` included. With a control, the batch tells it how far it
-    // got.
+    // stop asked for through `control` included, and then keeps the newest batches of the
+    // journal. With a control, the batch tells it how far it got.
     ExecutedPlan ExecutePlan(BatchControl* control = nullptr);
     // Whether a batch of the plan could replace a file that another program creates in the
     // folder while it runs: where the file system renames only onto a reservation of its own.
+    // Probes the folder under the batch's own names; probes that earlier runs left there, empty
+    // and older than a minute, go first.
     bool batchMayReplaceNewFiles();
 
     // Batches and undos cut short before this start; see settleInterruptedBatches().
@@ -112,4 +115,5 @@ private:
     BatchPrediction m_prediction;
     UndoJournal m_journal;
     JournaledBatch m_journaledBatch;
+    OwnNames m_batchNames = OwnNames::fresh(); // those of the batch recorded last
 };

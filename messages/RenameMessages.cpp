@@ -13,7 +13,7 @@ QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, 
     // A new name that no file may bear has no bytes, only its text.
     const QString newName =
         entry.newNative.isEmpty() ? shellQuotedText(entry.newName) : shellQuoted(entry.newNative);
-    const QString line = shellQuoted(entry.oldNative) % u" -> " % newName;
+    QString line = shellQuoted(entry.oldNative) % u" -> " % newName;
     if (prediction.stops() && slot == prediction.slot)
         return line % QStringLiteral("  # stops here: %1").arg(failureText(prediction.why));
     if (prediction.stops() && slot > prediction.slot)

@@ -4,6 +4,7 @@
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
 #include "messages/TextParts.h"
+#include "platform/FileNameEncoding.h"
 
 #include <QStringList>
 
@@ -30,9 +31,26 @@ QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
                                      : QStringLiteral("%1 of %2 still bear their new names"))
                               : (one ? QStringLiteral("%1 of %2 was renamed")
                                      : QStringLiteral("%1 of %2 were renamed"));
-    return QStringLiteral("%1: %2. %3 gives %4 back.")
-        .arg(start, count.arg(*batch.renamed).arg(fileCount(batch.lines)), undoKeyText(key),
-             one ? QStringLiteral("it its name") : QStringLiteral("them their names"));
+    QString text =
+        QStringLiteral("%1: %2.").arg(start, count.arg(*batch.renamed).arg(fileCount(batch.lines)));
+    const bool aside = !batch.temporaryName.isEmpty();
+    if (aside) {
+        text += QStringLiteral(" %1 was found under the name %2.")
+                    .arg(quotedName(decodeFileName(batch.oldName)),
+                         quotedName(decodeFileName(batch.temporaryName)));
+    }
+    const qsizetype toGiveBack = *batch.renamed + (aside ? 1 : 0);
+    if (toGiveBack > 0) {
+        text += QStringLiteral(" %1 gives %2 back.")
+                    .arg(undoKeyText(key), toGiveBack == 1 ? QStringLiteral("it its name")
+                                                           : QStringLiteral("them their names"));
+    }
+    for (const QByteArray& name : batch.doubtful) {
+        text += QStringLiteral(" The empty file %1 may have been left by Tolvane, but that cannot "
+                               "be told for certain, so it was left as it is.")
+                    .arg(quotedName(decodeFileName(name)));
+    }
+    return text;
 }
 
 } // namespace

@@ -31,6 +31,21 @@ bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
     return kind == EntryKind::File ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
 }
 
+EntryType typeOf(unsigned char type) {
+    switch (type) {
+    case DT_UNKNOWN:
+        return EntryType::Unknown;
+    case DT_REG:
+        return EntryType::File;
+    case DT_LNK:
+        return EntryType::Link;
+    case DT_DIR:
+        return EntryType::Folder;
+    default:
+        return EntryType::Other;
+    }
+}
+
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
@@ -41,7 +56,9 @@ bool DirectoryListing::sameAs(const DirectoryListing& other) const {
     if (m_names != other.m_names || m_entries.size() != other.m_entries.size())
         return false;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].shown != other.m_entries[i].shown)
+        const DirectoryEntry& mine = m_entries[i];
+        const DirectoryEntry& theirs = other.m_entries[i];
+        if (mine.shown != theirs.shown || mine.type != theirs.type || mine.inode != theirs.inode)
             return false;
     }
     return true;
@@ -66,7 +83,13 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
     constexpr off_t LargestReservation = off_t{64} << 20;
     if (struct stat status{}; ::fstat(fd, &status) == 0 && status.st_size > 0)
         listing.m_names.reserve(std::min(status.st_size, LargestReservation));
-    std::vector<bool> shown; // one bit an entry: a folder of a hundred thousand costs little
+    // What the listing tells of each entry besides its name.
+    struct Told {
+        bool shown;
+        EntryType type;
+        ino_t inode;
+    };
+    std::vector<Told> told;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -74,18 +97,18 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
             break;
         if (isDotOrDotDot(entry->d_name))
             continue;
-        shown.push_back(isShown(fd, *entry, kind));
+        told.push_back({isShown(fd, *entry, kind), typeOf(entry->d_type), entry->d_ino});
         listing.m_names.append(entry->d_name,
                                static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
     }
     if (errno != 0)
         return failureFromErrno(errno);
     // Only now that the block is complete can entries point into it: each name ends at its NUL.
-    listing.m_entries.reserve(shown.size());
+    listing.m_entries.reserve(told.size());
     const char* name = listing.m_names.constData();
-    for (const bool isShownEntry : shown) {
+    for (const Told& entry : told) {
         const QByteArrayView view(name);
-        listing.m_entries.push_back({view, isShownEntry});
+        listing.m_entries.push_back({view, entry.shown, entry.type, entry.inode});
         name += view.size() + 1;
     }
     return listing;

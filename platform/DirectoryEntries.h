@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 
 #include <QByteArray>
+#include <sys/types.h>
 #include <vector>
 
 // Which entries of a folder a view shows: files (regular files and symbolic links to them) or
@@ -11,11 +12,18 @@
 // are never shown.
 enum class EntryKind { File, Folder };
 
-// One entry of a folder, "." and ".." aside: its exact name on disk, and whether a view of that
-// kind shows it. The name lives in the listing it came from, followed there by a NUL.
+// What an entry is, as the listing tells it without a further look; Unknown where the file
+// system does not say.
+enum class EntryType : quint8 { Unknown, File, Link, Folder, Other };
+
+// One entry of a folder, "." and ".." aside: its exact name on disk, whether a view of that kind
+// shows it, and what the listing says of it: its type and its inode number. The name lives in the
+// listing it came from, followed there by a NUL.
 struct DirectoryEntry {
     QByteArrayView name;
     bool shown = false;
+    EntryType type = EntryType::Unknown;
+    ino_t inode = 0;
 };
 
 // Every entry of a folder as read, in the order the file system gives them. The names are kept
@@ -33,7 +41,7 @@ public:
 
     const std::vector<DirectoryEntry>& entries() const { return m_entries; }
 
-    // The same names in the same order, shown alike.
+    // The same names in the same order, shown alike, of the same types and inode numbers.
     bool sameAs(const DirectoryListing& other) const;
 
 private:

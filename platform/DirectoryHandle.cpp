@@ -4,11 +4,11 @@
 #include "platform/NativePath.h"
 #include "platform/SystemCalls.h"
 
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -32,17 +32,24 @@ Result<DirectoryHandle> DirectoryHandle::open(const QString& path) {
     return openNative(*native);
 }
 
-Result<DirectoryHandle> DirectoryHandle::openNative(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Result<DirectoryHandle> DirectoryHandle::openNative(const QByteArray& path, LastLink lastLink) {
+    const int noFollow = lastLink == LastLink::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
     if (fd < 0)
         return failureFromErrno(errno);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
+    // One call for which folder it is and, where the file system keeps it, when it was made.
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
         const int error = errno;
         ::close(fd);
         return failureFromErrno(error);
     }
-    return DirectoryHandle(fd, pathFromNative(path), status.st_dev, status.st_ino);
+    std::optional<BirthTime> birth;
+    if ((status.stx_mask & STATX_BTIME) != 0)
+        birth = BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
+    return DirectoryHandle(fd, pathFromNative(path),
+                           makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino,
+                           birth);
 }
 
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
@@ -50,7 +57,8 @@ DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
     , m_path(std::move(other.m_path))
     , m_probedForm(other.m_probedForm)
     , m_device(other.m_device)
-    , m_inode(other.m_inode) {}
+    , m_inode(other.m_inode)
+    , m_birth(other.m_birth) {}
 
 DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
     if (this != &other) {
@@ -61,6 +69,7 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
         m_probedForm = other.m_probedForm;
         m_device = other.m_device;
         m_inode = other.m_inode;
+        m_birth = other.m_birth;
     }
     return *this;
 }
@@ -77,8 +86,9 @@ Status DirectoryHandle::checkStillAtPath() const {
     struct stat status {};
     if (::stat(native->constData(), &status) != 0) {
         // Gone from its path: moved away or removed, which for the batch is one and the same.
+        // The kind says it all; no error of the system's stands behind it.
         if (errno == ENOENT)
-            return Failure{FailureKind::FolderReplaced, ENOENT, {}};
+            return Failure{FailureKind::FolderReplaced, 0, {}};
         return failureFromErrno(errno);
     }
     if (status.st_dev != m_device || status.st_ino != m_inode)
@@ -87,24 +97,30 @@ Status DirectoryHandle::checkStillAtPath() const {
 }
 
 Status DirectoryHandle::renameNoReplace(QByteArrayView from, QByteArrayView to,
-                                        NameComparison comparison) const {
+                                        NameComparison comparison, const OwnNames* names,
+                                        qsizetype line) const {
     if (auto why = whyNativeNameNotAllowed(to))
         return *std::move(why);
     if (whyNativeNameNotAllowed(from))
         return failureFromErrno(ENOENT);
     const QByteArray source = from.toByteArray();
     const QByteArray target = to.toByteArray();
+    // Spelled out only here: most renames take one step.
+    const auto throughTemporaryName = [&] {
+        return moveThroughTemporaryName(
+            source, target, names ? names->temporary(line) : OwnNames::fresh().temporary(line));
+    };
     // Where case is ignored, the new name is the file's own already; a file system that gives
     // each spelling its own inode number would not even tell that it is the same file.
     const DirectoryNames folded(NameComparison::IgnoresCase);
     if (comparison == NameComparison::IgnoresCase && source != target &&
         folded.key(source) == folded.key(target))
-        return moveThroughTemporaryName(source, target);
+        return throughTemporaryName();
     Status moved = moveWithoutReplacing(source, target);
     // Where case is ignored, the file itself bears the new name already.
     if (!moved.ok() && moved.error().kind == FailureKind::AlreadyExists &&
         sameEntry(source, target))
-        return moveThroughTemporaryName(source, target);
+        return throughTemporaryName();
     return moved;
 }
 
@@ -187,15 +203,12 @@ void DirectoryHandle::removeIfStill(const QByteArray& name, const struct stat& r
     }
 }
 
-std::optional<NoReplaceForm> DirectoryHandle::probeNoReplaceForm() const {
+std::optional<NoReplaceForm> DirectoryHandle::probeNoReplaceForm(const OwnNames& names) const {
     if (m_probedForm)
         return m_probedForm;
     SystemCalls& calls = systemCalls();
-    const auto hiddenName = [] {
-        return ".tolvane-probe-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    };
-    const QByteArray first = hiddenName();
-    const QByteArray second = hiddenName();
+    const QByteArray first = names.probe(1);
+    const QByteArray second = names.probe(2);
     const int fd = calls.openat(m_fd, first.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -209,13 +222,15 @@ std::optional<NoReplaceForm> DirectoryHandle::probeNoReplaceForm() const {
     } else if (flagUnsupported(errno)) {
         if (calls.linkat(m_fd, first.constData(), m_fd, second.constData(), 0) == 0) {
             form = NoReplaceForm::Link;
-            // The second name of the probe; a failure leaves it, hidden and empty.
+            // The second name of the probe; a failure leaves it, hidden and empty, for the next
+            // start or undo of the batch to remove.
             static_cast<void>(calls.unlinkat(m_fd, second.constData(), 0));
         } else if (linksUnsupported(errno)) {
             form = NoReplaceForm::Reservation;
         }
     }
-    // Where the probe cannot be removed, it stays as a hidden empty file; the answer holds.
+    // Where the probe cannot be removed, it stays as a hidden empty file, for the next start or
+    // undo of the batch to remove; the answer holds.
     static_cast<void>(calls.unlinkat(m_fd, left.constData(), 0));
     m_probedForm = form;
     return form;
@@ -230,19 +245,11 @@ bool DirectoryHandle::sameEntry(const QByteArray& a, const QByteArray& b) const 
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Two no-replace steps through a name nobody uses; the first is undone if the second fails.
-Status DirectoryHandle::moveThroughTemporaryName(const QByteArray& from,
-                                                 const QByteArray& to) const {
-    QByteArray temporary;
-    Status aside = failureFromErrno(EEXIST);
-    for (int attempt = 0;
-         attempt < 16 && !aside.ok() && aside.error().kind == FailureKind::AlreadyExists;
-         ++attempt) {
-        temporary =
-            ".tolvane-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-        aside = moveWithoutReplacing(from, temporary);
-    }
-    if (!aside.ok())
+// Two no-replace steps through a name of the program's own; the first is undone if the second
+// fails.
+Status DirectoryHandle::moveThroughTemporaryName(const QByteArray& from, const QByteArray& to,
+                                                 const QByteArray& temporary) const {
+    if (Status aside = moveWithoutReplacing(from, temporary); !aside.ok())
         return aside;
     Status moved = moveWithoutReplacing(temporary, to);
     if (moved.ok())

@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryNames.h"
 #include "platform/Failure.h"
+#include "platform/OwnNames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,14 +17,28 @@
 // without that care in the moment before the move could see it replaced.
 enum class NoReplaceForm { Atomic, Link, Reservation };
 
+// When a folder was made, where the file system keeps that: a folder removed and made again at
+// the same path is told apart by it even where it gets the same inode number.
+struct BirthTime {
+    qint64 seconds = 0;
+    quint32 nanoseconds = 0;
+
+    friend bool operator==(const BirthTime&, const BirthTime&) = default;
+};
+
+// Whether opening a folder by its path follows a symbolic link in its last component.
+enum class LastLink { Follow, Refuse };
+
 // An open folder. Every rename through it happens inside that folder, whatever the names hold,
 // so no rename can move a file elsewhere; and it stays the folder that was opened even when
 // its path comes to name another. Closes its descriptor when it goes away.
 class DirectoryHandle {
 public:
     static Result<DirectoryHandle> open(const QString& path);
-    // The same by the exact bytes of the path, for paths kept as the system gave them.
-    static Result<DirectoryHandle> openNative(const QByteArray& path);
+    // The same by the exact bytes of the path, for paths kept as the system gave them. Where a
+    // link is refused, a path whose last component is one fails with ELOOP.
+    static Result<DirectoryHandle> openNative(const QByteArray& path,
+                                              LastLink lastLink = LastLink::Follow);
 
     DirectoryHandle(DirectoryHandle&& other) noexcept;
     DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
@@ -38,6 +53,8 @@ public:
     // Which folder it is, whatever path it was opened by.
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
+    // When it was made; nothing where the file system does not say.
+    const std::optional<BirthTime>& birth() const { return m_birth; }
 
     // Whether both are the same folder, whatever paths they were opened by.
     bool isSameFolder(const DirectoryHandle& other) const {
@@ -50,28 +67,33 @@ public:
 
     // Renames the entry `from` to `to`, never replacing another entry, in the strongest form the
     // file system has. A change of case alone works where the file system ignores case; where
-    // the folder is known to ignore case, it always takes two steps through a temporary name.
+    // the folder is known to ignore case, it always takes two steps through the temporary name
+    // of `line` among `names` (see OwnNames), or among names of its own where none are given. A
+    // failure that leaves the file under the temporary name is LeftUnderTemporaryName.
     Status renameNoReplace(QByteArrayView from, QByteArrayView to,
-                           NameComparison comparison = NameComparison::Exact) const;
+                           NameComparison comparison = NameComparison::Exact,
+                           const OwnNames* names = nullptr, qsizetype line = 1) const;
 
-    // The form renames take in this folder, found by trying them on a hidden file of the
-    // program's own, made and removed again; nothing where that file cannot be made. Found once
-    // per handle; from then on renames go straight to that form.
-    std::optional<NoReplaceForm> probeNoReplaceForm() const;
+    // The form renames take in this folder, found by trying them on the hidden probe files of
+    // `names`, made and removed again; nothing where that file cannot be made. Found once per
+    // handle; from then on renames go straight to that form.
+    std::optional<NoReplaceForm> probeNoReplaceForm(const OwnNames& names) const;
 
 private:
-    DirectoryHandle(int fd, QString path, dev_t device, ino_t inode)
+    DirectoryHandle(int fd, QString path, dev_t device, ino_t inode, std::optional<BirthTime> birth)
         : m_fd(fd)
         , m_path(std::move(path))
         , m_device(device)
-        , m_inode(inode) {}
+        , m_inode(inode)
+        , m_birth(birth) {}
 
     Status moveWithoutReplacing(const QByteArray& from, const QByteArray& to) const;
     Status moveByLink(const QByteArray& from, const QByteArray& to) const;
     Status moveOntoReservation(const QByteArray& from, const QByteArray& to) const;
     void removeIfStill(const QByteArray& name, const struct stat& reserved) const;
     bool sameEntry(const QByteArray& a, const QByteArray& b) const;
-    Status moveThroughTemporaryName(const QByteArray& from, const QByteArray& to) const;
+    Status moveThroughTemporaryName(const QByteArray& from, const QByteArray& to,
+                                    const QByteArray& temporary) const;
 
     int m_fd = -1;
     QString m_path;
@@ -79,4 +101,5 @@ private:
     mutable std::optional<NoReplaceForm> m_probedForm;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    std::optional<BirthTime> m_birth;
 };

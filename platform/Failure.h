@@ -57,8 +57,11 @@ enum class FailureKind {
     JournalNowhere,
     JournalNotWritable,
     JournalFolderUnreadable,
+    // Subject: the folder, which is a link, or another user's, or open to others' writing.
+    JournalFolderNotPrivate,
     // Subject: the journal file; code: the system's error where it could not be read.
     JournalUnreadable,
+    JournalNotRegularFile, // a link, a folder, a FIFO, or another user's file
     JournalForeign,
     JournalNewerVersion,
     JournalIncomplete,
@@ -68,7 +71,15 @@ enum class FailureKind {
     // The folder a journaled batch renamed in; subject: its path; code: the system's error.
     BatchFolderUnreachable,
     BatchFolderReplaced,
+    BatchFolderMadeAgain,   // removed and made again at the same path, with the same numbers
+    BatchFolderOtherVolume, // the same path and numbers on another volume
     BatchProgressUnknown,
+    // Another process gave every name of the batch back between the offer and the undo.
+    BatchUndoneElsewhere,
+    // What bears a batch's new name now is not the file the batch renamed.
+    NameNowFolder,
+    NameNowLink,
+    NameNowOtherFile,
 };
 
 struct Failure {

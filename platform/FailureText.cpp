@@ -104,6 +104,15 @@ QString failureText(const Failure& failure) {
     case FailureKind::JournalFolderUnreadable:
         return QStringLiteral("the undo journal in %1 cannot be read: %2")
             .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
+    case FailureKind::JournalFolderNotPrivate:
+        return QStringLiteral("the undo journal folder %1 is not yours alone, so it was not used: "
+                              "it must be a folder of yours, not a link, that no one else may "
+                              "write to")
+            .arg(quoted(failure.subject));
+    case FailureKind::JournalNotRegularFile:
+        return QStringLiteral("the undo journal file %1 is not a regular file of yours, and was "
+                              "left as it is")
+            .arg(quoted(failure.subject));
     case FailureKind::JournalUnreadable:
         return QStringLiteral("the undo journal file %1 cannot be read: %2")
             .arg(quoted(failure.subject), failureText(failureFromErrno(failure.code)));
@@ -127,6 +136,23 @@ QString failureText(const Failure& failure) {
         return QStringLiteral("the folder %1 is not the one the batch renamed in: it was moved or "
                               "replaced since")
             .arg(quoted(failure.subject));
+    case FailureKind::BatchFolderMadeAgain:
+        return QStringLiteral("the folder %1 is not the one the batch renamed in: it was removed "
+                              "and made again since")
+            .arg(quoted(failure.subject));
+    case FailureKind::BatchFolderOtherVolume:
+        return QStringLiteral("the folder %1 is not the one the batch renamed in: it is on "
+                              "another volume (another memory card or disk)")
+            .arg(quoted(failure.subject));
+    case FailureKind::BatchUndoneElsewhere:
+        return QStringLiteral("another Tolvane gave this batch's names back first");
+    case FailureKind::NameNowFolder:
+        return QStringLiteral("a folder bears that name now, not the file the batch renamed");
+    case FailureKind::NameNowLink:
+        return QStringLiteral(
+            "a symbolic link bears that name now, not the file the batch renamed");
+    case FailureKind::NameNowOtherFile:
+        return QStringLiteral("another file bears that name now, not the one the batch renamed");
     case FailureKind::BatchProgressUnknown:
         return QStringLiteral("the names in %1 have changed since, so how far the batch got "
                               "cannot be told")

@@ -79,7 +79,8 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
         const QChar* start = end;
         bool exact = true;
         end = appendDecodedName(end, entry.name, &exact);
-        items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name});
+        items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name, entry.type,
+                         entry.inode});
     }
     if (order == ListOrder::Natural)
         std::sort(items.begin(), items.end(), listedBefore);

@@ -13,12 +13,14 @@
 #include <vector>
 
 // One listed file: the name as shown, and the exact bytes it bears on disk where those are not
-// simply the UTF-8 of the shown name. The name is a view: a list keeps every name it shows in one
-// block of text, so a folder of a hundred thousand files costs no allocation per name; the bytes
-// of the few names a plan takes are encoded when it takes them.
+// simply the UTF-8 of the shown name, and what the listing said it is. The name is a view: a list
+// keeps every name it shows in one block of text, so a folder of a hundred thousand files costs no
+// allocation per name; the bytes of the few names a plan takes are encoded when it takes them.
 struct ListedName {
     QStringView name;
     QByteArrayView rawName; // null unless `name` does not encode back to the name on disk
+    EntryType type = EntryType::Unknown; // a file, or a link to one
+    ino_t inode = 0;
 
     bool decodesExactly() const { return rawName.isNull(); }
     QByteArray nativeName() const {

@@ -120,6 +120,8 @@ FileSystemRules rulesForMount(const MountEntry& mount, const QByteArray& deviceT
     if (byteNamed.contains(type)) {
         rules.maxLength = folderNameMax;
         rules.comparison = NameComparison::Exact;
+        // An overlay's numbers can come from either layer.
+        rules.lastingInodes = type != "overlay";
         return rules;
     }
     if (type == "vfat" || type == "exfat") {
@@ -138,6 +140,7 @@ FileSystemRules rulesForMount(const MountEntry& mount, const QByteArray& deviceT
             refuseWindowsNames(rules);
         rules.comparison =
             mount.hasOption("nocase") ? NameComparison::IgnoresCase : NameComparison::Exact;
+        rules.lastingInodes = true; // the number of the file's record in the master file table
         return rules;
     }
     if (type == "fuse.fusefat") {
@@ -165,6 +168,7 @@ FileSystemRules rulesForMount(const MountEntry& mount, const QByteArray& deviceT
             if (driverWindowsNames.value_or(false))
                 refuseWindowsNames(rules);
             rules.comparison = NameComparison::Exact;
+            rules.lastingInodes = true;
         }
         return rules;
     }

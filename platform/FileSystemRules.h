@@ -27,6 +27,10 @@ struct FileSystemRules {
     bool refusesDeviceNames = false;   // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9
     // How the file system compares names, where its kind tells; a folder's own names tell better.
     std::optional<NameComparison> comparison;
+    // Whether a file keeps its inode number for as long as it lives, renames included, so that
+    // the number tells the file again later. FAT and exFAT make numbers up whenever a file is
+    // looked up again, and their FUSE drivers give none in a listing.
+    bool lastingInodes = false;
 
     // Why the file system would refuse or change this new name, whose bytes number `nativeSize`.
     std::optional<Failure> whyRefused(QStringView name, qsizetype nativeSize) const;

@@ -10,18 +10,22 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <zlib.h>
 
 namespace testjournal {
 
-// A journal in a temporary folder of its own.
+// A journal in a temporary folder of its own, under `base` where one is given.
 class TemporaryJournal {
 public:
+    TemporaryJournal() = default;
+    explicit TemporaryJournal(const QString& base)
+        : m_state(base + QStringLiteral("/state-XXXXXX")) {}
+
     const UndoJournal& journal() const { return m_journal; }
     QString folder() const { return m_state.path() + QStringLiteral("/Tolvane"); }
     // The path of one of its files.
     QString file(qsizetype id, const char* extension) const {
-        return folder() + u'/' + QString::number(id).rightJustified(8, u'0') + u'.' +
-               QString::fromLatin1(extension);
+        return folder() + u'/' + QString::fromLatin1(journalFileName(id, extension));
     }
     QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -46,14 +50,29 @@ inline BatchReport journaledBatch(const UndoJournal& journal, const QString& fol
 inline void cutShortBatch(const UndoJournal& journal, const QString& folder, const QString& find,
                           const QString& replace, qsizetype renames) {
     const RenamePlan plan = testplans::planFor(folder, find, replace);
-    const Result<JournaledBatch> journaled = journal.recordStart(plan);
+    const OwnNames names = OwnNames::fresh();
+    const Result<JournaledBatch> journaled = journal.recordStart(plan, names);
     if (!journaled.ok())
         qFatal("cannot journal: %s", qPrintable(failureText(journaled.error())));
     for (qsizetype slot = 1; slot <= renames; ++slot) {
         const PlanEntry& entry = plan.entry(slot);
-        if (!plan.folder()->renameNoReplace(entry.oldNative, entry.newNative).ok())
+        if (!plan.folder()
+                 ->renameNoReplace(entry.oldNative, entry.newNative, plan.comparison(), &names,
+                                   slot)
+                 .ok())
             qFatal("cannot rename line %lld", static_cast<long long>(slot));
     }
+}
+
+// A record as the program wrote it before its batch records took their second form: the first
+// line, the fields given, and the line with the checksum of both.
+inline QByteArray recordOfTheFirstForm(const QByteArray& fields) {
+    const QByteArray bytes = "Tolvane undo journal 1\n" + fields;
+    const uLong crc =
+        ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+                static_cast<uInt>(bytes.size()));
+    return bytes + "checksum " +
+           QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0') + "\n";
 }
 
 } // namespace testjournal

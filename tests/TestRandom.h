@@ -2,6 +2,9 @@
 
 // Random cases that can be repeated: the seed is printed, and TOLVANE_SEED gives it back.
 
+#include "tests/TestFiles.h"
+
+#include <QDir>
 #include <QRandomGenerator>
 #include <QString>
 #include <QtGlobal>
@@ -25,6 +28,23 @@ inline QString randomText(QRandomGenerator& random, QStringView alphabet, int mi
         result +=
             alphabet[static_cast<qsizetype>(random.bounded(static_cast<int>(alphabet.size())))];
     return result;
+}
+
+// Fills a folder with 1 to maxFiles files whose names are drawn from the alphabet, each holding its
+// name; and, one time in three each, a hidden file and a folder, which a batch must not take the
+// names of either.
+inline void randomFolder(QRandomGenerator& random, const QString& directory, QStringView alphabet,
+                         int maxFiles) {
+    const int files = static_cast<int>(random.bounded(1, maxFiles + 1));
+    for (int i = 0; i < files; ++i) {
+        const QByteArray name = randomText(random, alphabet, 1, 3).toUtf8();
+        if (!testfiles::entries(directory).contains(name))
+            testfiles::writeFile(directory, name);
+    }
+    if (random.bounded(3) == 0)
+        testfiles::writeFile(directory, "." + randomText(random, u"ab", 1, 2).toUtf8());
+    if (random.bounded(3) == 0)
+        QDir(directory).mkdir(randomText(random, alphabet, 1, 2));
 }
 
 } // namespace testrandom

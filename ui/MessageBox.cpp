@@ -13,9 +13,11 @@ MessageBox::Answer MessageBox::confirm(QWidget* parent, const QString& text) {
         s_shown.append({Kind::Question, text});
         if (s_answers.empty())
             return Answer::Cancel;
-        const Answer answer = s_answers.front();
+        const QueuedAnswer queued = s_answers.front();
         s_answers.pop_front();
-        return answer;
+        if (queued.meanwhile)
+            queued.meanwhile();
+        return queued.answer;
     }
     QMessageBox box(QMessageBox::NoIcon, Caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                     parent);
@@ -50,7 +52,11 @@ void MessageBox::answerForTests() {
 }
 
 void MessageBox::answerNextWith(Answer answer) {
-    s_answers.push_back(answer);
+    s_answers.push_back({answer, {}});
+}
+
+void MessageBox::answerNextWith(Answer answer, std::function<void()> meanwhile) {
+    s_answers.push_back({answer, std::move(meanwhile)});
 }
 
 QList<MessageBox::Shown> MessageBox::takeShown() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 class QWidget;
 
@@ -30,6 +31,8 @@ public:
     // order (Cancel when none is left). Call once in a test's set-up.
     static void answerForTests();
     static void answerNextWith(Answer answer);
+    // The same, running `meanwhile` first: what another program does while the box is open.
+    static void answerNextWith(Answer answer, std::function<void()> meanwhile);
     // The boxes recorded since the last call, and their texts alone.
     static QList<Shown> takeShown();
     static QStringList takeShownTexts();
@@ -39,6 +42,10 @@ private:
     static void inform(QWidget* parent, Kind kind, const QString& text);
 
     static inline bool s_answeringForTests = false;
-    static inline std::deque<Answer> s_answers;
+    struct QueuedAnswer {
+        Answer answer;
+        std::function<void()> meanwhile;
+    };
+    static inline std::deque<QueuedAnswer> s_answers;
     static inline QList<Shown> s_shown;
 };

@@ -23,20 +23,40 @@ std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journa
         if (!lock.ok())
             continue;
         const BatchRecord& batch = *entry.value().batch;
-        InterruptedBatch interrupted{
-            batch.folderPath, batch.time,   static_cast<qsizetype>(batch.lines.size()),
-            !batchCutShort,   std::nullopt, std::nullopt};
-        const Result<qsizetype> renamed = renamedOnDisk(batch);
-        if (renamed.ok())
-            interrupted.renamed = renamed.value();
-        else
-            interrupted.whyUnknown = renamed.error();
+        InterruptedBatch interrupted{batch.folderPath,
+                                     batch.time,
+                                     static_cast<qsizetype>(batch.lines.size()),
+                                     !batchCutShort,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     {},
+                                     {},
+                                     {}};
+        const Result<DirectoryHandle> folder = openBatchFolder(batch);
+        const Result<DiskProgress> progress =
+            folder.ok() ? progressOnDisk(folder.value(), batch,
+                                         batchCutShort ? CutShort::Batch : CutShort::Undo,
+                                         batchCutShort ? batch.time : entry.value().undo->time)
+                        : Result<DiskProgress>(folder.error());
+        if (progress.ok()) {
+            removeLeftovers(folder.value(), progress.value());
+            const qsizetype renamed = progress.value().renamed;
+            interrupted.renamed = renamed;
+            if (progress.value().nextUnderTemporaryName) {
+                interrupted.temporaryName = OwnNames(batch.ownNames).temporary(renamed + 1);
+                interrupted.oldName = batch.lines[static_cast<size_t>(renamed)].oldName;
+            }
+            interrupted.doubtful = progress.value().doubtful;
+        } else {
+            interrupted.whyUnknown = progress.error();
+        }
         // Should the record fail, the next start tells of the batch again.
         if (batchCutShort)
             static_cast<void>(journal.writeEnd(id, {now, interrupted.renamed, true, 0, {}}));
         if (undoCutShort)
             static_cast<void>(journal.writeUndo(id, {now, interrupted.renamed, false}));
-        if (interrupted.renamed != 0)
+        if (interrupted.renamed != 0 || !interrupted.temporaryName.isEmpty() ||
+            !interrupted.doubtful.empty())
             found.push_back(std::move(interrupted));
     }
     return found;

@@ -11,7 +11,12 @@
 namespace {
 
 constexpr QByteArrayView Magic = "Tolvane undo journal ";
-constexpr int Version = 1;
+// The newest form of each record. A batch record of the second form adds the folder's birth, its
+// volume, the number of the program's own names, the comparison and, on every line, what was
+// renamed; end and undo records have kept their first form.
+constexpr qulonglong BatchVersion = 2;
+constexpr qulonglong EndVersion = 1;
+constexpr qulonglong UndoVersion = 1;
 constexpr QByteArrayView ChecksumField = "checksum ";
 
 QByteArray checksumOf(QByteArrayView bytes) {
@@ -28,10 +33,10 @@ QByteArray timeText(const QDateTime& time) {
 // Builds a record: the first line, the fields, and the checksum line at the end.
 class RecordWriter {
 public:
-    explicit RecordWriter(QByteArrayView kind, qsizetype sizeHint = 0) {
-        m_bytes.reserve(sizeHint + 128);
+    RecordWriter(QByteArrayView kind, qulonglong version, qsizetype sizeHint = 0) {
+        m_bytes.reserve(sizeHint + 256);
         m_bytes += Magic;
-        m_bytes += QByteArray::number(Version);
+        m_bytes += QByteArray::number(version);
         m_bytes += "\nrecord ";
         m_bytes += kind;
         m_bytes += '\n';
@@ -174,9 +179,16 @@ Failure fault(FailureKind kind, const QString& file) {
     return Failure{kind, 0, file};
 }
 
+// The fields of a record, and the version of its form.
+struct RecordBody {
+    QByteArrayView fields;
+    qulonglong version = 0;
+};
+
 // The fields of a record of that kind: the bytes between its first line and its checksum line,
-// once the frame is whole and the checksum matches.
-Result<QByteArrayView> recordBody(QByteArrayView bytes, QByteArrayView kind, const QString& file) {
+// once the frame is whole and the checksum matches, of any form up to `newestVersion`.
+Result<RecordBody> recordBody(QByteArrayView bytes, QByteArrayView kind, qulonglong newestVersion,
+                              const QString& file) {
     if (Magic.startsWith(bytes))
         return fault(FailureKind::JournalIncomplete, file);
     if (!bytes.startsWith(Magic))
@@ -186,12 +198,10 @@ Result<QByteArrayView> recordBody(QByteArrayView bytes, QByteArrayView kind, con
         return fault(FailureKind::JournalIncomplete, file);
     RecordReader version(bytes.sliced(Magic.size(), versionEnd - Magic.size()));
     const std::optional<qulonglong> number = version.number();
-    if (!number || !version.atEnd())
+    if (!number || !version.atEnd() || *number == 0)
         return fault(FailureKind::JournalDamaged, file);
-    if (*number > Version)
+    if (*number > newestVersion)
         return fault(FailureKind::JournalNewerVersion, file);
-    if (*number != Version)
-        return fault(FailureKind::JournalDamaged, file);
 
     if (!bytes.endsWith('\n'))
         return fault(FailureKind::JournalIncomplete, file);
@@ -207,7 +217,7 @@ Result<QByteArrayView> recordBody(QByteArrayView bytes, QByteArrayView kind, con
     if (!header.fieldName("record") || !header.literal(kind) || !header.lineEnd())
         return fault(FailureKind::JournalDamaged, file);
     const qsizetype bodyStart = versionEnd + 1 + 8 + kind.size();
-    return bytes.sliced(bodyStart, lastLine - bodyStart);
+    return RecordBody{bytes.sliced(bodyStart, lastLine - bodyStart), *number};
 }
 
 // A count read from a record, where it fits the program's counts.
@@ -221,6 +231,68 @@ bool isAllowedName(QByteArrayView name) {
     return !whyNativeNameNotAllowed(name).has_value();
 }
 
+QByteArrayView typeWord(EntryType type) {
+    switch (type) {
+    case EntryType::File:
+        return "file";
+    case EntryType::Link:
+        return "link";
+    case EntryType::Folder:
+        return "folder";
+    case EntryType::Other:
+        return "other";
+    case EntryType::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+// A batch renames only what the file view lists: files and links to them.
+std::optional<EntryType> typeFromWord(QByteArrayView word) {
+    for (const EntryType type : {EntryType::File, EntryType::Link, EntryType::Unknown}) {
+        if (word == typeWord(type))
+            return type;
+    }
+    return std::nullopt;
+}
+
+QByteArrayView comparisonWord(NameComparison comparison) {
+    return comparison == NameComparison::IgnoresCase ? "ignores-case" : "exact";
+}
+
+// The fields the second form of a batch record adds after its folder's inode.
+bool readFolderIdentity(RecordReader& reader, BatchRecord& record) {
+    if (!reader.fieldName("born"))
+        return false;
+    if (!reader.literal("unknown")) {
+        const std::optional<qulonglong> seconds = reader.number();
+        if (!seconds || !reader.literal(" "))
+            return false;
+        const std::optional<qulonglong> nanoseconds = reader.number();
+        if (!nanoseconds ||
+            *seconds > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ||
+            *nanoseconds >= 1'000'000'000)
+            return false;
+        record.folderBirth =
+            BirthTime{static_cast<qint64>(*seconds), static_cast<quint32>(*nanoseconds)};
+    }
+    if (!reader.lineEnd() || !reader.fieldName("volume"))
+        return false;
+    const std::optional<QByteArrayView> volume = reader.bytes();
+    if (!volume || !reader.lineEnd())
+        return false;
+    record.volume = volume->toByteArray();
+    const auto ownNames = reader.numberField("names", false);
+    if (!ownNames || **ownNames == 0 || !reader.fieldName("comparison"))
+        return false;
+    record.ownNames = **ownNames;
+    for (const NameComparison comparison : {NameComparison::Exact, NameComparison::IgnoresCase}) {
+        if (reader.literal(comparisonWord(comparison)))
+            record.comparison = comparison;
+    }
+    return record.comparison && reader.lineEnd();
+}
+
 } // namespace
 
 QDateTime recordTime() {
@@ -230,26 +302,43 @@ QDateTime recordTime() {
 QByteArray encodeRecord(const BatchRecord& record) {
     qsizetype size = record.folderPath.size();
     for (const JournalLine& line : record.lines)
-        size += line.oldName.size() + line.newName.size() + 12;
-    RecordWriter writer("batch", size);
+        size += line.oldName.size() + line.newName.size() + 40;
+    RecordWriter writer("batch", BatchVersion, size);
     writer.field("time", timeText(record.time));
     writer.appendRaw("folder ");
     writer.appendBytes(record.folderPath);
     writer.appendRaw("\n");
     writer.number("device", record.device);
     writer.number("inode", record.inode);
+    writer.appendRaw("born ");
+    if (record.folderBirth) {
+        writer.appendNumber(static_cast<qulonglong>(record.folderBirth->seconds));
+        writer.appendRaw(" ");
+        writer.appendNumber(record.folderBirth->nanoseconds);
+    } else {
+        writer.appendRaw("unknown");
+    }
+    writer.appendRaw("\nvolume ");
+    writer.appendBytes(record.volume);
+    writer.appendRaw("\n");
+    writer.number("names", record.ownNames);
+    writer.field("comparison", comparisonWord(record.comparison.value_or(NameComparison::Exact)));
     writer.number("lines", record.lines.size());
     for (const JournalLine& line : record.lines) {
         writer.appendBytes(line.oldName);
         writer.appendRaw(" ");
         writer.appendBytes(line.newName);
+        writer.appendRaw(" ");
+        writer.appendRaw(typeWord(line.type));
+        writer.appendRaw(" ");
+        writer.appendNumber(line.inode);
         writer.appendRaw("\n");
     }
     return std::move(writer).finish();
 }
 
 QByteArray encodeRecord(const BatchEndRecord& record) {
-    RecordWriter writer("end");
+    RecordWriter writer("end", EndVersion);
     writer.field("time", timeText(record.time));
     writer.number("renamed",
                   record.renamed ? std::optional<qulonglong>(*record.renamed) : std::nullopt);
@@ -267,7 +356,7 @@ QByteArray encodeRecord(const BatchEndRecord& record) {
 }
 
 QByteArray encodeRecord(const UndoRecord& record) {
-    RecordWriter writer("undo");
+    RecordWriter writer("undo", UndoVersion);
     writer.field("time", timeText(record.time));
     writer.number("remaining",
                   record.remaining ? std::optional<qulonglong>(*record.remaining) : std::nullopt);
@@ -276,11 +365,12 @@ QByteArray encodeRecord(const UndoRecord& record) {
 }
 
 Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file) {
-    const Result<QByteArrayView> body = recordBody(bytes, "batch", file);
+    const Result<RecordBody> body = recordBody(bytes, "batch", BatchVersion, file);
     if (!body.ok())
         return body.error();
+    const bool firstForm = body.value().version == 1;
     const Failure damaged = fault(FailureKind::JournalDamaged, file);
-    RecordReader reader(body.value());
+    RecordReader reader(body.value().fields);
     BatchRecord record;
     const std::optional<QDateTime> time = reader.timeField();
     if (!time || !reader.fieldName("folder"))
@@ -292,14 +382,16 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
     record.folderPath = folder->toByteArray();
     const auto device = reader.numberField("device", false);
     const auto inode = reader.numberField("inode", false);
+    if (!device || !inode || (!firstForm && !readFolderIdentity(reader, record)))
+        return damaged;
     const auto lines = reader.numberField("lines", false);
-    if (!device || !inode || !lines)
+    if (!lines)
         return damaged;
     record.device = **device;
     record.inode = **inode;
     // Each line takes at least 8 bytes, so a count beyond that is damage, not a reason to
     // reserve memory.
-    if (**lines > static_cast<qulonglong>(body.value().size() / 8))
+    if (**lines > static_cast<qulonglong>(body.value().fields.size() / 8))
         return damaged;
     const auto count = static_cast<size_t>(**lines);
     record.lines.reserve(count);
@@ -310,10 +402,24 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
         if (!oldName || !reader.literal(" "))
             return damaged;
         const std::optional<QByteArrayView> newName = reader.bytes();
-        if (!newName || !reader.lineEnd() || !isAllowedName(*oldName) || !isAllowedName(*newName))
+        if (!newName || !isAllowedName(*oldName) || !isAllowedName(*newName))
+            return damaged;
+        JournalLine line{oldName->toByteArray(), newName->toByteArray(), EntryType::Unknown, 0};
+        if (!firstForm) {
+            const std::optional<QByteArray> type =
+                reader.literal(" ") ? reader.word() : std::nullopt;
+            const std::optional<EntryType> known = type ? typeFromWord(*type) : std::nullopt;
+            const std::optional<qulonglong> lineInode =
+                known && reader.literal(" ") ? reader.number() : std::nullopt;
+            if (!lineInode)
+                return damaged;
+            line.type = *known;
+            line.inode = *lineInode;
+        }
+        if (!reader.lineEnd())
             return damaged;
         oldNames.push_back(*oldName);
-        record.lines.push_back({oldName->toByteArray(), newName->toByteArray()});
+        record.lines.push_back(std::move(line));
     }
     std::sort(oldNames.begin(), oldNames.end());
     if (std::adjacent_find(oldNames.begin(), oldNames.end()) != oldNames.end())
@@ -324,11 +430,11 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
 }
 
 Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes, const QString& file) {
-    const Result<QByteArrayView> body = recordBody(bytes, "end", file);
+    const Result<RecordBody> body = recordBody(bytes, "end", EndVersion, file);
     if (!body.ok())
         return body.error();
     const Failure damaged = fault(FailureKind::JournalDamaged, file);
-    RecordReader reader(body.value());
+    RecordReader reader(body.value().fields);
     BatchEndRecord record;
     const std::optional<QDateTime> time = reader.timeField();
     const auto renamed = reader.numberField("renamed", true);
@@ -358,10 +464,10 @@ Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes, const QString&
 }
 
 Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes, const QString& file) {
-    const Result<QByteArrayView> body = recordBody(bytes, "undo", file);
+    const Result<RecordBody> body = recordBody(bytes, "undo", UndoVersion, file);
     if (!body.ok())
         return body.error();
-    RecordReader reader(body.value());
+    RecordReader reader(body.value().fields);
     UndoRecord record;
     const std::optional<QDateTime> time = reader.timeField();
     const auto remaining = reader.numberField("remaining", true);

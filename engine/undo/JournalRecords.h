@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/DirectoryEntries.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryNames.h"
 #include "platform/Failure.h"
 
 #include <QByteArray>
@@ -10,15 +13,20 @@
 
 // The three records the undo journal keeps of a batch, and their form on disk.
 //
-// Each is a text file: a first line that names the format and its version, one field per line,
-// and a last line with the CRC-32 of everything before it. Names and paths are kept as their
-// exact bytes, written as "<length>:<bytes>", so that any byte, a newline too, survives. A file
-// cut short lacks its last line; a file changed since it was written fails its checksum.
+// Each is a text file: a first line that names the format and the version of the record's form,
+// one field per line, and a last line with the CRC-32 of everything before it. Names and paths
+// are kept as their exact bytes, written as "<length>:<bytes>", so that any byte, a newline too,
+// survives. A file cut short lacks its last line; a file changed since it was written fails its
+// checksum. Records of every earlier form are read as well: the journal outlives the program
+// that wrote it.
 
-// One line of a batch: a file's name before the batch and the name the batch gives it.
+// One line of a batch: a file's name before the batch and the name the batch gives it, and what
+// the batch renamed: a file or a link, and its inode number where that number lasts.
 struct JournalLine {
     QByteArray oldName;
     QByteArray newName;
+    EntryType type = EntryType::Unknown; // Unknown in records of the first form
+    quint64 inode = 0;                   // 0 where not kept
 
     friend bool operator==(const JournalLine&, const JournalLine&) = default;
 };
@@ -29,6 +37,13 @@ struct BatchRecord {
     QByteArray folderPath;
     quint64 device = 0;
     quint64 inode = 0;
+    // Since the second form: when the folder was made, where known; the volume's own identity
+    // (see volumeIdOf()), empty where there is none; the number of the names the batch gives
+    // entries of its own (see OwnNames), 0 before; and how the folder compared names.
+    std::optional<BirthTime> folderBirth;
+    QByteArray volume;
+    quint64 ownNames = 0;
+    std::optional<NameComparison> comparison;
     std::vector<JournalLine> lines; // in plan order
 
     friend bool operator==(const BatchRecord&, const BatchRecord&) = default;

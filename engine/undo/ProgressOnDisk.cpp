@@ -3,11 +3,19 @@
 #include "engine/undo/UndoJournal.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/OwnNames.h"
+#include "platform/SystemCalls.h"
 
 #include <QHash>
 #include <QSet>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// File systems that keep times to two seconds round a file's time down.
+constexpr qint64 TimeSlackSeconds = 2;
 
 enum class Expected : quint8 { Unknown, Present, Absent };
 
@@ -54,10 +62,10 @@ private:
     qsizetype m_disagreeing = 0;
 };
 
-} // namespace
-
-Result<qsizetype> renamedOnDisk(const DirectoryHandle& folder,
-                                const std::vector<JournalLine>& lines) {
+// The one count of lines done that leaves exactly these names, or nothing where none or several
+// do.
+std::optional<qsizetype> fittingCount(const QSet<QByteArray>& onDisk,
+                                      const std::vector<JournalLine>& lines) {
     // Before the first line, every old name is there; a new name that no earlier line frees is
     // not known to be anywhere until its line gives it.
     NameStates names;
@@ -65,17 +73,7 @@ Result<qsizetype> renamedOnDisk(const DirectoryHandle& folder,
         names.add(line.oldName, Expected::Present);
         names.add(line.newName, Expected::Unknown);
     }
-    // The names as the folder lists them, byte for byte: where the file system ignores case, a
-    // name that differs in case alone is another name all the same.
-    const Result<DirectoryListing> listing = readDirectory(folder, EntryKind::File);
-    if (!listing.ok())
-        return listing.error();
-    QSet<QByteArray> onDisk;
-    onDisk.reserve(static_cast<qsizetype>(listing.value().entries().size()));
-    for (const DirectoryEntry& entry : listing.value().entries())
-        onDisk.insert(entry.name.toByteArray());
     names.readDisk(onDisk);
-
     std::optional<qsizetype> fits;
     qsizetype fitting = 0;
     for (qsizetype done = 0;; ++done) {
@@ -90,19 +88,185 @@ Result<qsizetype> renamedOnDisk(const DirectoryHandle& folder,
         names.expect(line.newName, Expected::Present);
     }
     if (fitting != 1)
-        return Failure{FailureKind::BatchProgressUnknown, 0, {}};
-    return *fits;
+        return std::nullopt;
+    return fits;
 }
 
-Result<qsizetype> renamedOnDisk(const BatchRecord& batch) {
-    const Result<DirectoryHandle> folder = openBatchFolder(batch);
-    if (!folder.ok())
-        return folder.error();
-    Result<qsizetype> renamed = renamedOnDisk(folder.value(), batch.lines);
-    if (!renamed.ok() && renamed.error().kind == FailureKind::BatchProgressUnknown)
-        return Failure{FailureKind::BatchProgressUnknown, 0, decodeFileName(batch.folderPath)};
-    if (!renamed.ok() && renamed.error().kind != FailureKind::BatchProgressUnknown)
-        return Failure{FailureKind::BatchFolderUnreachable, renamed.error().code,
-                       decodeFileName(batch.folderPath)};
-    return renamed;
+// Whether an entry is the program's own, as far as can be proven.
+enum class Ownership { Proven, Doubtful, Foreign };
+
+// Reads what the listing does not tell of the few entries a half-done line may have left.
+class HalfDoneLine {
+public:
+    HalfDoneLine(const DirectoryHandle& folder, const QDateTime& since)
+        : m_folder(folder)
+        , m_since(since.toSecsSinceEpoch() - TimeSlackSeconds) {}
+
+    // An entry under one of the batch's own names: its name proves it the program's own, where
+    // it holds nothing of the user's: empty, or a second link to `file`.
+    Ownership underOwnName(const QByteArray& name, const QByteArray& file) const {
+        const std::optional<struct stat> entry = look(name);
+        if (!entry)
+            return Ownership::Foreign;
+        if (emptyFileOfUser(*entry) || (!file.isEmpty() && linkedTo(*entry, file)))
+            return Ownership::Proven;
+        return Ownership::Doubtful;
+    }
+
+    // An entry under a name the line was taking for `file`: a reservation, an empty file of the
+    // user's made since the work began, or a second link to the file.
+    Ownership reserving(const QByteArray& name, const QByteArray& file) const {
+        const std::optional<struct stat> entry = look(name);
+        if (!entry)
+            return Ownership::Foreign;
+        if (linkedTo(*entry, file) || (emptyFileOfUser(*entry) && madeSince(*entry)))
+            return Ownership::Proven;
+        return emptyFileOfUser(*entry) ? Ownership::Doubtful : Ownership::Foreign;
+    }
+
+    // Whether the entry is the line's file, as far as the record tells: what it is, and its
+    // inode number where that lasts.
+    bool isLineFile(const QByteArray& name, const JournalLine& line) const {
+        const std::optional<struct stat> entry = look(name);
+        if (!entry)
+            return false;
+        const EntryType type = S_ISREG(entry->st_mode)   ? EntryType::File
+                               : S_ISLNK(entry->st_mode) ? EntryType::Link
+                                                         : EntryType::Other;
+        return (line.type == EntryType::Unknown || line.type == type) &&
+               (line.inode == 0 || line.inode == entry->st_ino);
+    }
+
+    // Whether both names are links to one file.
+    bool linked(const QByteArray& name, const QByteArray& file) const {
+        const std::optional<struct stat> entry = look(name);
+        return entry && linkedTo(*entry, file);
+    }
+
+private:
+    std::optional<struct stat> look(const QByteArray& name) const {
+        struct stat status {};
+        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0)
+            return std::nullopt;
+        return status;
+    }
+    static bool emptyFileOfUser(const struct stat& entry) {
+        return S_ISREG(entry.st_mode) && entry.st_size == 0 && entry.st_uid == ::geteuid();
+    }
+    bool madeSince(const struct stat& entry) const { return entry.st_mtim.tv_sec >= m_since; }
+    bool linkedTo(const struct stat& entry, const QByteArray& file) const {
+        const std::optional<struct stat> other = look(file);
+        return other && other->st_dev == entry.st_dev && other->st_ino == entry.st_ino &&
+               entry.st_nlink >= 2;
+    }
+
+    const DirectoryHandle& m_folder;
+    qint64 m_since;
+};
+
+void sortOut(Ownership ownership, const QByteArray& name, DiskProgress& progress) {
+    if (ownership == Ownership::Proven)
+        progress.leftovers.push_back(name);
+    else if (ownership == Ownership::Doubtful)
+        progress.doubtful.push_back(name);
+}
+
+} // namespace
+
+Result<DiskProgress> progressOnDisk(const DirectoryHandle& folder, const BatchRecord& batch,
+                                    CutShort cutShort, const QDateTime& since) {
+    const QString folderText = decodeFileName(batch.folderPath);
+    const Result<DirectoryListing> listing = readDirectory(folder, EntryKind::File);
+    if (!listing.ok())
+        return Failure{FailureKind::BatchFolderUnreachable, listing.error().code, folderText};
+    const Failure unknown{FailureKind::BatchProgressUnknown, 0, folderText};
+    const std::vector<JournalLine>& lines = batch.lines;
+    QSet<QByteArray> onDisk;
+    onDisk.reserve(static_cast<qsizetype>(listing.value().entries().size()));
+    for (const DirectoryEntry& entry : listing.value().entries())
+        onDisk.insert(entry.name.toByteArray());
+
+    const HalfDoneLine look(folder, since);
+    DiskProgress progress;
+    // Where a line's file is, and where it was going, in the direction of the work.
+    const auto from = [cutShort](const JournalLine& line) -> const QByteArray& {
+        return cutShort == CutShort::Batch ? line.oldName : line.newName;
+    };
+    const auto to = [cutShort](const JournalLine& line) -> const QByteArray& {
+        return cutShort == CutShort::Batch ? line.newName : line.oldName;
+    };
+    // The line whose file bears its temporary name.
+    std::optional<qsizetype> halfway;
+    if (batch.ownNames != 0) {
+        const OwnNames names(batch.ownNames);
+        for (const DirectoryEntry& entry : listing.value().entries()) {
+            const QByteArray name = entry.name.toByteArray();
+            if (names.isProbe(name)) {
+                sortOut(look.underOwnName(name, {}), name, progress);
+                continue;
+            }
+            const std::optional<qsizetype> line = names.lineOfTemporary(name);
+            if (!line || *line > static_cast<qsizetype>(lines.size()))
+                continue;
+            const JournalLine& planned = lines[static_cast<size_t>(*line - 1)];
+            // The first step had only begun: the file is still where it was.
+            if (onDisk.contains(from(planned))) {
+                sortOut(look.underOwnName(name, from(planned)), name, progress);
+                continue;
+            }
+            if (halfway)
+                return unknown;
+            halfway = *line;
+            // The second step may have reserved the name, or linked the file to it.
+            if (onDisk.contains(to(planned))) {
+                const Ownership reservation = look.reserving(to(planned), name);
+                sortOut(reservation, to(planned), progress);
+                if (reservation == Ownership::Proven)
+                    onDisk.remove(to(planned));
+            }
+            // Counted where it was, since that is where it goes back to.
+            onDisk.insert(from(planned));
+        }
+    }
+
+    const std::optional<qsizetype> fits = fittingCount(onDisk, lines);
+    if (!fits)
+        return unknown;
+    if (halfway) {
+        // A batch was on the line after the count, an undo on the line of the count.
+        if (*halfway != (cutShort == CutShort::Batch ? *fits + 1 : *fits))
+            return unknown;
+        progress.renamed = *halfway - 1;
+        progress.nextUnderTemporaryName = true;
+        return progress;
+    }
+    progress.renamed = *fits;
+    // The line after the count may have had its next name reserved, or been linked to it, when
+    // the work was cut short: as the names go, the file is then still where it was.
+    if (*fits < static_cast<qsizetype>(lines.size())) {
+        const JournalLine& next = lines[static_cast<size_t>(*fits)];
+        if (onDisk.contains(next.oldName) && onDisk.contains(next.newName)) {
+            if (cutShort == CutShort::Batch) {
+                sortOut(look.reserving(next.newName, next.oldName), next.newName, progress);
+            } else {
+                // An undo had reserved the old name, or linked the file to it; the file still
+                // bears its new one. The reservation is told from the file by its inode number
+                // where that lasts.
+                const bool stillNew = look.isLineFile(next.newName, next) &&
+                                      (next.inode == 0 || !look.isLineFile(next.oldName, next));
+                if ((stillNew || look.linked(next.oldName, next.newName)) &&
+                    look.reserving(next.oldName, next.newName) == Ownership::Proven) {
+                    progress.leftovers.push_back(next.oldName);
+                    progress.renamed = *fits + 1;
+                }
+            }
+        }
+    }
+    return progress;
+}
+
+void removeLeftovers(const DirectoryHandle& folder, const DiskProgress& progress) {
+    for (const QByteArray& name : progress.leftovers)
+        static_cast<void>(systemCalls().unlinkat(folder.fd(), name.constData(), 0));
 }

@@ -1,6 +1,7 @@
 #include "engine/undo/RecordFolder.h"
 
 #include "platform/DirectoryEntries.h"
+#include "platform/SystemCalls.h"
 
 #include <QRandomGenerator>
 #include <array>
@@ -27,10 +28,6 @@ Status createFolders(const QByteArray& path) {
     }
 }
 
-bool flagUnsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
 int lockWithoutWaiting(int fd) {
     int result = 0;
     do
@@ -55,6 +52,23 @@ Status writeAll(int fd, const QByteArray& content) {
     return {};
 }
 
+const Failure NotRegularFile{FailureKind::JournalNotRegularFile, 0, {}};
+
+// A file of the folder, opened only where it is a regular file of the user's: a link is not
+// followed, and a FIFO neither blocks the open nor is read.
+Result<UniqueFd> openRegularFile(int folder, const QByteArray& name) {
+    UniqueFd fd(systemCalls().openat(folder, name.constData(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!fd.valid())
+        return errno == ELOOP ? NotRegularFile : failureFromErrno(errno);
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return failureFromErrno(errno);
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return NotRegularFile;
+    return fd;
+}
+
 } // namespace
 
 StagedFile::StagedFile(std::shared_ptr<const DirectoryHandle> folder, QByteArray temporaryName,
@@ -64,23 +78,19 @@ StagedFile::StagedFile(std::shared_ptr<const DirectoryHandle> folder, QByteArray
     , m_fd(std::move(fd)) {}
 
 StagedFile::~StagedFile() {
+    // A temporary that cannot be removed now is removed as abandoned after the next batch.
     if (m_folder && !m_published)
-        ::unlinkat(m_folder->fd(), m_temporaryName.constData(), 0);
+        static_cast<void>(systemCalls().unlinkat(m_folder->fd(), m_temporaryName.constData(), 0));
 }
 
 Status StagedFile::publish(const QByteArray& name, bool replace) {
     const int dir = m_folder->fd();
-    const char* from = m_temporaryName.constData();
     if (replace) {
-        if (::renameat(dir, from, dir, name.constData()) != 0)
+        if (systemCalls().renameat2(dir, m_temporaryName.constData(), dir, name.constData(), 0) !=
+            0)
             return failureFromErrno(errno);
-    } else if (::renameat2(dir, from, dir, name.constData(), RENAME_NOREPLACE) != 0) {
-        if (!flagUnsupported(errno))
-            return failureFromErrno(errno);
-        // A new link fails where the name is taken, as the flag would.
-        if (::linkat(dir, from, dir, name.constData(), 0) != 0)
-            return failureFromErrno(errno);
-        ::unlinkat(dir, from, 0);
+    } else if (Status moved = m_folder->renameNoReplace(m_temporaryName, name); !moved.ok()) {
+        return moved;
     }
     m_published = true;
     if (::fsync(dir) != 0)
@@ -102,9 +112,19 @@ Result<RecordFolder> RecordFolder::openOrCreate(const QByteArray& path) {
 }
 
 Result<RecordFolder> RecordFolder::open(const QByteArray& path) {
-    Result<DirectoryHandle> opened = DirectoryHandle::openNative(path);
-    if (!opened.ok())
-        return opened.error();
+    const Failure notPrivate{FailureKind::JournalFolderNotPrivate, 0, {}};
+    Result<DirectoryHandle> opened = DirectoryHandle::openNative(path, LastLink::Refuse);
+    if (!opened.ok()) {
+        // A link is refused as ELOOP or, where it must be a folder, as ENOTDIR.
+        struct stat link {};
+        const bool isLink = ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        return isLink ? notPrivate : opened.error();
+    }
+    struct stat status {};
+    if (::fstat(opened.value().fd(), &status) != 0)
+        return failureFromErrno(errno);
+    if (status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return notPrivate;
     return RecordFolder(std::make_shared<const DirectoryHandle>(std::move(opened).value()), path);
 }
 
@@ -121,13 +141,13 @@ Result<std::vector<QByteArray>> RecordFolder::fileNames() const {
 }
 
 Result<QByteArray> RecordFolder::read(const QByteArray& name, qsizetype maxSize) const {
-    const UniqueFd fd(::openat(m_folder->fd(), name.constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return failureFromErrno(errno);
+    const Result<UniqueFd> fd = openRegularFile(m_folder->fd(), name);
+    if (!fd.ok())
+        return fd.error();
     QByteArray content;
     std::array<char, 65536> buffer{};
     while (content.size() <= maxSize) {
-        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd.value().get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -142,19 +162,23 @@ Result<QByteArray> RecordFolder::read(const QByteArray& name, qsizetype maxSize)
 }
 
 Result<StagedFile> RecordFolder::stage(const QByteArray& content) const {
+    SystemCalls& calls = systemCalls();
     const int dir = m_folder->fd();
     QByteArray name;
     UniqueFd fd;
     for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
         name = TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-        fd.reset(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        fd.reset(calls.openat(dir, name.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid() && errno != EEXIST)
             return failureFromErrno(errno);
     }
     if (!fd.valid())
         return failureFromErrno(EEXIST);
     const auto abandon = [&](Failure why) {
-        ::unlinkat(dir, name.constData(), 0);
+        // Where this fails too, the temporary is removed as abandoned after a later batch; the
+        // failure that led here is the one to report.
+        static_cast<void>(calls.unlinkat(dir, name.constData(), 0));
         return why;
     };
     if (lockWithoutWaiting(fd.get()) != 0)
@@ -167,18 +191,18 @@ Result<StagedFile> RecordFolder::stage(const QByteArray& content) const {
 }
 
 Status RecordFolder::remove(const QByteArray& name) const {
-    if (::unlinkat(m_folder->fd(), name.constData(), 0) != 0)
+    if (systemCalls().unlinkat(m_folder->fd(), name.constData(), 0) != 0)
         return failureFromErrno(errno);
     return {};
 }
 
 Result<FileLock> RecordFolder::tryLock(const QByteArray& name) const {
-    UniqueFd fd(::openat(m_folder->fd(), name.constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
+    Result<UniqueFd> fd = openRegularFile(m_folder->fd(), name);
+    if (!fd.ok())
+        return fd.error();
+    if (lockWithoutWaiting(fd.value().get()) != 0)
         return failureFromErrno(errno);
-    if (lockWithoutWaiting(fd.get()) != 0)
-        return failureFromErrno(errno);
-    return FileLock(std::move(fd));
+    return FileLock(std::move(fd).value());
 }
 
 void RecordFolder::removeAbandonedTemporaries() const {
@@ -191,9 +215,11 @@ void RecordFolder::removeAbandonedTemporaries() const {
             continue;
         const QByteArray name = entry.name.toByteArray();
         struct stat status {};
-        if (::fstatat(m_folder->fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (systemCalls().fstatat(m_folder->fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+                0 ||
             now - status.st_mtime < AbandonedAfterSeconds)
             continue;
+        // One that cannot be removed now is tried again after the next batch.
         if (tryLock(name).ok())
             static_cast<void>(remove(name));
     }

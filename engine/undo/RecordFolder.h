@@ -48,12 +48,16 @@ private:
 
 // A folder of small files that the program keeps for itself. Each file appears whole or not at
 // all, and once written it survives a crash or a power cut: it is written under a temporary name,
-// flushed, renamed into place, and then the folder is flushed too.
+// flushed, renamed into place with the rename the batches use, and then the folder is flushed
+// too. The folder is trusted only as a private one: a folder of the user's, not a link, that no
+// one else may write to; and a file in it only as a regular file of the user's, opened without
+// following a link and without waiting on a FIFO.
 class RecordFolder {
 public:
     // Opens the folder, first creating it and any missing folder above it, for the user alone.
     static Result<RecordFolder> openOrCreate(const QByteArray& path);
-    // Opens the folder where it exists.
+    // Opens the folder where it exists. A folder that is not private fails with
+    // JournalFolderNotPrivate, without a subject.
     static Result<RecordFolder> open(const QByteArray& path);
 
     const QByteArray& path() const { return m_path; }
@@ -61,11 +65,13 @@ public:
     // The names of its files, temporary ones left out, in no particular order.
     Result<std::vector<QByteArray>> fileNames() const;
     // The content of a file, cut after maxSize + 1 bytes: a longer result means a larger file.
+    // Anything but a regular file of the user's fails with JournalNotRegularFile, unread.
     Result<QByteArray> read(const QByteArray& name, qsizetype maxSize) const;
     // Writes `content` to a new temporary file, flushed to the disk and locked.
     Result<StagedFile> stage(const QByteArray& content) const;
     Status remove(const QByteArray& name) const;
-    // The file's lock, or EWOULDBLOCK while another open file holds it.
+    // The file's lock, or EWOULDBLOCK while another open file holds it; fails as read() does
+    // for anything but a regular file of the user's.
     Result<FileLock> tryLock(const QByteArray& name) const;
     // Removes temporary files that a process ended before publishing, once no one holds them.
     void removeAbandonedTemporaries() const;

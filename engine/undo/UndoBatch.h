@@ -18,24 +18,29 @@ struct UndoOffer {
     bool cutShort = false;    // the batch did not finish
 };
 
-// The newest batch of the journal with lines that still bear their new names; nothing when every
-// batch kept is undone. Fails where the newest batch not known to be undone cannot be undone:
-// its records cannot be read or are damaged, another process renames in it, its folder is gone
-// or another, or the disk cannot tell how far it got. The older batches are not looked at then:
-// undoing them first would be a guess.
+// The newest batch of the journal with lines that still bear their new names, or a file under
+// its temporary name; nothing when every batch kept is undone. Fails where the newest batch not
+// known to be undone cannot be undone: its records cannot be read or are damaged, another
+// process renames in it, its folder is gone or another, or the disk cannot tell how far it got.
+// The older batches are not looked at then: undoing them first would be a guess.
 Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal);
 
 // Gives the lines of batch `id` that bear their new names their old names back, the last line
-// first, each without replacing any file, and stops at the first refusal: a new name no longer
-// there, an old name taken again. The report counts the lines to give back (planned) and those
-// given back (renamed); a refusal names the line, its name now (oldName) and the name it was to
-// get back (newName). What was given back is recorded, so the next undo goes on from there.
-// Fails, renaming nothing, where findBatchToUndo() would, or where the journal cannot be written.
+// first, each without replacing any file and by the comparison of names the batch used; a file
+// that a batch or an undo left under its temporary name gets its old name first. Stops at the
+// first refusal: a new name no longer there, an old name taken again, or a new name borne by
+// something else than the file the batch renamed (a folder, a link, another file). What the
+// program left of its own in the folder, where the records do not tell how far the batch got,
+// goes first. The report counts the lines to give back (planned) and those given back
+// (renamed); a refusal names the line, its name now (oldName) and the name it was to get back
+// (newName). What was given back is recorded, so the next undo goes on from there. Fails,
+// renaming nothing, where findBatchToUndo() would, or where the journal cannot be written.
 // A control is told how far the undo got and can stop it between two renames, as it stops a
 // batch.
 Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id,
                               BatchControl* control = nullptr);
 // The same for the batch of an offer, whose records are read again but, where unchanged, not
-// decoded again.
+// decoded again. Fails with BatchUndoneElsewhere where another process gave every name back
+// since the offer.
 Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer,
                               BatchControl* control = nullptr);

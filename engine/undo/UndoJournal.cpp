@@ -2,6 +2,7 @@
 
 #include "engine/undo/UserStateFolder.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/VolumeIdentity.h"
 
 #include <QDir>
 #include <algorithm>
@@ -17,26 +18,36 @@ constexpr QByteArrayView UndoExtension = "undo";
 constexpr qsizetype MaxBatchRecordSize = 64LL * 1024 * 1024;
 constexpr qsizetype MaxSmallRecordSize = 64LL * 1024;
 
-QByteArray fileName(qsizetype id, QByteArrayView extension) {
-    return QByteArray::number(id).rightJustified(8, '0') + '.' + extension.toByteArray();
-}
+constexpr qsizetype IdDigits = 8;
 
-// The batch number and the extension of a journal file's name, or nothing for another name.
+// The batch number and the extension of a journal file's name, or nothing for another name: the
+// journal's names have exactly eight digits, so that no stray name can lead the numbering past
+// the names the journal lists.
 std::optional<std::pair<qsizetype, QByteArray>> parseFileName(const QByteArray& name) {
-    const qsizetype dot = name.indexOf('.');
-    if (dot <= 0 || dot > 18)
+    if (name.size() <= IdDigits + 1 || name[IdDigits] != '.')
         return std::nullopt;
-    const QByteArray digits = name.left(dot);
+    const QByteArray digits = name.left(IdDigits);
     if (!std::all_of(digits.cbegin(), digits.cend(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    const QByteArray extension = name.mid(dot + 1);
+    const QByteArray extension = name.mid(IdDigits + 1);
     if (extension != BatchExtension && extension != EndExtension && extension != UndoExtension)
         return std::nullopt;
-    return std::pair{static_cast<qsizetype>(digits.toLongLong()), extension};
+    const auto id = static_cast<qsizetype>(digits.toLongLong());
+    if (id < 1)
+        return std::nullopt;
+    return std::pair{id, extension};
+}
+
+// Why the journal folder cannot be used, told of the folder: a folder that is not private as
+// such, anything else as `kind` with the system's error.
+Failure folderFailure(FailureKind kind, const QByteArray& folder, const Failure& why) {
+    if (why.kind == FailureKind::JournalFolderNotPrivate)
+        return Failure{why.kind, 0, decodeFileName(folder)};
+    return Failure{kind, why.code, decodeFileName(folder)};
 }
 
 Failure notWritable(const QByteArray& folder, const Failure& why) {
-    return Failure{FailureKind::JournalNotWritable, why.code, decodeFileName(folder)};
+    return folderFailure(FailureKind::JournalNotWritable, folder, why);
 }
 
 // The exact bytes of the folder's path, made absolute.
@@ -48,7 +59,8 @@ std::optional<QByteArray> folderPathOf(const DirectoryHandle& folder) {
 }
 
 // A number above that of every file in the journal: an end or undo record left without its batch
-// record must never be taken for the new batch's.
+// record must never be taken for the new batch's. A journal that cannot be listed starts at 1, and
+// the publication then steps past every number taken.
 qsizetype nextId(const RecordFolder& folder) {
     qsizetype newest = 0;
     if (const Result<std::vector<QByteArray>> names = folder.fileNames(); names.ok()) {
@@ -83,12 +95,14 @@ void keepNewest(const RecordFolder& folder) {
     const std::vector<qsizetype> batches = batchIdsAmong(names.value());
     std::set<qsizetype> remaining(batches.begin(), batches.end());
     for (auto i = static_cast<size_t>(UndoJournal::KeptBatches); i < batches.size(); ++i) {
-        const QByteArray name = fileName(batches[i], BatchExtension);
+        const QByteArray name = journalFileName(batches[i], BatchExtension);
         if (folder.tryLock(name).ok() && folder.remove(name).ok())
             remaining.erase(batches[i]);
     }
     for (const QByteArray& name : names.value()) {
         const auto parsed = parseFileName(name);
+        // A record that cannot be removed now means nothing without its batch record, and goes
+        // after a later batch.
         if (parsed && parsed->second != BatchExtension && !remaining.contains(parsed->first))
             static_cast<void>(folder.remove(name));
     }
@@ -115,16 +129,20 @@ Status JournaledBatch::recordEnd(const BatchReport& report) {
     if (!staged.ok())
         written = staged.error();
     else
-        written = staged.value().publish(fileName(m_id, EndExtension), true);
+        written = staged.value().publish(journalFileName(m_id, EndExtension), true);
     m_lock.reset();
+    // Only a batch that ran makes an older one go.
+    keepNewest(*m_folder);
     if (!written.ok())
         return notWritable(m_folder->path(), written.error());
     return {};
 }
 
 void JournaledBatch::discard() {
+    // A record that cannot be removed stays as a batch that renamed nothing: the next start
+    // finds no line renamed and records its end.
     if (m_folder)
-        static_cast<void>(m_folder->remove(fileName(m_id, BatchExtension)));
+        static_cast<void>(m_folder->remove(journalFileName(m_id, BatchExtension)));
     m_lock.reset();
     m_folder.reset();
 }
@@ -134,7 +152,8 @@ UndoJournal UndoJournal::ofUser() {
 }
 
 QString UndoJournal::fileText(qsizetype id, QByteArrayView extension) const {
-    return decodeFileName(m_folderPath.value_or(QByteArray()) + '/' + fileName(id, extension));
+    return decodeFileName(m_folderPath.value_or(QByteArray()) + '/' +
+                          journalFileName(id, extension));
 }
 
 Result<RecordFolder> UndoJournal::openForWriting() const {
@@ -146,7 +165,17 @@ Result<RecordFolder> UndoJournal::openForWriting() const {
     return folder;
 }
 
-Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan) const {
+Result<RecordFolder> UndoJournal::openForReading() const {
+    if (!m_folderPath)
+        return Failure{FailureKind::JournalNowhere, 0, {}};
+    Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
+    if (!folder.ok())
+        return folderFailure(FailureKind::JournalFolderUnreadable, *m_folderPath, folder.error());
+    return folder;
+}
+
+Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
+                                                const OwnNames& names) const {
     const DirectoryHandle* planFolder = plan.folder().get();
     if (!planFolder)
         return JournaledBatch();
@@ -155,7 +184,7 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan) const {
         // The batch stops at a name that is not allowed; no line after it is ever renamed.
         if (entry.notAllowed)
             break;
-        record.lines.push_back({entry.oldNative, entry.newNative});
+        record.lines.push_back({entry.oldNative, entry.newNative, entry.type, entry.inode});
     }
     const std::optional<QByteArray> folderPath = folderPathOf(*planFolder);
     if (record.lines.empty() || !folderPath)
@@ -164,6 +193,12 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan) const {
     record.folderPath = *folderPath;
     record.device = planFolder->device();
     record.inode = planFolder->inode();
+    // A time before 1970 is of no use to tell folders apart, and is kept as unknown.
+    if (planFolder->birth() && planFolder->birth()->seconds >= 0)
+        record.folderBirth = planFolder->birth();
+    record.volume = volumeIdOf(*planFolder);
+    record.ownNames = names.token();
+    record.comparison = plan.comparison();
 
     Result<RecordFolder> folder = openForWriting();
     if (!folder.ok())
@@ -171,52 +206,52 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan) const {
     Result<StagedFile> staged = folder.value().stage(encodeRecord(record));
     if (!staged.ok())
         return notWritable(*m_folderPath, staged.error());
-    qsizetype id = nextId(folder.value());
     // Another process may take the same number at the same moment; the name is never replaced.
-    for (Status published = staged.value().publish(fileName(id, BatchExtension), false);
-         !published.ok();
-         published = staged.value().publish(fileName(++id, BatchExtension), false)) {
-        if (published.error().kind != FailureKind::AlreadyExists || id > 1'000'000'000)
+    for (qsizetype id = nextId(folder.value());; ++id) {
+        if (id > MaxId)
+            return notWritable(*m_folderPath, failureFromErrno(EOVERFLOW));
+        const Status published = staged.value().publish(journalFileName(id, BatchExtension), false);
+        if (published.ok())
+            return JournaledBatch(std::move(folder).value(), id,
+                                  std::move(staged.value()).keepLock());
+        if (published.error().kind != FailureKind::AlreadyExists)
             return notWritable(*m_folderPath, published.error());
     }
-    FileLock lock = std::move(staged.value()).keepLock();
-    keepNewest(folder.value());
-    return JournaledBatch(std::move(folder).value(), id, std::move(lock));
 }
 
 Result<std::vector<qsizetype>> UndoJournal::batchIds() const {
     if (!m_folderPath)
         return std::vector<qsizetype>();
-    const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
+    const Result<RecordFolder> folder = openForReading();
     if (!folder.ok()) {
-        if (folder.error().code == ENOENT)
+        // No journal yet: no batch.
+        if (folder.error().kind == FailureKind::JournalFolderUnreadable &&
+            folder.error().code == ENOENT)
             return std::vector<qsizetype>();
-        return Failure{FailureKind::JournalFolderUnreadable, folder.error().code,
-                       decodeFileName(*m_folderPath)};
+        return folder.error();
     }
     const Result<std::vector<QByteArray>> names = folder.value().fileNames();
     if (!names.ok())
-        return Failure{FailureKind::JournalFolderUnreadable, names.error().code,
-                       decodeFileName(*m_folderPath)};
+        return folderFailure(FailureKind::JournalFolderUnreadable, *m_folderPath, names.error());
     return batchIdsAmong(names.value());
 }
 
 Result<JournalEntry> UndoJournal::read(qsizetype id, const JournalEntry* earlier) const {
-    if (!m_folderPath)
-        return Failure{FailureKind::JournalNowhere, 0, {}};
-    const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
+    const Result<RecordFolder> folder = openForReading();
     if (!folder.ok())
-        return Failure{FailureKind::JournalFolderUnreadable, folder.error().code,
-                       decodeFileName(*m_folderPath)};
+        return folder.error();
     // The content of one file; nothing where an optional one does not exist.
     const auto content = [&](QByteArrayView extension, qsizetype maxSize,
                              bool optional) -> Result<std::optional<QByteArray>> {
-        Result<QByteArray> bytes = folder.value().read(fileName(id, extension), maxSize);
+        Result<QByteArray> bytes = folder.value().read(journalFileName(id, extension), maxSize);
         if (bytes.ok())
             return std::optional<QByteArray>(std::move(bytes).value());
         if (optional && bytes.error().code == ENOENT)
             return std::optional<QByteArray>();
-        return Failure{FailureKind::JournalUnreadable, bytes.error().code, fileText(id, extension)};
+        const FailureKind kind = bytes.error().kind == FailureKind::JournalNotRegularFile
+                                     ? FailureKind::JournalNotRegularFile
+                                     : FailureKind::JournalUnreadable;
+        return Failure{kind, bytes.error().code, fileText(id, extension)};
     };
 
     JournalEntry entry;
@@ -264,17 +299,15 @@ Result<JournalEntry> UndoJournal::read(qsizetype id, const JournalEntry* earlier
 }
 
 bool UndoJournal::endsUnrecorded(qsizetype id) const {
-    if (!m_folderPath)
-        return false;
-    const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
+    const Result<RecordFolder> folder = openForReading();
     if (!folder.ok())
         return false;
     const Result<QByteArray> end =
-        folder.value().read(fileName(id, EndExtension), MaxSmallRecordSize);
+        folder.value().read(journalFileName(id, EndExtension), MaxSmallRecordSize);
     if (!end.ok())
         return end.error().code == ENOENT;
     const Result<QByteArray> undo =
-        folder.value().read(fileName(id, UndoExtension), MaxSmallRecordSize);
+        folder.value().read(journalFileName(id, UndoExtension), MaxSmallRecordSize);
     if (!undo.ok())
         return false;
     const Result<UndoRecord> record = decodeUndoRecord(undo.value(), fileText(id, UndoExtension));
@@ -282,15 +315,14 @@ bool UndoJournal::endsUnrecorded(qsizetype id) const {
 }
 
 Result<FileLock> UndoJournal::lock(qsizetype id) const {
-    if (!m_folderPath)
-        return Failure{FailureKind::JournalNowhere, 0, {}};
-    const Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
+    const Result<RecordFolder> folder = openForReading();
     if (!folder.ok())
-        return Failure{FailureKind::JournalFolderUnreadable, folder.error().code,
-                       decodeFileName(*m_folderPath)};
-    Result<FileLock> locked = folder.value().tryLock(fileName(id, BatchExtension));
+        return folder.error();
+    Result<FileLock> locked = folder.value().tryLock(journalFileName(id, BatchExtension));
     if (!locked.ok() && locked.error().code == EWOULDBLOCK)
         return Failure{FailureKind::JournalBusy, 0, {}};
+    if (!locked.ok() && locked.error().kind == FailureKind::JournalNotRegularFile)
+        return Failure{FailureKind::JournalNotRegularFile, 0, fileText(id, BatchExtension)};
     if (!locked.ok())
         return Failure{FailureKind::JournalUnreadable, locked.error().code,
                        fileText(id, BatchExtension)};
@@ -309,11 +341,11 @@ Status UndoJournal::replaceRecord(const QByteArray& name, const QByteArray& cont
 }
 
 Status UndoJournal::writeEnd(qsizetype id, const BatchEndRecord& record) const {
-    return replaceRecord(fileName(id, EndExtension), encodeRecord(record));
+    return replaceRecord(journalFileName(id, EndExtension), encodeRecord(record));
 }
 
 Status UndoJournal::writeUndo(qsizetype id, const UndoRecord& record) const {
-    return replaceRecord(fileName(id, UndoExtension), encodeRecord(record));
+    return replaceRecord(journalFileName(id, UndoExtension), encodeRecord(record));
 }
 
 std::optional<qsizetype> recordedProgress(const JournalEntry& entry) {
@@ -324,12 +356,26 @@ std::optional<qsizetype> recordedProgress(const JournalEntry& entry) {
     return std::nullopt;
 }
 
+QByteArray journalFileName(qsizetype id, QByteArrayView extension) {
+    return QByteArray::number(id).rightJustified(IdDigits, '0') + '.' + extension.toByteArray();
+}
+
 Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch) {
     const QString shown = decodeFileName(batch.folderPath);
     Result<DirectoryHandle> folder = DirectoryHandle::openNative(batch.folderPath);
     if (!folder.ok())
         return Failure{FailureKind::BatchFolderUnreachable, folder.error().code, shown};
+    // Asked of the volume only where the batch's had an identity: that costs a look at the
+    // mount table and the device.
+    if (!batch.volume.isEmpty()) {
+        const QByteArray volume = volumeIdOf(folder.value());
+        if (!volume.isEmpty() && volume != batch.volume)
+            return Failure{FailureKind::BatchFolderOtherVolume, 0, shown};
+    }
     if (folder.value().device() != batch.device || folder.value().inode() != batch.inode)
         return Failure{FailureKind::BatchFolderReplaced, 0, shown};
+    if (batch.folderBirth && folder.value().birth() &&
+        *folder.value().birth() != *batch.folderBirth)
+        return Failure{FailureKind::BatchFolderMadeAgain, 0, shown};
     return folder;
 }

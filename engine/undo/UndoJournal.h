@@ -5,6 +5,7 @@
 #include "engine/undo/JournalRecords.h"
 #include "engine/undo/RecordFolder.h"
 #include "platform/Failure.h"
+#include "platform/OwnNames.h"
 
 #include <QByteArray>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock);
 
     qsizetype id() const { return m_id; }
-    // Records how far the batch got.
+    // Records how far the batch got, then keeps the newest UndoJournal::KeptBatches batches.
     Status recordEnd(const BatchReport& report);
     // The batch will not run after all: its record goes.
     void discard();
@@ -41,13 +42,16 @@ private:
 };
 
 // The undo journal: a folder with three files for each of the last KeptBatches batches, named
-// after the batch's number: <id>.batch, what it was about to do, written before its first rename;
-// <id>.end, how far it got; <id>.undo, how far giving the names back has got. Each file is
-// written whole or not at all and flushed to the disk before the program goes on, and a batch
-// record is locked for as long as a process renames in its batch.
+// after the batch's number in eight digits (see journalFileName()): <id>.batch, what it was about
+// to do, written before its first rename; <id>.end, how far it got; <id>.undo, how far giving the
+// names back has got. Each file is written whole or not at all and flushed to the disk before the
+// program goes on, and a batch record is locked for as long as a process renames in its batch.
+// The folder and its files are trusted only as RecordFolder trusts them; other names in it are
+// not the journal's and are left alone.
 class UndoJournal {
 public:
     static constexpr qsizetype KeptBatches = 20;
+    static constexpr qsizetype MaxId = 99'999'999;
 
     // The journal in the user's state folder (see userStateFolder()).
     static UndoJournal ofUser();
@@ -55,9 +59,10 @@ public:
     explicit UndoJournal(std::optional<QByteArray> folderPath)
         : m_folderPath(std::move(folderPath)) {}
 
-    // Writes the plan's batch record, before its first rename, and keeps the newest KeptBatches
-    // batches. A plan that can rename nothing gets no record.
-    Result<JournaledBatch> recordStart(const RenamePlan& plan) const;
+    // Writes the plan's batch record, before its first rename, with the number of the names the
+    // batch gives entries of its own. A plan that can rename nothing gets no record. The journal
+    // is trimmed only once the batch has run (see JournaledBatch::recordEnd()).
+    Result<JournaledBatch> recordStart(const RenamePlan& plan, const OwnNames& names) const;
 
     // The batches of the journal, newest first; none where there is no journal yet.
     Result<std::vector<qsizetype>> batchIds() const;
@@ -77,6 +82,8 @@ public:
 
 private:
     Result<RecordFolder> openForWriting() const;
+    // The folder as it is, or why it cannot be read; ENOENT where there is none yet.
+    Result<RecordFolder> openForReading() const;
     Status replaceRecord(const QByteArray& name, const QByteArray& content) const;
 
     std::optional<QByteArray> m_folderPath;
@@ -86,6 +93,12 @@ private:
 // batch or an undo that was cut short, or a count that the disk could not tell before.
 std::optional<qsizetype> recordedProgress(const JournalEntry& entry);
 
-// The folder a journaled batch renamed in, opened, provided it is the same folder: its device
-// and inode are those recorded. Fails with BatchFolderUnreachable or BatchFolderReplaced.
+// The name of a journal file: the batch's number in eight digits, a dot and the extension
+// ("batch", "end" or "undo").
+QByteArray journalFileName(qsizetype id, QByteArrayView extension);
+
+// The folder a journaled batch renamed in, opened, provided it is the same folder: on the same
+// volume, where the record names one, with the device and inode recorded, made when the recorded
+// folder was made, where both times are known. Fails with BatchFolderUnreachable,
+// BatchFolderOtherVolume, BatchFolderReplaced or BatchFolderMadeAgain.
 Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch);

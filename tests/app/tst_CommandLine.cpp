@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -337,6 +338,12 @@ void CommandLineTest::undo_data() {
         << u"^tolvane: nothing was renamed: the undo journal file \u201c.*/00000001\\.batch"
            u"\u201d is damaged\\.\n$"_s
         << QByteArrayList{"b1", "b2", "b3"};
+    // A FIFO is named, never read: reading it would wait for a writer that never comes.
+    QTest::newRow("end-a-link-to-a-fifo")
+        << u"batch, then its end a link to a FIFO"_s << 1 << u"^$"_s
+        << u"^tolvane: nothing was renamed: the undo journal file \u201c.*/00000001\\.end\u201d "
+           u"is not a regular file of yours, and was left as it is\\.\n$"_s
+        << QByteArrayList{"b1", "b2", "b3"};
 }
 
 // The real program without a display: what it prints, its exit status, and the names on disk.
@@ -355,6 +362,12 @@ void CommandLineTest::undo() {
         testjournal::journaledBatch(journal.journal(), folder.path(), u"a"_s, u"b"_s);
     if (before.endsWith(u"a2 made again"_s))
         testfiles::writeFile(folder.path(), "a2");
+    if (before.endsWith(u"a FIFO"_s)) {
+        const QByteArray end = journal.file(1, "end").toUtf8();
+        QVERIFY(::unlink(end.constData()) == 0);
+        QVERIFY(::mkfifo((end + ".fifo").constData(), 0600) == 0);
+        QVERIFY(::symlink("00000001.end.fifo", end.constData()) == 0);
+    }
     if (before.endsWith(u"damaged"_s)) {
         QFile record(journal.file(1, "batch"));
         QVERIFY(record.open(QIODevice::ReadWrite));

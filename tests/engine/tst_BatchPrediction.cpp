@@ -49,20 +49,8 @@ void BatchPredictionTest::agreesWithTheBatch() {
     std::map<FailureKind, int> kinds;
     for (int round = 0; round < Rounds; ++round) {
         QTemporaryDir directory;
-        QStringList made;
-        const int files = static_cast<int>(random.bounded(1, 13));
-        for (int i = 0; i < files; ++i) {
-            const QString name = randomText(random, u"abA", 1, 3);
-            if (!made.contains(name)) {
-                testfiles::writeFile(directory.path(), name.toUtf8());
-                made << name;
-            }
-        }
-        // Entries the file view does not show still take names.
-        if (random.bounded(3) == 0)
-            QDir(directory.path()).mkdir(randomText(random, u"abA", 1, 2));
-        if (random.bounded(3) == 0)
-            testfiles::writeFile(directory.path(), "." + randomText(random, u"ab", 1, 1).toUtf8());
+        testrandom::randomFolder(random, directory.path(), u"abA", 12);
+        const QByteArrayList made = testfiles::entries(directory.path());
         const QString find = randomText(random, u"abA", 0, 2);
         const QString replace =
             randomText(random, u"abA.", 0, 2) + (random.bounded(20) == 0 ? u"/"_s : QString());
@@ -77,7 +65,7 @@ void BatchPredictionTest::agreesWithTheBatch() {
         const BatchReport report = executeBatch(plan);
 
         const QString situation = u"round %1: files %2, find \"%3\", replace \"%4\", %5"_s.arg(
-            QString::number(round), made.join(u' '), find, replace,
+            QString::number(round), QString::fromUtf8(made.join(' ')), find, replace,
             mode == MatchMode::AllOccurrences ? u"all"_s : u"first"_s);
         QVERIFY2(report.refusal.has_value() == prediction.stops(), qPrintable(situation));
         if (!report.refusal)

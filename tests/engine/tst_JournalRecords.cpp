@@ -13,6 +13,7 @@ class JournalRecordsTest : public QObject {
 
 private Q_SLOTS:
     void roundTrip();
+    void recordsOfTheFirstFormAreRead();
     void badInput_data();
     void badInput();
     void everyCutIsIncomplete();
@@ -33,11 +34,15 @@ BatchRecord awkwardBatch() {
             "/home/u/Holiday photos\n2026",
             2049,
             18446744073709551557ULL,
-            {{"a1", "b1"},
-             {"two\nlines", "two lines"},
-             {"12:34 ", " 56:7"},
-             {"caf\xe9.txt", "caf\xc3\xa9.txt"},
-             {QByteArray(255, 'x'), "checksum 00000000"}}};
+            BirthTime{1773480413, 123456789},
+            "7FDE-F66B",
+            0xfedcba9876543210ULL,
+            NameComparison::IgnoresCase,
+            {{"a1", "b1", EntryType::File, 12},
+             {"two\nlines", "two lines", EntryType::Link, 18446744073709551557ULL},
+             {"12:34 ", " 56:7", EntryType::Unknown, 0},
+             {"caf\xe9.txt", "caf\xc3\xa9.txt", EntryType::File, 0},
+             {QByteArray(255, 'x'), "checksum 00000000", EntryType::File, 1}}};
 }
 
 } // namespace
@@ -47,6 +52,12 @@ void JournalRecordsTest::roundTrip() {
     const Result<BatchRecord> batchRead = decodeBatchRecord(encodeRecord(batch), File);
     QVERIFY2(batchRead.ok(), batchRead.ok() ? "" : qPrintable(failureText(batchRead.error())));
     QVERIFY(batchRead.value() == batch);
+    // A folder whose birth is not known, on a volume without an identity, that compares exactly.
+    BatchRecord plain = awkwardBatch();
+    plain.folderBirth.reset();
+    plain.volume.clear();
+    plain.comparison = NameComparison::Exact;
+    QVERIFY(decodeBatchRecord(encodeRecord(plain), File).value() == plain);
 
     for (const BatchEndRecord& end :
          {BatchEndRecord{someTime(), 3, false, 0, {}},
@@ -64,6 +75,29 @@ void JournalRecordsTest::roundTrip() {
         QVERIFY(read.ok());
         QVERIFY(read.value() == undo);
     }
+}
+
+// Records written by the program before the batch record took its second form, byte for byte as
+// it wrote them: the journal outlives the program that wrote it.
+void JournalRecordsTest::recordsOfTheFirstFormAreRead() {
+    const QByteArray batchBytes("Tolvane undo journal 1\nrecord batch\ntime 2026-03-14T09:26:53Z\n"
+                                "folder 22:/home/u/Holiday photos\ndevice 2049\ninode 1234\n"
+                                "lines 2\n2:a1 2:b1\n9:two\nlines 9:two lines\n"
+                                "checksum 4e1e9e95\n");
+    const Result<BatchRecord> batch = decodeBatchRecord(batchBytes, File);
+    QVERIFY2(batch.ok(), batch.ok() ? "" : qPrintable(failureText(batch.error())));
+    BatchRecord expected{someTime(), "/home/u/Holiday photos", 2049, 1234, {}, {}, 0, {}, {}};
+    expected.lines = {{"a1", "b1", EntryType::Unknown, 0},
+                      {"two\nlines", "two lines", EntryType::Unknown, 0}};
+    QVERIFY(batch.value() == expected);
+
+    const QByteArray endBytes("Tolvane undo journal 1\nrecord end\ntime 2026-03-14T09:27:01Z\n"
+                              "renamed 2\ncut-short no\nstopped-at none\nchecksum 156d881f\n");
+    const Result<BatchEndRecord> end = decodeBatchEndRecord(endBytes, File);
+    QVERIFY(end.ok());
+    QVERIFY(end.value() == (BatchEndRecord{someTime().addSecs(8), 2, false, 0, {}}));
+    // The end record keeps its first form: the program writes it as it was.
+    QCOMPARE(encodeRecord(end.value()), endBytes);
 }
 
 void JournalRecordsTest::badInput_data() {
@@ -84,12 +118,14 @@ void JournalRecordsTest::badInput_data() {
     QTest::newRow("text-file") << QByteArray("Holiday notes\n") << FailureKind::JournalForeign;
     QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                              << FailureKind::JournalForeign;
-    QTest::newRow("newer-version") << QByteArray(valid).replace("journal 1\n", "journal 2\n")
+    QTest::newRow("newer-version") << QByteArray(valid).replace("journal 2\n", "journal 3\n")
                                    << FailureKind::JournalNewerVersion;
     QTest::newRow("version-not-a-number")
-        << QByteArray(valid).replace("journal 1\n", "journal one\n") << FailureKind::JournalDamaged;
+        << QByteArray(valid).replace("journal 2\n", "journal two\n") << FailureKind::JournalDamaged;
+    QTest::newRow("version-zero") << QByteArray(valid).replace("journal 2\n", "journal 0\n")
+                                  << FailureKind::JournalDamaged;
     QTest::newRow("checksum-wrong") << valid.chopped(3) + "00\n" << FailureKind::JournalDamaged;
-    QTest::newRow("line-dropped") << QByteArray(valid).replace("2:a1 2:b1\n", "")
+    QTest::newRow("line-dropped") << QByteArray(valid).replace("2:a1 2:b1 file 12\n", "")
                                   << FailureKind::JournalDamaged;
     QTest::newRow("trailing-garbage") << valid + "more\n" << FailureKind::JournalIncomplete;
     QTest::newRow("end-record-as-batch")
@@ -103,6 +139,11 @@ void JournalRecordsTest::badInput_data() {
     QTest::newRow("name-dot-dot") << withBatch([](BatchRecord& b) { b.lines[1].oldName = ".."; })
                                   << FailureKind::JournalDamaged;
     QTest::newRow("empty-name") << withBatch([](BatchRecord& b) { b.lines[2].newName = ""; })
+                                << FailureKind::JournalDamaged;
+    QTest::newRow("type-of-no-batch")
+        << withBatch([](BatchRecord& b) { b.lines[0].type = EntryType::Folder; })
+        << FailureKind::JournalDamaged;
+    QTest::newRow("names-zero") << withBatch([](BatchRecord& b) { b.ownNames = 0; })
                                 << FailureKind::JournalDamaged;
     QTest::newRow("old-name-twice")
         << withBatch([](BatchRecord& b) { b.lines[1].oldName = b.lines[0].oldName; })

@@ -1,5 +1,6 @@
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
+#include "tests/FakeSystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
 
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Contents = std::map<QByteArray, QByteArray>;
@@ -29,13 +33,24 @@ private Q_SLOTS:
     void undoStoppedGoesOnLater();
     void folderGoneOrReplaced_data();
     void folderGoneOrReplaced();
+    void fileReplacedSince_data();
+    void fileReplacedSince();
+    void undoneElsewhereFirst();
+    void fileUnderTemporaryNameGivenBack();
+    void recordOfTheFirstFormUndone();
     void batchCutShort_data();
     void batchCutShort();
     void undoCutShort();
+    void emptyFileAtTheNextName_data();
+    void emptyFileAtTheNextName();
+    void probesOfOtherRuns();
     void batchStillRunning();
     void keepsTheLastTwenty();
     void declinedBatchLeavesNoRecord();
     void journalCannotBeWritten();
+    void journalFolderNotPrivate_data();
+    void journalFolderNotPrivate();
+    void strayNamesKeepTheNumbering();
     void badJournalFile_data();
     void badJournalFile();
 
@@ -234,6 +249,146 @@ void UndoTest::folderGoneOrReplaced() {
         QCOMPARE(testfiles::snapshot(moved), (Contents{{"b1", "a1"}, {"b2", "a2"}}));
 }
 
+void UndoTest::fileReplacedSince_data() {
+    QTest::addColumn<QString>("replacement"); // what bears the new name "b2" now
+    QTest::addColumn<FailureKind>("why");
+    QTest::newRow("a-folder") << u"folder"_s << FailureKind::NameNowFolder;
+    QTest::newRow("a-link") << u"link"_s << FailureKind::NameNowLink;
+    // Another file of the same name: the inode number tells, where it lasts.
+    QTest::newRow("another-file") << u"file"_s << FailureKind::NameNowOtherFile;
+}
+
+// The undo gives a name back only to the file the batch renamed, and stops at anything else
+// that bears its new name now, leaving it as it is.
+void UndoTest::fileReplacedSince() {
+    QFETCH(QString, replacement);
+    QFETCH(FailureKind, why);
+    testfiles::writeFiles(work(), {"a1", "a2", "a3"});
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    const QString b2 = work() + u"/b2"_s;
+    QVERIFY(QFile::rename(b2, work() + u"/kept"_s));
+    if (replacement == u"folder")
+        QVERIFY(QDir().mkdir(b2));
+    else if (replacement == u"link")
+        QVERIFY(QFile::link(u"kept"_s, b2));
+    else
+        testfiles::writeFile(work(), "b2", "another");
+
+    const Result<BatchReport> undone = undoNewest();
+    QVERIFY(undone.ok());
+    QCOMPARE(undone.value().renamed, 1);
+    QCOMPARE(undone.value().refusal->slot, 2);
+    QCOMPARE(undone.value().refusal->why.kind, why);
+    QVERIFY(QFileInfo::exists(b2));
+    QVERIFY(!QFileInfo::exists(work() + u"/a2"_s));
+    QCOMPARE(testfiles::readFile(work(), "kept"), QByteArray("a2"));
+    QCOMPARE(testfiles::readFile(work(), "a3"), QByteArray("a3"));
+    QCOMPARE(testfiles::readFile(work(), "b1"), QByteArray("a1"));
+}
+
+// Another Tolvane gave the names back between the offer and its confirmation: the undo says so.
+void UndoTest::undoneElsewhereFirst() {
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && offer.value());
+    QVERIFY(!undoBatch(journal(), offer.value()->id).value().refusal);
+    const Result<BatchReport> late = undoBatch(journal(), *offer.value());
+    QVERIFY(!late.ok());
+    QCOMPARE(late.error().kind, FailureKind::BatchUndoneElsewhere);
+    QCOMPARE(testfiles::snapshot(work()), (Contents{{"a1", "a1"}, {"a2", "a2"}}));
+}
+
+namespace {
+
+// Sets the time an entry was last changed to `secondsAgo` before now.
+void makeOlder(const QString& directory, const QByteArray& name, int secondsAgo) {
+    const timespec then{::time(nullptr) - secondsAgo, 0};
+    const timespec times[2]{then, then};
+    QVERIFY(::utimensat(AT_FDCWD, testfiles::nativePath(directory, name).constData(), times,
+                        AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+// A file system that ignores case and, while told to, refuses to move a file away from the
+// program's temporary name: a rename in two steps then leaves the file there.
+bool s_refuseFromTemporaryName = false;
+
+int renameRefusing(int oldFd, const char* oldName, int newFd, const char* newName,
+                   unsigned int flags) {
+    if (s_refuseFromTemporaryName && QByteArrayView(oldName).startsWith("tolvane-")) {
+        errno = EACCES;
+        return -1;
+    }
+    return fakecalls::renameat2(oldFd, oldName, newFd, newName, flags);
+}
+
+} // namespace
+
+// A file left under its temporary name, by a batch or by an undo that could not move it on nor
+// back, shows in the file view and gets its old name from the next undo.
+void UndoTest::fileUnderTemporaryNameGivenBack() {
+    testfiles::writeFiles(work(), {"A.JPG", "B.JPG"});
+    const Contents start = testfiles::snapshot(work());
+    const fakecalls::Imitation imitation({.ignoresCase = true});
+    systemCalls().renameat2 = renameRefusing;
+    const auto underTemporaryName = [this](const QByteArray& line) {
+        const QByteArrayList names = testfiles::entries(work());
+        return std::count_if(names.cbegin(), names.cend(), [&line](const QByteArray& name) {
+            return name.startsWith("tolvane-") && name.endsWith("-" + line + ".tmp");
+        });
+    };
+
+    // The batch leaves A.JPG aside and stops there.
+    s_refuseFromTemporaryName = true;
+    const BatchReport batch = journaledBatch(journal(), work(), u".JPG"_s, u".jpg"_s);
+    QCOMPARE(batch.renamed, 0);
+    QCOMPARE(batch.refusal->why.kind, FailureKind::LeftUnderTemporaryName);
+    QCOMPARE(underTemporaryName("1"), 1);
+    s_refuseFromTemporaryName = false;
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && offer.value());
+    QCOMPARE(offer.value()->lines, 1);
+    QVERIFY(!undoBatch(journal(), *offer.value()).value().refusal);
+    QCOMPARE(testfiles::snapshot(work()), start);
+
+    // The undo leaves B.jpg aside, and the next undo takes it from there.
+    journaledBatch(journal(), work(), u".JPG"_s, u".jpg"_s);
+    s_refuseFromTemporaryName = true;
+    const Result<BatchReport> stopped = undoNewest();
+    QCOMPARE(stopped.value().renamed, 0);
+    QCOMPARE(stopped.value().refusal->why.kind, FailureKind::LeftUnderTemporaryName);
+    QCOMPARE(underTemporaryName("2"), 1);
+    s_refuseFromTemporaryName = false;
+    const Result<BatchReport> rest = undoNewest();
+    QCOMPARE(rest.value().planned, 2);
+    QVERIFY(!rest.value().refusal);
+    QCOMPARE(testfiles::snapshot(work()), start);
+}
+
+// A journal written by the program before its batch records took their second form is undone
+// as ever.
+void UndoTest::recordOfTheFirstFormUndone() {
+    testfiles::writeFiles(work(), {"b1", "b2"});
+    struct stat folder {};
+    QVERIFY(::stat(work().toUtf8().constData(), &folder) == 0);
+    const QByteArray path = work().toUtf8();
+    const QByteArray batch = testjournal::recordOfTheFirstForm(
+        "record batch\ntime 2026-03-14T09:26:53Z\nfolder " + QByteArray::number(path.size()) + ':' +
+        path + "\ndevice " + QByteArray::number(folder.st_dev) + "\ninode " +
+        QByteArray::number(folder.st_ino) + "\nlines 2\n2:a1 2:b1\n2:a2 2:b2\n");
+    const QByteArray end = testjournal::recordOfTheFirstForm(
+        "record end\ntime 2026-03-14T09:27:01Z\nrenamed 2\ncut-short no\nstopped-at none\n");
+    QVERIFY(QDir().mkpath(m_journal->folder()));
+    QVERIFY(::chmod(m_journal->folder().toUtf8().constData(), 0700) == 0);
+    testfiles::writeFile(m_journal->folder(), "00000001.batch", batch);
+    testfiles::writeFile(m_journal->folder(), "00000001.end", end);
+
+    const Result<BatchReport> undone = undoNewest();
+    QVERIFY2(undone.ok(), undone.ok() ? "" : qPrintable(failureText(undone.error())));
+    QCOMPARE(undone.value().renamed, 2);
+    QCOMPARE(testfiles::snapshot(work()), (Contents{{"a1", "b1"}, {"a2", "b2"}}));
+}
+
 void UndoTest::batchCutShort_data() {
     QTest::addColumn<QByteArrayList>("files");
     QTest::addColumn<QString>("find");
@@ -315,6 +470,59 @@ void UndoTest::batchCutShort() {
     QCOMPARE(testfiles::snapshot(work()), expected);
 }
 
+void UndoTest::emptyFileAtTheNextName_data() {
+    QTest::addColumn<int>("secondsAgo"); // when the empty file was last changed
+    QTest::addColumn<bool>("proven");
+    // Made while the batch ran: the reservation of its next rename.
+    QTest::newRow("made-during-the-batch") << 0 << true;
+    // Older than the batch: perhaps the user's, so named and left as it is.
+    QTest::newRow("older-than-the-batch") << 3600 << false;
+}
+
+// A kill between reserving a name and moving onto it leaves an empty file beside the file not
+// yet renamed: the start removes it where it is provably the program's own, else names it and
+// leaves it; either way the undo gives back the lines renamed.
+void UndoTest::emptyFileAtTheNextName() {
+    QFETCH(int, secondsAgo);
+    QFETCH(bool, proven);
+    testfiles::writeFiles(work(), {"a1", "a2", "a3", "a4"});
+    Contents expected = testfiles::snapshot(work());
+    cutShortBatch(journal(), work(), u"a"_s, u"b"_s, 2);
+    testfiles::writeFile(work(), "b3", QByteArray(""));
+    if (secondsAgo != 0)
+        makeOlder(work(), "b3", secondsAgo);
+
+    const std::vector<InterruptedBatch> interrupted = settleInterruptedBatches(journal());
+    QCOMPARE(interrupted.size(), size_t{1});
+    QCOMPARE(interrupted[0].renamed, 2);
+    QCOMPARE(interrupted[0].doubtful,
+             proven ? std::vector<QByteArray>() : std::vector<QByteArray>{"b3"});
+    QCOMPARE(QFileInfo::exists(work() + u"/b3"_s), !proven);
+    QVERIFY(!undoNewest().value().refusal);
+    if (!proven)
+        expected["b3"] = {};
+    QCOMPARE(testfiles::snapshot(work()), expected);
+}
+
+// Probe files that another run left: an empty file of the user's under a probe's name, unchanged
+// for a minute, goes when the next confirmation probes the folder; one that a run may still be
+// using, or that holds something, stays.
+void UndoTest::probesOfOtherRuns() {
+    const QByteArray abandoned = ".tolvane-00000000000000ab-probe1";
+    const QByteArray recent = ".tolvane-00000000000000cd-probe2";
+    const QByteArray holding = ".tolvane-00000000000000ef-probe1";
+    testfiles::writeFiles(work(), {"a1"});
+    testfiles::writeFile(work(), abandoned, QByteArray(""));
+    testfiles::writeFile(work(), recent, QByteArray(""));
+    testfiles::writeFile(work(), holding, "notes");
+    makeOlder(work(), abandoned, 120);
+    makeOlder(work(), holding, 120);
+    RenameSession session(journal());
+    QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    static_cast<void>(session.batchMayReplaceNewFiles());
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{recent, holding, "a1"}));
+}
+
 // An undo killed midway is found from the disk too, and the next undo gives back the rest.
 void UndoTest::undoCutShort() {
     testfiles::writeFiles(work(), {"a1", "a2", "a3", "a4", "a5"});
@@ -343,7 +551,7 @@ void UndoTest::batchStillRunning() {
     testfiles::writeFiles(work(), {"a1", "a2"});
     const RenamePlan plan = testplans::planFor(work(), u"a"_s, u"b"_s);
     {
-        Result<JournaledBatch> running = journal().recordStart(plan);
+        Result<JournaledBatch> running = journal().recordStart(plan, OwnNames::fresh());
         QVERIFY(running.ok());
         QVERIFY(plan.folder()->renameNoReplace("a1", "b1").ok());
         QVERIFY(settleInterruptedBatches(journal()).empty());
@@ -359,10 +567,15 @@ void UndoTest::batchStillRunning() {
     QCOMPARE(interrupted[0].renamed, 1);
 }
 
+// The last twenty batches are kept; a batch declined at its confirmation makes none go.
 void UndoTest::keepsTheLastTwenty() {
     testfiles::writeFiles(work(), {"f"});
     for (int i = 0; i < 22; ++i)
         journaledBatch(journal(), work(), {}, u"x"_s);
+    RenameSession declined(journal());
+    QVERIFY(declined.RebuildPlan(work(), {}, u"y"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(declined.RecordBatch().ok());
+    declined.ForgetBatch();
     QStringList expected;
     for (int id = 3; id <= 22; ++id) {
         for (const char* extension : {"batch", "end"})
@@ -387,16 +600,21 @@ void UndoTest::declinedBatchLeavesNoRecord() {
     QCOMPARE(m_journal->files(), QStringList());
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
     QVERIFY(offer.ok() && !offer.value());
-    // A record left without its batch record is never taken for a new batch's.
+    // A record left without its batch record is never taken for a new batch's, and goes once a
+    // batch has run.
     QVERIFY(journal().writeEnd(7, {QDateTime::currentDateTimeUtc(), 1, false, 0, {}}).ok());
     QVERIFY(session.RecordBatch().ok());
-    QVERIFY(m_journal->files().contains(u"00000008.batch"_s));
-    QVERIFY(!m_journal->files().contains(u"00000007.end"_s));
+    QCOMPARE(m_journal->files(), (QStringList{u"00000007.end"_s, u"00000008.batch"_s}));
     session.ForgetBatch();
+    QVERIFY(session.RecordBatch().ok());
+    session.ExecutePlan();
+    QCOMPARE(m_journal->files(), (QStringList{u"00000008.batch"_s, u"00000008.end"_s}));
+    QVERIFY(undoNewest().ok());
     // A plan that renames nothing is not journaled at all.
+    const QStringList files = m_journal->files();
     QVERIFY(session.RebuildPlan(work(), u"zzz"_s, u"b"_s, MatchMode::AllOccurrences).ok());
     QVERIFY(session.RecordBatch().ok());
-    QCOMPARE(m_journal->files(), QStringList());
+    QCOMPARE(m_journal->files(), files);
 }
 
 // The batch can still run, unjournaled; the undo says why it cannot read the journal.
@@ -419,8 +637,62 @@ void UndoTest::journalCannotBeWritten() {
     QCOMPARE(offer.error().kind, FailureKind::JournalFolderUnreadable);
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"b1"});
     // Without any place for a journal, the same.
-    QCOMPARE(UndoJournal(std::nullopt).recordStart(session.plan()).error().kind,
+    QCOMPARE(UndoJournal(std::nullopt).recordStart(session.plan(), OwnNames::fresh()).error().kind,
              FailureKind::JournalNowhere);
+}
+
+void UndoTest::journalFolderNotPrivate_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a-link") << u"link"_s;
+    QTest::newRow("writable-by-others") << u"open"_s;
+    QTest::newRow("another-users") << u"owner"_s;
+}
+
+// A journal folder that others could have written in is not trusted: a record planted there
+// could name any folder. Nothing is renamed, and no batch is journaled there.
+void UndoTest::journalFolderNotPrivate() {
+    QFETCH(QString, change);
+    testfiles::writeFiles(work(), {"a1"});
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    const QByteArray folder = m_journal->folder().toUtf8();
+    if (change == u"link") {
+        QVERIFY(::rename(folder.constData(), (folder + ".real").constData()) == 0);
+        QVERIFY(::symlink("Tolvane.real", folder.constData()) == 0);
+    } else if (change == u"open") {
+        QVERIFY(::chmod(folder.constData(), 0777) == 0);
+    } else if (::geteuid() != 0) {
+        QSKIP("only root can give a folder to another user");
+    } else {
+        QVERIFY(::chown(folder.constData(), 65534, 65534) == 0);
+    }
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(!offer.ok());
+    QCOMPARE(offer.error().kind, FailureKind::JournalFolderNotPrivate);
+    QCOMPARE(offer.error().subject, m_journal->folder());
+    QVERIFY(failureText(offer.error()).contains(m_journal->folder()));
+    QCOMPARE(undoBatch(journal(), 1).error().kind, FailureKind::JournalFolderNotPrivate);
+    QVERIFY(settleInterruptedBatches(journal()).empty());
+    RenameSession session(journal());
+    testfiles::writeFiles(work(), {"c1"});
+    QVERIFY(session.RebuildPlan(work(), u"c"_s, u"d"_s, MatchMode::AllOccurrences).ok());
+    QCOMPARE(session.RecordBatch().error().kind, FailureKind::JournalFolderNotPrivate);
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "c1"}));
+    ::chmod(folder.constData(), 0700);
+}
+
+// Names in the journal folder that the journal never writes are not its files: they neither
+// count as batches nor lead the numbering where the journal would not find its own files.
+void UndoTest::strayNamesKeepTheNumbering() {
+    QVERIFY(QDir().mkpath(m_journal->folder()));
+    QVERIFY(::chmod(m_journal->folder().toUtf8().constData(), 0700) == 0);
+    for (const QByteArray name : {"123456789012345678.end", "999999999.batch", "00000007.batch~"})
+        testfiles::writeFile(m_journal->folder(), name);
+    testfiles::writeFiles(work(), {"a1"});
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    QVERIFY(m_journal->files().contains(u"00000001.batch"_s));
+    QVERIFY(!undoNewest().value().refusal);
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"a1"});
 }
 
 void UndoTest::badJournalFile_data() {
@@ -432,7 +704,14 @@ void UndoTest::badJournalFile_data() {
     QTest::newRow("batch-byte-changed") << u"batch"_s << u"byte"_s << FailureKind::JournalDamaged;
     QTest::newRow("batch-foreign") << u"batch"_s << u"foreign"_s << FailureKind::JournalForeign;
     QTest::newRow("batch-newer") << u"batch"_s << u"newer"_s << FailureKind::JournalNewerVersion;
-    QTest::newRow("batch-a-folder") << u"batch"_s << u"folder"_s << FailureKind::JournalUnreadable;
+    // Anything but a regular file of the user's is named and left unread: a FIFO would block.
+    QTest::newRow("batch-a-folder")
+        << u"batch"_s << u"folder"_s << FailureKind::JournalNotRegularFile;
+    QTest::newRow("batch-a-fifo") << u"batch"_s << u"fifo"_s << FailureKind::JournalNotRegularFile;
+    QTest::newRow("batch-a-link-to-a-record")
+        << u"batch"_s << u"link"_s << FailureKind::JournalNotRegularFile;
+    QTest::newRow("end-a-link-to-a-fifo")
+        << u"end"_s << u"link-to-fifo"_s << FailureKind::JournalNotRegularFile;
     QTest::newRow("end-cut") << u"end"_s << u"cut"_s << FailureKind::JournalIncomplete;
     QTest::newRow("end-byte-changed") << u"end"_s << u"byte"_s << FailureKind::JournalDamaged;
     QTest::newRow("end-beyond-the-batch") << u"end"_s << u"beyond"_s << FailureKind::JournalDamaged;
@@ -466,23 +745,38 @@ void UndoTest::badJournalFile() {
     else if (change == u"foreign")
         content = "I am not a journal\n";
     else if (change == u"newer")
-        content.replace("journal 1\n", "journal 7\n");
+        content.replace("journal 2\n", "journal 7\n");
     else if (change == u"beyond" && file == u"end")
         content = encodeRecord(BatchEndRecord{QDateTime::currentDateTimeUtc(), 3, false, 0, {}});
     else if (change == u"beyond")
         content = encodeRecord(UndoRecord{QDateTime::currentDateTimeUtc(), 3, false});
-    QVERIFY(QFile::remove(path));
+    // Kept aside, for a link to point at.
+    const QString aside = m_journal->folder() + u"/../record"_s;
+    QVERIFY(QFile::rename(path, aside));
+    const QByteArray native = path.toUtf8();
     if (change == u"folder")
         QVERIFY(QDir().mkdir(path));
+    else if (change == u"fifo")
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    else if (change == u"link")
+        QVERIFY(::symlink("../record", native.constData()) == 0);
+    else if (change == u"link-to-fifo")
+        QVERIFY(::mkfifo((path + u".fifo"_s).toUtf8().constData(), 0600) == 0 &&
+                ::symlink(qPrintable(QFileInfo(path).fileName() + u".fifo"_s),
+                          native.constData()) == 0);
     else
         testfiles::writeFile(m_journal->folder(), QFileInfo(path).fileName().toUtf8(), content);
     const Contents before = testfiles::snapshot(work());
 
+    // Should a FIFO ever be opened to be read, the alarm ends the test instead of a hang.
+    ::alarm(60);
+    QVERIFY(settleInterruptedBatches(journal()).empty());
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
     QVERIFY(!offer.ok());
     QCOMPARE(offer.error().kind, why);
     QCOMPARE(offer.error().subject, path);
     QCOMPARE(undoBatch(journal(), 2).error().kind, why);
+    ::alarm(0);
     QCOMPARE(testfiles::snapshot(work()), before);
 }
 

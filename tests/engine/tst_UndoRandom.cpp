@@ -51,17 +51,7 @@ void UndoRandomTest::undoRestoresTheStart() {
     for (int round = 0; round < Rounds; ++round) {
         const testjournal::TemporaryJournal journal;
         QTemporaryDir directory;
-        const int files = static_cast<int>(random.bounded(1, 11));
-        for (int i = 0; i < files; ++i) {
-            const QByteArray name = randomText(random, u"ab1", 1, 3).toUtf8();
-            if (!testfiles::entries(directory.path()).contains(name))
-                testfiles::writeFile(directory.path(), name);
-        }
-        // Entries the file view does not show still stop a batch that would take their names.
-        if (random.bounded(3) == 0)
-            testfiles::writeFile(directory.path(), "." + randomText(random, u"ab", 1, 2).toUtf8());
-        if (random.bounded(3) == 0)
-            QDir(directory.path()).mkdir(randomText(random, u"ab1", 1, 2));
+        testrandom::randomFolder(random, directory.path(), u"ab1", 10);
         const auto start = testfiles::snapshot(directory.path());
 
         const int batches = static_cast<int>(random.bounded(1, 4));
@@ -80,7 +70,8 @@ void UndoRandomTest::undoRestoresTheStart() {
             const RenamePlan plan = testplans::planFor(directory.path(), find, replace, mode);
             BatchReport report;
             {
-                const Result<JournaledBatch> journaled = journal.journal().recordStart(plan);
+                const Result<JournaledBatch> journaled =
+                    journal.journal().recordStart(plan, OwnNames::fresh());
                 QVERIFY(journaled.ok());
                 const SystemCallsOverride restoreCalls;
                 s_renamesBeforeKill = static_cast<int>(random.bounded(plan.entryCount() + 1));

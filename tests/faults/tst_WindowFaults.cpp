@@ -1,6 +1,7 @@
 #include "messages/FolderMessages.h"
 #include "platform/NativePath.h"
 #include "platform/SystemCalls.h"
+#include "tests/FakeSystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
@@ -241,24 +242,6 @@ void WindowFaultsTest::folderNameNotUtf8() {
     QCOMPARE(again.lines("File1"), QStringList{u"ours.txt"_s});
 }
 
-namespace {
-
-int renameWithoutFlag(int oldFd, const char* oldName, int newFd, const char* newName,
-                      unsigned int flags) {
-    if (flags != 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    return ::renameat2(oldFd, oldName, newFd, newName, 0);
-}
-
-int noLinks(int, const char*, int, const char*, int) {
-    errno = EPERM;
-    return -1;
-}
-
-} // namespace
-
 // Where the file system has neither the no-replace flag nor hard links, the confirmation says
 // what could happen, after the prompt; the batch then runs as ever.
 void WindowFaultsTest::warnedWhereOnlyAReservationProtects() {
@@ -267,9 +250,7 @@ void WindowFaultsTest::warnedWhereOnlyAReservationProtects() {
     driver.show();
     driver.type("FindText", u"a"_s);
     driver.type("ReplaceText", u"b"_s);
-    const SystemCallsOverride restoreCalls;
-    systemCalls().renameat2 = renameWithoutFlag;
-    systemCalls().linkat = noLinks;
+    const fakecalls::Imitation imitation({.noReplaceFlag = false, .hardLinks = false});
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(MessageBox::takeShownTexts(),
              QStringList{u"OK to rename 2 files?\nThis folder's file system cannot rename without "

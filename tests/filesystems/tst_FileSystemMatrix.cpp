@@ -4,6 +4,7 @@
 #include "platform/FileList.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
+#include "tests/filesystems/MountsUnderTest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,8 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using testmounts::Mount;
+using testmounts::mountsUnderTest;
 using Contents = std::map<QByteArray, QByteArray>;
 
 // Batches on real file systems, each mounted the way people meet it (with_mounts.sh lists them in
@@ -40,24 +43,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-struct Mount {
-    QString kind;
-    QString path;
-};
-
-// TOLVANE_MOUNTS holds one "kind=directory" line per mounted file system.
-QList<Mount> mountsUnderTest() {
-    QList<Mount> mounts;
-    const QStringList lines =
-        qEnvironmentVariable("TOLVANE_MOUNTS").split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0)
-            mounts.append({line.left(equals), line.mid(equals + 1)});
-    }
-    return mounts;
-}
 
 // One line of the table printed at the end.
 struct MatrixLine {

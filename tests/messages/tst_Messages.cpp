@@ -62,7 +62,7 @@ UndoOffer offerOf(qsizetype lines, bool cutShort) {
 
 InterruptedBatch interrupted(qsizetype lines, std::optional<qsizetype> renamed, bool duringUndo,
                              std::optional<Failure> whyUnknown = {}) {
-    return {FolderBytes, BatchTime, lines, duringUndo, renamed, std::move(whyUnknown)};
+    return {FolderBytes, BatchTime, lines, duringUndo, renamed, std::move(whyUnknown), {}, {}, {}};
 }
 
 } // namespace
@@ -198,6 +198,23 @@ void MessagesTest::texts_data() {
         u"Nothing was renamed: the undo journal file \u201c/state/Tolvane/00000001.batch\u201d is "
         u"incomplete: its end is missing."_s);
     row("nothing-to-undo", nothingToUndoText(), u"There is no batch to undo."_s);
+    row("undo-refusal-not-the-file",
+        undoRefusalText(stoppedAt(2, 0, u"b2"_s, u"a2"_s, {FailureKind::NameNowFolder, 0, {}}),
+                        UndoKey::CtrlZ),
+        u"\u201cb2\u201d could not get its name \u201ca2\u201d back: a folder bears that name "
+        u"now, not the file the batch renamed.\n0 files got their names back; 2 files kept their "
+        u"new names. Once the cause is gone, Ctrl+Z goes on from there."_s);
+    row("undo-other-volume",
+        undoFailureText({FailureKind::BatchFolderOtherVolume, 0, u"/media/card/DCIM"_s}),
+        u"Nothing was renamed: the folder \u201c/media/card/DCIM\u201d is not the one the batch "
+        u"renamed in: it is on another volume (another memory card or disk)."_s);
+    row("undo-journal-not-private",
+        undoFailureText({FailureKind::JournalFolderNotPrivate, 0, u"/state/Tolvane"_s}),
+        u"Nothing was renamed: the undo journal folder \u201c/state/Tolvane\u201d is not yours "
+        u"alone, so it was not used: it must be a folder of yours, not a link, that no one else "
+        u"may write to."_s);
+    row("undone-elsewhere", undoFailureText({FailureKind::BatchUndoneElsewhere, 0, {}}),
+        u"Nothing was renamed: another Tolvane gave this batch's names back first."_s);
 
     // Batches found cut short at start.
     row("cut-short", interruptedBatchesText({interrupted(4, 3, false)}, UndoKey::CtrlZ),
@@ -211,6 +228,16 @@ void MessagesTest::texts_data() {
         u"Giving back the names of the batch of 2026-03-01 14:05 in \u201c/home/me/Holiday\u201d "
         u"did not finish: 2 of 4 files still bear their new names. Ctrl+Z gives them their names "
         u"back."_s);
+    InterruptedBatch aside = interrupted(4, 1, false);
+    aside.temporaryName = "tolvane-00000000000000ff-2.tmp";
+    aside.oldName = "IMG_2.JPG";
+    aside.doubtful = {"IMG_3.jpg"};
+    row("cut-short-file-aside-and-doubtful", interruptedBatchesText({aside}, UndoKey::CtrlZ),
+        u"The batch of 2026-03-01 14:05 in \u201c/home/me/Holiday\u201d did not finish: 1 of 4 "
+        u"files was renamed. \u201cIMG_2.JPG\u201d was found under the name "
+        u"\u201ctolvane-00000000000000ff-2.tmp\u201d. Ctrl+Z gives them their names back. The "
+        u"empty file \u201cIMG_3.jpg\u201d may have been left by Tolvane, but that cannot be told "
+        u"for certain, so it was left as it is."_s);
     const Failure beyondTelling{FailureKind::BatchProgressUnknown, 0, Folder};
     row("cut-short-beyond-telling",
         interruptedBatchesText({interrupted(4, std::nullopt, false, beyondTelling)},

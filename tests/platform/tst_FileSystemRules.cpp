@@ -4,6 +4,7 @@
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "platform/SystemCalls.h"
+#include "tests/FakeSystemCalls.h"
 #include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -108,9 +109,7 @@ void FileSystemRulesTest::namesByKind() {
     QFETCH(Why, why);
     const FileSystemRules rules = rulesForMount(mount, deviceType, windowsNames, 255);
     const std::optional<Failure> refused = rules.whyRefused(name, name.toUtf8().size());
-    QCOMPARE(refused.has_value(), why.has_value());
-    if (refused)
-        QCOMPARE(refused->kind, *why);
+    QCOMPARE(refused ? std::optional(refused->kind) : std::nullopt, why);
 }
 
 // The folder of a test lies on a mount the table lists, whose rules count bytes.
@@ -125,24 +124,6 @@ void FileSystemRulesTest::ownFolderFromMountTable() {
     QVERIFY(rules.maxLength > 0);
     QVERIFY(rules.whyRefused(QString(rules.maxLength + 1, u'a'), rules.maxLength + 1));
 }
-
-namespace {
-
-// A lookup that ignores ASCII case, as FAT and exFAT drivers look names up.
-int foldingFstatat(int fd, const char* name, struct stat* buffer, int flags) {
-    const Result<DirectoryHandle> self = DirectoryHandle::open(u"/proc/self/fd/%1"_s.arg(fd));
-    if (self.ok()) {
-        const Result<DirectoryListing> listing = readDirectory(self.value(), EntryKind::File);
-        for (const DirectoryEntry& entry : listing.value().entries()) {
-            if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-                return ::fstatat(fd, entry.name.data(), buffer, flags);
-        }
-    }
-    errno = ENOENT;
-    return -1;
-}
-
-} // namespace
 
 void FileSystemRulesTest::caseFoundByLooking_data() {
     QTest::addColumn<QByteArrayList>("files");
@@ -181,9 +162,7 @@ void FileSystemRulesTest::caseFoundByLooking() {
     QVERIFY(folder.ok());
     const Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::File);
     QVERIFY(listing.ok());
-    const SystemCallsOverride restoreCalls;
-    if (lookupFolds)
-        systemCalls().fstatat = foldingFstatat;
+    const fakecalls::Imitation imitation({.ignoresCase = lookupFolds});
     QCOMPARE(nameComparisonOf(folder.value(), listing.value().entries(), byKind), found);
 }
 
@@ -210,8 +189,8 @@ void FileSystemRulesTest::pathsKeepTheirBytes() {
     const QString path = pathFromNative(native);
     QCOMPARE(nativePath(path), std::optional(native));
     QCOMPARE(displayPath(path), shown);
-    if (native != QByteArray("/caf\xef\xbf\xbd"))
-        QVERIFY(path != pathFromNative("/caf\xef\xbf\xbd"));
+    const QByteArray replacementCharacter("/caf\xef\xbf\xbd");
+    QCOMPARE(path == pathFromNative(replacementCharacter), native == replacementCharacter);
     // Half a character that no byte stands for has no bytes.
     QCOMPARE(nativePath(path + QChar(0xD800)), std::nullopt);
 }

@@ -1,5 +1,6 @@
 #include "platform/DirectoryHandle.h"
 #include "platform/SystemCalls.h"
+#include "tests/FakeSystemCalls.h"
 #include "tests/TestFiles.h"
 
 #include <QDir>
@@ -40,22 +41,12 @@ private Q_SLOTS:
 
 namespace {
 
-// What a file system without RENAME_NOREPLACE answers.
-int renameWithoutFlagSupport(int oldFd, const char* oldName, int newFd, const char* newName,
-                             unsigned int flags) {
-    if (flags != 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    return ::renameat2(oldFd, oldName, newFd, newName, 0);
-}
+using fakecalls::FileSystemKind;
+using fakecalls::Imitation;
 
-// What a file system without hard links answers.
-int linkNotSupported(int /*oldFd*/, const char* /*oldName*/, int /*newFd*/, const char* /*newName*/,
-                     int /*flags*/) {
-    errno = EPERM;
-    return -1;
-}
+constexpr FileSystemKind WithoutFlag{.noReplaceFlag = false};
+constexpr FileSystemKind WithoutFlagOrLinks{.noReplaceFlag = false, .hardLinks = false};
+constexpr FileSystemKind IgnoringCase{.ignoresCase = true};
 
 int unlinksToRefuse = 0;
 int unlinkRefusing(int fd, const char* name, int flags) {
@@ -65,36 +56,6 @@ int unlinkRefusing(int fd, const char* name, int flags) {
         return -1;
     }
     return ::unlinkat(fd, name, flags);
-}
-
-// The entry of the directory whose name equals `name` ignoring ASCII case, or an empty name.
-QByteArray foldedMatch(int fd, const char* name) {
-    const int copy = ::dup(fd);
-    DIR* dir = ::fdopendir(copy);
-    ::rewinddir(dir); // the copy shares its read position with `fd`
-    QByteArray match;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (QByteArray(entry->d_name).compare(name, Qt::CaseInsensitive) == 0)
-            match = entry->d_name;
-    }
-    ::closedir(dir);
-    return match;
-}
-
-// A case-insensitive file system, as far as renaming needs: lookups fold case, and a no-replace
-// rename onto a name that folds to an existing entry (the file itself included) fails.
-int foldingFstatat(int fd, const char* name, struct stat* buffer, int flags) {
-    const QByteArray match = foldedMatch(fd, name);
-    return ::fstatat(fd, match.isEmpty() ? name : match.constData(), buffer, flags);
-}
-
-int foldingRenameat2(int oldFd, const char* oldName, int newFd, const char* newName,
-                     unsigned int flags) {
-    if ((flags & RENAME_NOREPLACE) && !foldedMatch(newFd, newName).isEmpty()) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat2(oldFd, oldName, newFd, newName, flags);
 }
 
 Status renameIn(const QString& directory, const QByteArray& from, const QByteArray& to) {
@@ -162,10 +123,7 @@ void NoReplaceRenameTest::fallbacks_data() {
 
 void NoReplaceRenameTest::fallbacks() {
     QFETCH(bool, withoutLinks);
-    const SystemCallsOverride restoreCalls;
-    systemCalls().renameat2 = renameWithoutFlagSupport;
-    if (withoutLinks)
-        systemCalls().linkat = linkNotSupported;
+    const Imitation imitation(withoutLinks ? WithoutFlagOrLinks : WithoutFlag);
 
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), {"a", "b"});
@@ -191,8 +149,7 @@ void NoReplaceRenameTest::unlinkFailsAfterLink() {
     QFETCH(int, refusedUnlinks);
     QFETCH(FailureKind, why);
     QFETCH(Contents, after);
-    const SystemCallsOverride restoreCalls;
-    systemCalls().renameat2 = renameWithoutFlagSupport;
+    const Imitation imitation(WithoutFlag);
     systemCalls().unlinkat = unlinkRefusing;
     unlinksToRefuse = refusedUnlinks;
 
@@ -206,9 +163,7 @@ void NoReplaceRenameTest::unlinkFailsAfterLink() {
 }
 
 void NoReplaceRenameTest::caseInsensitiveFileSystem() {
-    const SystemCallsOverride restoreCalls;
-    systemCalls().renameat2 = foldingRenameat2;
-    systemCalls().fstatat = foldingFstatat;
+    const Imitation imitation(IgnoringCase);
 
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), {"Photo.JPG", "other.txt"});
@@ -236,7 +191,7 @@ int foldingRenameRefusing(int oldFd, const char* oldName, int newFd, const char*
         errno = EACCES;
         return -1;
     }
-    return foldingRenameat2(oldFd, oldName, newFd, newName, flags);
+    return fakecalls::renameat2(oldFd, oldName, newFd, newName, flags);
 }
 
 } // namespace
@@ -254,22 +209,26 @@ void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails_data() {
 void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails() {
     QFETCH(QList<int>, refused);
     QFETCH(FailureKind, why);
-    const SystemCallsOverride restoreCalls;
+    const Imitation imitation(IgnoringCase);
     systemCalls().renameat2 = foldingRenameRefusing;
-    systemCalls().fstatat = foldingFstatat;
     s_refusedRenames = refused;
     s_renameCalls = 0;
 
     QTemporaryDir directory;
     testfiles::writeFile(directory.path(), "Photo.JPG");
-    const Status status = renameIn(directory.path(), "Photo.JPG", "photo.jpg");
+    const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
+    QVERIFY(folder.ok());
+    const OwnNames names(7);
+    const Status status =
+        folder.value().renameNoReplace("Photo.JPG", "photo.jpg", NameComparison::Exact, &names, 1);
     QVERIFY(!status.ok());
     QCOMPARE(status.error().kind, why);
     QCOMPARE(status.error().code, EACCES);
     const QByteArrayList after = testfiles::entries(directory.path());
     QCOMPARE(after.size(), 1);
     if (why == FailureKind::LeftUnderTemporaryName) {
-        QVERIFY(after[0].startsWith(".tolvane-"));
+        // A name the file view shows: the file is never hidden.
+        QCOMPARE(after[0], OwnNames(7).temporary(1));
         QCOMPARE(status.error().subject, QString::fromUtf8(after[0]));
         QVERIFY(failureText(status.error()).contains(QString::fromUtf8(after[0])));
     } else {
@@ -281,8 +240,9 @@ void NoReplaceRenameTest::caseOnlyRenameUndoneWhenSecondStepFails() {
 // Where the folder is known to ignore case, a change of case alone takes two steps, even where
 // the file system gives the other spelling an inode number of its own and so never tells.
 void NoReplaceRenameTest::caseOnlyWhereCaseIsKnownIgnored() {
-    const SystemCallsOverride restoreCalls;
-    systemCalls().renameat2 = foldingRenameat2;
+    const Imitation imitation(IgnoringCase);
+    // Lookups that find the file under either spelling would tell; these do not.
+    systemCalls().fstatat = ::fstatat;
     QTemporaryDir directory;
     testfiles::writeFile(directory.path(), "Photo.JPG");
     const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
@@ -329,7 +289,7 @@ int renameCountingPlain(int oldFd, const char* oldName, int newFd, const char* n
                         unsigned int flags) {
     if (flags == 0)
         ++s_plainRenames;
-    return renameWithoutFlagSupport(oldFd, oldName, newFd, newName, flags);
+    return fakecalls::renameat2(oldFd, oldName, newFd, newName, flags);
 }
 
 } // namespace
@@ -360,9 +320,8 @@ void NoReplaceRenameTest::ontoReservation() {
     QFETCH(Contents, after);
     QTemporaryDir directory;
     testfiles::writeFile(directory.path(), "a");
-    const SystemCallsOverride restoreCalls;
+    const Imitation imitation(WithoutFlagOrLinks);
     systemCalls().renameat2 = renameCountingPlain;
-    systemCalls().linkat = linkNotSupported;
     systemCalls().openat = openatMeddling;
     s_meddling = meddling;
     s_folderPath = directory.path().toUtf8();
@@ -391,21 +350,17 @@ void NoReplaceRenameTest::probedForm() {
     QFETCH(bool, withFlag);
     QFETCH(bool, withLinks);
     QFETCH(NoReplaceForm, form);
-    const SystemCallsOverride restoreCalls;
-    if (!withFlag)
-        systemCalls().renameat2 = renameWithoutFlagSupport;
-    if (!withLinks)
-        systemCalls().linkat = linkNotSupported;
+    const Imitation imitation({.noReplaceFlag = withFlag, .hardLinks = withLinks});
     QTemporaryDir directory;
     testfiles::writeFile(directory.path(), "kept");
     const Result<DirectoryHandle> folder = DirectoryHandle::open(directory.path());
     QVERIFY(folder.ok());
-    QCOMPARE(folder.value().probeNoReplaceForm(), std::optional(form));
+    QCOMPARE(folder.value().probeNoReplaceForm(OwnNames::fresh()), std::optional(form));
     QCOMPARE(testfiles::snapshot(directory.path()), (Contents{{"kept", "kept"}}));
     // A folder where nothing can be made tells nothing.
     QVERIFY(::chmod(directory.path().toUtf8().constData(), 0555) == 0);
     if (::geteuid() != 0)
-        QCOMPARE(folder.value().probeNoReplaceForm(), std::nullopt);
+        QCOMPARE(folder.value().probeNoReplaceForm(OwnNames::fresh()), std::nullopt);
     QVERIFY(::chmod(directory.path().toUtf8().constData(), 0755) == 0);
 }
 

@@ -1,4 +1,5 @@
 #include "app/WindowUndo.h"
+#include "engine/undo/UndoBatch.h"
 #include "engine/undo/UndoJournal.h"
 #include "messages/UndoMessages.h"
 #include "tests/TestFiles.h"
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void undoAfterOk();
     void undoDeclined();
     void undoStopsAtRefusal();
+    void undoneElsewhereWhileAsking();
     void oneBatchFurtherEachTime();
     void textBoxesKeepTheirUndo_data();
     void textBoxesKeepTheirUndo();
@@ -118,6 +120,23 @@ void WindowUndoTest::undoStopsAtRefusal() {
     driver.pressUndo();
     QVERIFY(MessageBox::takeShownTexts().value(0).startsWith(u"OK to give 2 files in"_s));
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a1", "a2", "a3"}));
+}
+
+// Another Tolvane gave the names back while the box asked: the undo says so.
+void WindowUndoTest::undoneElsewhereWhileAsking() {
+    testfiles::writeFiles(work(), {"a1"});
+    WindowDriver driver;
+    driver.showActive();
+    driver.rename(u"a"_s, u"b"_s);
+    MessageBox::takeShownTexts();
+    MessageBox::answerNextWith(MessageBox::Answer::Ok,
+                               [this] { QVERIFY(undoBatch(journal(), 1).value().renamed == 1); });
+    driver.pressUndo();
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Warning}));
+    QCOMPARE(shown[1].text, undoFailureText({FailureKind::BatchUndoneElsewhere, 0, {}}));
+    QCOMPARE(testfiles::entries(work()), QByteArrayList{"a1"});
+    QCOMPARE(driver.lines("File1"), QStringList{u"a1"_s});
 }
 
 void WindowUndoTest::oneBatchFurtherEachTime() {

@@ -1,0 +1,64 @@
+#include "tests/KilledAtEveryCall.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using fakecalls::FileSystemKind;
+using killedateverycall::Work;
+
+Q_DECLARE_METATYPE(FileSystemKind)
+Q_DECLARE_METATYPE(killedateverycall::Batch)
+Q_DECLARE_METATYPE(killedateverycall::Work)
+
+// A batch, and an undo, killed before each of their system calls in turn, on every way a file
+// system lets the program rename without replacing: with the no-replace flag, by a hard link,
+// onto an empty file reserving the name; and, where case is ignored, a change of case in two
+// steps through a temporary name. The probe the confirmation makes is killed too. After the next
+// start and an undo, the folder holds exactly its starting names and contents.
+class KilledAtEveryCallTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killed_data();
+    void killed();
+};
+
+void KilledAtEveryCallTest::killed_data() {
+    QTest::addColumn<FileSystemKind>("kind");
+    QTest::addColumn<killedateverycall::Batch>("batch");
+    QTest::addColumn<Work>("work");
+    const killedateverycall::Batch plain{{"a1", "a2"}, u"a"_s, u"b"_s};
+    const killedateverycall::Batch caseOnly{{"A1.JPG", "A2.JPG"}, u".JPG"_s, u".jpg"_s};
+    const struct {
+        const char* name;
+        FileSystemKind kind;
+    } kinds[] = {
+        {"no-replace-flag", {}},
+        {"hard-links", {.noReplaceFlag = false}},
+        {"reservation", {.noReplaceFlag = false, .hardLinks = false}},
+        {"no-replace-flag-ignoring-case", {.ignoresCase = true}},
+        {"reservation-ignoring-case",
+         {.noReplaceFlag = false, .hardLinks = false, .ignoresCase = true}},
+    };
+    // Where case is ignored, a change of case alone takes the two steps; other names do not
+    // care how case is compared.
+    for (const auto& [name, kind] : kinds) {
+        for (const Work work : {Work::Batch, Work::Undo}) {
+            QTest::addRow("%s/%s", name, work == Work::Batch ? "batch" : "undo")
+                << kind << (kind.ignoresCase ? caseOnly : plain) << work;
+        }
+    }
+}
+
+void KilledAtEveryCallTest::killed() {
+    QFETCH(FileSystemKind, kind);
+    QFETCH(killedateverycall::Batch, batch);
+    QFETCH(Work, work);
+    const QTemporaryDir parent(killedateverycall::scratchBase() + u"/killed-XXXXXX"_s);
+    const int calls = killedateverycall::killAtEveryCall(parent.path(), kind, batch, work);
+    qInfo("killed before each of %d calls", calls - 1);
+}
+
+QTEST_GUILESS_MAIN(KilledAtEveryCallTest)
+#include "tst_KilledAtEveryCall.moc"

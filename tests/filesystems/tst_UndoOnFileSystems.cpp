@@ -1,0 +1,229 @@
+#include "engine/undo/InterruptedBatches.h"
+#include "engine/undo/UndoBatch.h"
+#include "tests/KilledAtEveryCall.h"
+#include "tests/PrivateMounts.h"
+#include "tests/TestFiles.h"
+#include "tests/TestJournal.h"
+#include "tests/filesystems/MountsUnderTest.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/mount.h>
+
+using namespace Qt::StringLiterals;
+using testmounts::Mount;
+using testmounts::mountsUnderTest;
+using Contents = std::map<QByteArray, QByteArray>;
+using killedateverycall::Work;
+
+Q_DECLARE_METATYPE(killedateverycall::Batch)
+
+// Undo and the start after a kill on real file systems, each mounted the way people meet it
+// (with_mounts.sh lists them in TOLVANE_MOUNTS): exFAT and FAT through their FUSE drivers, which
+// rename onto a reservation and change case in two steps; NTFS through ntfs-3g, which links;
+// ext4 and tmpfs, which have the no-replace flag. Whatever was killed where, the next start and
+// an undo give every file its name back; and the undo renames nothing the batch did not rename:
+// not what bears a new name since, not a folder made again at the same path, not a second card
+// in the same reader.
+class UndoOnFileSystemsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void killedAtEveryCall_data();
+    void killedAtEveryCall();
+    void replacedSince_data();
+    void replacedSince();
+    void folderMadeAgain();
+    void secondCardInSameReader();
+};
+
+namespace {
+
+QString mountOfKind(const QString& kind) {
+    for (const Mount& mount : mountsUnderTest()) {
+        if (mount.kind == kind)
+            return mount.path;
+    }
+    qFatal("no %s mount", qPrintable(kind));
+}
+
+// The newest batch found and undone, as Ctrl+Z does.
+Result<BatchReport> undoNewest(const UndoJournal& journal) {
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal);
+    if (!offer.ok())
+        return offer.error();
+    if (!offer.value())
+        qFatal("nothing to undo");
+    return undoBatch(journal, *offer.value());
+}
+
+// An exFAT image of its own, mounted through exfat-fuse on a loop device, as a memory card is:
+// unmounted when this goes.
+class MemoryCard {
+public:
+    MemoryCard(const QString& image, const QString& mountPoint)
+        : m_mountPoint(mountPoint) {
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(8 * 1024 * 1024))
+            return;
+        file.close();
+        if (!testmounts::run(u"mkfs.exfat"_s, {image}))
+            return;
+        QProcess attach;
+        attach.start(u"losetup"_s, {u"--find"_s, u"--show"_s, image});
+        if (!attach.waitForFinished() || attach.exitCode() != 0)
+            return;
+        const QString device = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
+        m_mounted = testmounts::run(u"mount.exfat-fuse"_s, {device, mountPoint});
+        // The kernel frees the device by itself once the card is unmounted.
+        testmounts::run(u"losetup"_s, {u"--detach"_s, device});
+    }
+    ~MemoryCard() {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_mountPoint).constData(), 0);
+    }
+    MemoryCard(const MemoryCard&) = delete;
+    MemoryCard& operator=(const MemoryCard&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_mountPoint;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void UndoOnFileSystemsTest::initTestCase() {
+    if (mountsUnderTest().isEmpty())
+        QSKIP("no file systems to test: run this through tests/filesystems/with_mounts.sh");
+}
+
+void UndoOnFileSystemsTest::killedAtEveryCall_data() {
+    QTest::addColumn<QString>("mount");
+    QTest::addColumn<killedateverycall::Batch>("batch");
+    const killedateverycall::Batch plain{{"a1.txt", "a2.txt"}, u"a"_s, u"b"_s};
+    const killedateverycall::Batch caseOnly{{"IMG_1.JPG", "IMG_2.JPG"}, u".JPG"_s, u".jpg"_s};
+    // exFAT and FAT through FUSE rename onto a reservation, and change case in two steps; NTFS
+    // through ntfs-3g renames by a link. The kernel's file systems rename in one call, which
+    // tests/faults kills as well.
+    for (const Mount& mount : mountsUnderTest()) {
+        if (mount.kind == u"exfat" || mount.kind == u"fat" || mount.kind == u"ntfs")
+            QTest::addRow("%s/batch", qPrintable(mount.kind)) << mount.path << plain;
+        if (mount.kind == u"exfat" || mount.kind == u"fat")
+            QTest::addRow("%s/case-only-batch", qPrintable(mount.kind)) << mount.path << caseOnly;
+    }
+}
+
+// Killed before each system call in turn, with the file system's own calls.
+void UndoOnFileSystemsTest::killedAtEveryCall() {
+    QFETCH(QString, mount);
+    QFETCH(killedateverycall::Batch, batch);
+    const int calls = killedateverycall::killAtEveryCall(mount, {}, batch, Work::Batch);
+    qInfo("killed before each of %d calls", calls - 1);
+}
+
+void UndoOnFileSystemsTest::replacedSince_data() {
+    QTest::addColumn<QString>("mount");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<FailureKind>("why");
+    for (const Mount& mount : mountsUnderTest()) {
+        QTest::addRow("%s/a-folder", qPrintable(mount.kind))
+            << mount.path << u"folder"_s << FailureKind::NameNowFolder;
+        // FAT and exFAT have no symbolic links.
+        if (mount.kind != u"exfat" && mount.kind != u"fat")
+            QTest::addRow("%s/a-link", qPrintable(mount.kind))
+                << mount.path << u"link"_s << FailureKind::NameNowLink;
+    }
+}
+
+// What bears a batch's new name now, where that is not the file the batch renamed, keeps it.
+void UndoOnFileSystemsTest::replacedSince() {
+    QFETCH(QString, mount);
+    QFETCH(QString, replacement);
+    QFETCH(FailureKind, why);
+    const QTemporaryDir folder(mount + u"/replaced-XXXXXX"_s);
+    QVERIFY(folder.isValid());
+    testfiles::writeFiles(folder.path(), {"a1.txt", "a2.txt"});
+    const testjournal::TemporaryJournal journal;
+    testjournal::journaledBatch(journal.journal(), folder.path(), u"a"_s, u"b"_s);
+    const QString b1 = folder.path() + u"/b1.txt"_s;
+    QVERIFY(QFile::rename(b1, folder.path() + u"/kept.txt"_s));
+    if (replacement == u"folder")
+        QVERIFY(QDir().mkdir(b1));
+    else
+        QVERIFY(QFile::link(u"kept.txt"_s, b1));
+
+    const Result<BatchReport> undone = undoNewest(journal.journal());
+    QVERIFY(undone.ok());
+    QCOMPARE(undone.value().renamed, 1);
+    QCOMPARE(undone.value().refusal->slot, 1);
+    QCOMPARE(undone.value().refusal->why.kind, why);
+    QVERIFY(QFileInfo::exists(b1));
+    QCOMPARE(testfiles::readFile(folder.path(), "kept.txt"), QByteArray("a1.txt"));
+    QCOMPARE(testfiles::readFile(folder.path(), "a2.txt"), QByteArray("a2.txt"));
+}
+
+// A folder removed and made again at the same path, where ext4 can give it the same inode
+// number, holds other files: none of them is renamed.
+void UndoOnFileSystemsTest::folderMadeAgain() {
+    const QString album = mountOfKind(u"ext4"_s) + u"/album"_s;
+    QVERIFY(QDir().mkpath(album));
+    testfiles::writeFiles(album, {"a1.txt", "a2.txt"});
+    const testjournal::TemporaryJournal journal;
+    testjournal::journaledBatch(journal.journal(), album, u"a"_s, u"b"_s);
+    struct stat before {};
+    QVERIFY(::stat(QFile::encodeName(album).constData(), &before) == 0);
+    QVERIFY(QDir(album).removeRecursively());
+    QVERIFY(QDir().mkpath(album));
+    testfiles::writeFiles(album, {"b1.txt", "b2.txt"});
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(album).constData(), &after) == 0);
+    qInfo("the folder made again %s its inode number",
+          before.st_ino == after.st_ino ? "kept" : "did not keep");
+
+    const Result<BatchReport> undone = undoNewest(journal.journal());
+    QVERIFY(!undone.ok());
+    QCOMPARE(undone.error().kind, before.st_ino == after.st_ino ? FailureKind::BatchFolderMadeAgain
+                                                                : FailureKind::BatchFolderReplaced);
+    QCOMPARE(testfiles::snapshot(album), (Contents{{"b1.txt", "b1.txt"}, {"b2.txt", "b2.txt"}}));
+    QVERIFY(QDir(album).removeRecursively());
+}
+
+// Another memory card in the reader, whose folder has the path, the device and the inode number
+// of the one the batch renamed in, and files with the batch's new names: none is renamed.
+void UndoOnFileSystemsTest::secondCardInSameReader() {
+    const QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString reader = scratch.path() + u"/reader"_s;
+    QVERIFY(QDir().mkpath(reader));
+    const QString album = reader + u"/DCIM"_s;
+    const testjournal::TemporaryJournal journal;
+    struct stat first {};
+    {
+        const MemoryCard card(scratch.path() + u"/first.img"_s, reader);
+        QVERIFY(card.mounted());
+        QVERIFY(QDir().mkpath(album));
+        testfiles::writeFiles(album, {"IMG_1.JPG", "IMG_2.JPG"});
+        testjournal::journaledBatch(journal.journal(), album, u"IMG"_s, u"Lisbon"_s);
+        QVERIFY(::stat(QFile::encodeName(album).constData(), &first) == 0);
+    }
+    const MemoryCard card(scratch.path() + u"/second.img"_s, reader);
+    QVERIFY(card.mounted());
+    QVERIFY(QDir().mkpath(album));
+    testfiles::writeFiles(album, {"Lisbon_1.JPG", "Lisbon_2.JPG"});
+    struct stat second {};
+    QVERIFY(::stat(QFile::encodeName(album).constData(), &second) == 0);
+    qInfo("the second card's folder %s the first's device and inode number",
+          first.st_dev == second.st_dev && first.st_ino == second.st_ino ? "has" : "has not");
+
+    const Result<BatchReport> undone = undoNewest(journal.journal());
+    QVERIFY(!undone.ok());
+    QCOMPARE(undone.error().kind, FailureKind::BatchFolderOtherVolume);
+    QCOMPARE(testfiles::entries(album), (QByteArrayList{"Lisbon_1.JPG", "Lisbon_2.JPG"}));
+}
+
+QTEST_GUILESS_MAIN(UndoOnFileSystemsTest)
+#include "tst_UndoOnFileSystems.moc"
