@@ -8,19 +8,31 @@ Status RenameSession::RebuildPlan(const QString& folder, const QString& find,
     m_replaceStr = replace;
     auto plan = std::make_shared<RenamePlan>();
     plan->RebuildPlan(m_files, m_findStr, m_replaceStr, mode);
-    if (m_files.order() == ListOrder::Natural) {
-        // Kept with the list, for the plans of the next keystrokes.
-        m_prediction = predictBatch(*plan, m_files.directoryNames());
-    } else {
-        // A plan that is made once needs only its own new names looked up.
-        std::vector<QByteArray> newNames;
-        newNames.reserve(plan->entries().size());
-        for (const PlanEntry& entry : plan->entries())
-            newNames.push_back(entry.newNative);
-        m_prediction = predictBatch(*plan, m_files.directoryNamesAmong(newNames));
-    }
+    m_prediction = predict(*plan);
     m_plan = std::move(plan);
     return {};
+}
+
+Status RenameSession::RefreshFolder() {
+    if (Status listed = m_files.refresh(); !listed.ok())
+        return listed;
+    const bool sameFolder =
+        m_plan->folder() && m_files.folder() && m_files.folder()->isSameFolder(*m_plan->folder());
+    if (sameFolder && m_plan->entryCount() > 0)
+        m_prediction = predict(*m_plan);
+    return {};
+}
+
+BatchPrediction RenameSession::predict(const RenamePlan& plan) {
+    // Kept with the list, for the plans of the next keystrokes.
+    if (m_files.order() == ListOrder::Natural)
+        return predictBatch(plan, m_files.directoryNames());
+    // A plan that is made once needs only its own new names looked up.
+    std::vector<QByteArray> newNames;
+    newNames.reserve(plan.entries().size());
+    for (const PlanEntry& entry : plan.entries())
+        newNames.push_back(entry.newNative);
+    return predictBatch(plan, m_files.directoryNamesAmong(newNames));
 }
 
 void RenameSession::ClearPlan() {

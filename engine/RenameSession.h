@@ -36,6 +36,11 @@ public:
     const BatchPrediction& prediction() const { return m_prediction; }
     // Whether both show the plan of one rebuild (or clearing).
     bool showsSamePlanAs(const SessionView& other) const { return m_plan == other.m_plan; }
+    // Whether both foresee the batch stopping at the same line for the same reason.
+    bool foreseesSameStopAs(const SessionView& other) const {
+        return m_prediction.slot == other.m_prediction.slot &&
+               m_prediction.why.kind == other.m_prediction.why.kind;
+    }
 
 private:
     friend class RenameSession;
@@ -65,6 +70,10 @@ public:
     Status RebuildPlan(const QString& folder, const QString& find, const QString& replace,
                        MatchMode mode);
     void ClearPlan();
+    // Lists the folder again as another program left it, and foresees afresh where the plan's
+    // batch would stop in it. The plan stays as the last rebuild made it: it follows the disk only
+    // at the next rebuild.
+    Status RefreshFolder();
     // Records the plan's batch in the undo journal, before it is confirmed, with the names the
     // batch will give entries of its own; a failure means that the batch could not be undone.
     // ForgetBatch() drops the record of a batch not confirmed.
@@ -107,6 +116,9 @@ public:
     SessionView view() const;
 
 private:
+    // Where the batch of `plan` would stop in the folder as last listed.
+    BatchPrediction predict(const RenamePlan& plan);
+
     FileList m_files;
     QString m_findStr;
     QString m_replaceStr;

@@ -13,6 +13,7 @@
 #include "ui/DirectoryList.h"
 #include "ui/DriveList.h"
 #include "ui/FileView.h"
+#include "ui/FolderWatcher.h"
 #include "ui/HelpKeys.h"
 #include "ui/HelpText.h"
 #include "ui/LinkedScrolling.h"
@@ -110,6 +111,7 @@ MainWindow::MainWindow(QString startFolder)
     const QScreen* shownOn = screen();
     resize(shownOn ? designSize.boundedTo(shownOn->availableGeometry().size()) : designSize);
     m_clientArea = new ClientArea(designSize, this);
+    m_folderWatcher = new FolderWatcher(this);
 
     createControls();
     chainTabOrder();
@@ -138,6 +140,8 @@ auto MainWindow::runWithProgress(ProgressKind kind, qsizetype total,
                             RenameSession& session) { return work(session, control.get()); },
                         [&progress] { return progress.isVisible(); });
     m_running.reset();
+    // The changes the folder shows now are the batch's own, and the session has listed them.
+    m_folderWatcher->forgetChanges();
     return result;
 }
 
@@ -286,6 +290,7 @@ void MainWindow::wireEvents() {
         this, HelpList, [this] { ShowHelp(); }, [this] { HideHelp(); });
     linkScrolling(OldListBox, NewListBox);
     connect(Drive1, &DriveList::drivesChanged, this, &MainWindow::leaveVanishedFolder);
+    connect(m_folderWatcher, &FolderWatcher::changed, this, &MainWindow::refreshFolder);
 }
 
 void MainWindow::LoadSourceDirectory() {
@@ -424,6 +429,8 @@ void MainWindow::showPlanned(const QString& folder, const Status& status, Sessio
 
 void MainWindow::showView(SessionView view) {
     const bool otherPlan = !view.showsSamePlanAs(m_shown);
+    const bool otherStop = !view.foreseesSameStopAs(m_shown);
+    const bool otherFolder = view.files().path() != m_shown.files().path();
     // What the window showed last may be the only hold on a listing of many names: it is let go
     // on the session's thread.
     m_session.dispose(std::exchange(m_shown, std::move(view)));
@@ -431,7 +438,12 @@ void MainWindow::showView(SessionView view) {
     if (otherPlan) {
         m_oldNames->planChanged();
         m_newNames->planChanged();
+    } else if (otherStop) {
+        m_oldNames->marksChanged();
+        m_newNames->marksChanged();
     }
+    if (otherFolder)
+        m_folderWatcher->watch(m_shown.files().path());
 }
 
 // OK and Ctrl+Z act on the plan of the texts on screen: a rebuild still to come is waited for.
@@ -508,6 +520,29 @@ void MainWindow::moveViewByItself(const QString& path) {
         session.LeaveVanishedFolder(folder);
         return Status();
     });
+}
+
+// Another program changed the folder shown: the file view lists it as it is now, and the marks
+// say where the plan's batch would stop there. The plan itself follows at the next rebuild. A
+// batch or an undo in hand lists the folder itself when it ends; a rebuild handed over meanwhile
+// lists it too.
+void MainWindow::refreshFolder() {
+    if (m_running)
+        return;
+    ++m_posted;
+    m_session.post(
+        [](RenameSession& session) {
+            Status status = session.RefreshFolder();
+            return Answered<Status>{std::move(status), session.view()};
+        },
+        [this, folder = Dir1->path()](Answered<Status> refreshed) {
+            --m_posted;
+            if (m_session.latestPending(SessionThread::Latest::Plan) || folder != Dir1->path()) {
+                m_session.dispose(std::move(refreshed.view));
+                return;
+            }
+            showPlanned(folder, refreshed.answer, std::move(refreshed.view));
+        });
 }
 
 // Something was mounted or unmounted. Where the folder listed is no longer at its path (its

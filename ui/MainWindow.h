@@ -13,6 +13,7 @@ class ClientArea;
 class DirectoryList;
 class DriveList;
 class FileView;
+class FolderWatcher;
 class PlanListModel;
 class QLabel;
 class QLineEdit;
@@ -84,6 +85,7 @@ private:
     void reportFolderFailure(const QString& path, const Failure& why);
     void moveViewByItself(const QString& path);
     void leaveVanishedFolder();
+    void refreshFolder();
 
     // First, so that it goes last: the work in hand ends before anything it reports to.
     SessionThread m_session;
@@ -97,6 +99,7 @@ private:
     // The batch or undo in hand, shared with the session's thread, which it tells to stop.
     std::shared_ptr<BatchControl> m_running;
     ClientArea* m_clientArea = nullptr;
+    FolderWatcher* m_folderWatcher = nullptr;
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;

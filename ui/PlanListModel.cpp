@@ -52,3 +52,12 @@ void PlanListModel::planChanged() {
     beginResetModel();
     endResetModel();
 }
+
+void PlanListModel::marksChanged() {
+    const int rows = rowCount();
+    if (rows > 0) {
+        Q_EMIT dataChanged(index(0), index(rows - 1),
+                           {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole,
+                            Qt::AccessibleDescriptionRole});
+    }
+}

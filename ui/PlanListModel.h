@@ -22,6 +22,8 @@ public:
 
     // Call after the plan changed.
     void planChanged();
+    // Call after only the line where the batch would stop changed: the lines stay where they are.
+    void marksChanged();
 
 private:
     const SessionView& m_session;

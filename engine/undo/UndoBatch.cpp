@@ -40,11 +40,12 @@ Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& 
     const BatchRecord& batch = *entry.batch;
     if (const std::optional<qsizetype> recorded = recordedProgress(entry))
         return Remaining{*recorded, nextUnderTemporaryName(batch, *recorded, present)};
-    // An undo record is only ever read after an end record.
-    const bool batchCutShort = !entry.end;
+    // The disk tells how far the undo got where its record cannot; else how far the batch got,
+    // with no end record or with one that could not tell.
+    const bool undoCutShort = static_cast<bool>(entry.undo);
     const Result<DiskProgress> progress =
-        progressOnDisk(folder, batch, batchCutShort ? CutShort::Batch : CutShort::Undo,
-                       batchCutShort ? batch.time : entry.undo->time);
+        progressOnDisk(folder, batch, undoCutShort ? CutShort::Undo : CutShort::Batch,
+                       undoCutShort ? entry.undo->time : batch.time);
     if (!progress.ok())
         return progress.error();
     if (leftoversGo)

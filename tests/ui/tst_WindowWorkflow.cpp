@@ -33,6 +33,7 @@ private Q_SLOTS:
     void moreThanOnePlanHolds();
     void endSavesAndFrameCloseDoesNot();
     void folderRemovedWhileShown();
+    void changesByOthersSeen();
     void pickingAnotherDrive();
     void predictedRefusalMarked();
     void confirmationNamesPredictedStop_data();
@@ -265,6 +266,33 @@ void WindowWorkflowTest::endSavesAndFrameCloseDoesNot() {
     QCOMPARE(storedSourceDirectory(), chosen);
     WindowDriver again;
     QCOMPARE(again.directory(), chosen);
+}
+
+// Another program adds, renames or removes files in the folder shown: the file view and the line
+// where the batch would stop follow at once; the plan waits for the next rebuild. The batch's own
+// renames mark nothing.
+void WindowWorkflowTest::changesByOthersSeen() {
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    QVERIFY(!driver.session().prediction().stops());
+
+    testfiles::writeFiles(work(), {"b2"});
+    QTRY_COMPARE(driver.lines("File1"), (QStringList{u"a1"_s, u"a2"_s, u"b2"_s}));
+    QCOMPARE(driver.session().prediction().slot, 2);
+    QCOMPARE(driver.lines("OldListBox"), (QStringList{u"a1"_s, u"a2"_s}));
+
+    QVERIFY(QFile::rename(work() + u"/b2"_s, work() + u"/c2"_s));
+    QTRY_COMPARE(driver.lines("File1"), (QStringList{u"a1"_s, u"a2"_s, u"c2"_s}));
+    QVERIFY(!driver.session().prediction().stops());
+
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "b2", "c2"}));
+    QTest::qWait(500);
+    QVERIFY(!driver.session().prediction().stops());
+    QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s}));
 }
 
 void WindowWorkflowTest::folderRemovedWhileShown() {
