@@ -1,16 +1,7 @@
 #include "ui/ClickableLabelAccessible.h"
 
+#include "ui/AccessibleFactory.h"
 #include "ui/ClickableLabel.h"
-
-namespace {
-
-QAccessibleInterface* describeClickableLabel(const QString& className, QObject* object) {
-    if (className == u"ClickableLabel" && object && object->isWidgetType())
-        return new ClickableLabelAccessible(static_cast<ClickableLabel*>(object));
-    return nullptr;
-}
-
-} // namespace
 
 ClickableLabelAccessible::ClickableLabelAccessible(ClickableLabel* label)
     : QAccessibleWidget(label, QAccessible::Button) {}
@@ -37,9 +28,5 @@ void ClickableLabelAccessible::doAction(const QString& action) {
 }
 
 void ClickableLabelAccessible::install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(describeClickableLabel);
-        return true;
-    }();
-    static_cast<void>(installed);
+    installAccessibleInterface<ClickableLabel, ClickableLabelAccessible>();
 }

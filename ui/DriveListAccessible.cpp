@@ -1,18 +1,9 @@
 #include "ui/DriveListAccessible.h"
 
+#include "ui/AccessibleFactory.h"
 #include "ui/DriveList.h"
 
 #include <QAbstractItemView>
-
-namespace {
-
-QAccessibleInterface* describeDriveList(const QString& className, QObject* object) {
-    if (className == u"DriveList" && object && object->isWidgetType())
-        return new DriveListAccessible(static_cast<DriveList*>(object));
-    return nullptr;
-}
-
-} // namespace
 
 DriveListAccessible::DriveListAccessible(DriveList* list)
     : QAccessibleWidget(list, QAccessible::ComboBox) {}
@@ -57,9 +48,5 @@ void DriveListAccessible::doAction(const QString& action) {
 }
 
 void DriveListAccessible::install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(describeDriveList);
-        return true;
-    }();
-    static_cast<void>(installed);
+    installAccessibleInterface<DriveList, DriveListAccessible>();
 }
