@@ -26,7 +26,7 @@ QByteArray checksumOf(QByteArrayView bytes) {
     return QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0');
 }
 
-QByteArray timeText(const QDateTime& time) {
+QByteArray recordedTimeText(const QDateTime& time) {
     return time.toUTC().toString(Qt::ISODate).toLatin1();
 }
 
@@ -304,7 +304,7 @@ QByteArray encodeRecord(const BatchRecord& record) {
     for (const JournalLine& line : record.lines)
         size += line.oldName.size() + line.newName.size() + 40;
     RecordWriter writer("batch", BatchVersion, size);
-    writer.field("time", timeText(record.time));
+    writer.field("time", recordedTimeText(record.time));
     writer.appendRaw("folder ");
     writer.appendBytes(record.folderPath);
     writer.appendRaw("\n");
@@ -339,7 +339,7 @@ QByteArray encodeRecord(const BatchRecord& record) {
 
 QByteArray encodeRecord(const BatchEndRecord& record) {
     RecordWriter writer("end", EndVersion);
-    writer.field("time", timeText(record.time));
+    writer.field("time", recordedTimeText(record.time));
     writer.number("renamed",
                   record.renamed ? std::optional<qulonglong>(*record.renamed) : std::nullopt);
     writer.yesNo("cut-short", record.cutShort);
@@ -357,7 +357,7 @@ QByteArray encodeRecord(const BatchEndRecord& record) {
 
 QByteArray encodeRecord(const UndoRecord& record) {
     RecordWriter writer("undo", UndoVersion);
-    writer.field("time", timeText(record.time));
+    writer.field("time", recordedTimeText(record.time));
     writer.number("remaining",
                   record.remaining ? std::optional<qulonglong>(*record.remaining) : std::nullopt);
     writer.yesNo("running", record.running);
