@@ -96,30 +96,27 @@ Status DirectoryHandle::checkStillAtPath() const {
     return {};
 }
 
-Status DirectoryHandle::renameNoReplace(QByteArrayView from, QByteArrayView to,
+Status DirectoryHandle::renameNoReplace(const QByteArray& from, const QByteArray& to,
                                         NameComparison comparison, const OwnNames* names,
                                         qsizetype line) const {
     if (auto why = whyNativeNameNotAllowed(to))
         return *std::move(why);
     if (whyNativeNameNotAllowed(from))
         return failureFromErrno(ENOENT);
-    const QByteArray source = from.toByteArray();
-    const QByteArray target = to.toByteArray();
     // Spelled out only here: most renames take one step.
     const auto throughTemporaryName = [&] {
         return moveThroughTemporaryName(
-            source, target, names ? names->temporary(line) : OwnNames::fresh().temporary(line));
+            from, to, names ? names->temporary(line) : OwnNames::fresh().temporary(line));
     };
     // Where case is ignored, the new name is the file's own already; a file system that gives
     // each spelling its own inode number would not even tell that it is the same file.
     const DirectoryNames folded(NameComparison::IgnoresCase);
-    if (comparison == NameComparison::IgnoresCase && source != target &&
-        folded.key(source) == folded.key(target))
+    if (comparison == NameComparison::IgnoresCase && from != to &&
+        folded.key(from) == folded.key(to))
         return throughTemporaryName();
-    Status moved = moveWithoutReplacing(source, target);
+    Status moved = moveWithoutReplacing(from, to);
     // Where case is ignored, the file itself bears the new name already.
-    if (!moved.ok() && moved.error().kind == FailureKind::AlreadyExists &&
-        sameEntry(source, target))
+    if (!moved.ok() && moved.error().kind == FailureKind::AlreadyExists && sameEntry(from, to))
         return throughTemporaryName();
     return moved;
 }

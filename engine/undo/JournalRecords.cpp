@@ -2,7 +2,7 @@
 
 #include "platform/FileNameEncoding.h"
 
-#include <algorithm>
+#include <QSet>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -110,13 +110,14 @@ public:
         m_rest = m_rest.sliced(digits);
         return value;
     }
-    std::optional<QByteArray> word() {
+    // The view points into the record read.
+    std::optional<QByteArrayView> word() {
         qsizetype length = 0;
         while (length < m_rest.size() && m_rest[length] != ' ' && m_rest[length] != '\n')
             ++length;
         if (length == 0)
             return std::nullopt;
-        QByteArray value = m_rest.first(length).toByteArray();
+        const QByteArrayView value = m_rest.first(length);
         m_rest = m_rest.sliced(length);
         return value;
     }
@@ -160,7 +161,7 @@ public:
     std::optional<QDateTime> timeField() {
         if (!fieldName("time"))
             return std::nullopt;
-        const std::optional<QByteArray> text = word();
+        const std::optional<QByteArrayView> text = word();
         if (!text || !lineEnd())
             return std::nullopt;
         QDateTime time = QDateTime::fromString(QString::fromLatin1(*text), Qt::ISODate);
@@ -395,8 +396,9 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
         return damaged;
     const auto count = static_cast<size_t>(**lines);
     record.lines.reserve(count);
-    std::vector<QByteArrayView> oldNames;
-    oldNames.reserve(count);
+    // No two lines may rename the same file.
+    QSet<QByteArrayView> oldNames;
+    oldNames.reserve(static_cast<qsizetype>(count));
     for (size_t i = 0; i < count; ++i) {
         const std::optional<QByteArrayView> oldName = reader.bytes();
         if (!oldName || !reader.literal(" "))
@@ -406,7 +408,7 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
             return damaged;
         JournalLine line{oldName->toByteArray(), newName->toByteArray(), EntryType::Unknown, 0};
         if (!firstForm) {
-            const std::optional<QByteArray> type =
+            const std::optional<QByteArrayView> type =
                 reader.literal(" ") ? reader.word() : std::nullopt;
             const std::optional<EntryType> known = type ? typeFromWord(*type) : std::nullopt;
             const std::optional<qulonglong> lineInode =
@@ -418,12 +420,12 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
         }
         if (!reader.lineEnd())
             return damaged;
-        oldNames.push_back(*oldName);
+        const qsizetype distinct = oldNames.size();
+        oldNames.insert(*oldName);
+        if (oldNames.size() == distinct)
+            return damaged;
         record.lines.push_back(std::move(line));
     }
-    std::sort(oldNames.begin(), oldNames.end());
-    if (std::adjacent_find(oldNames.begin(), oldNames.end()) != oldNames.end())
-        return damaged;
     if (!reader.atEnd())
         return damaged;
     return record;
