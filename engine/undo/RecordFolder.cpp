@@ -13,7 +13,8 @@
 
 namespace {
 
-const QByteArray TemporaryPrefix = QByteArrayLiteral(".tmp-");
+// A record is written under such a name first, then renamed into place whole.
+const QByteArray StagedFilePrefix = QByteArrayLiteral(".tmp-");
 // A temporary this old is no longer being written, whatever its lock says.
 constexpr time_t AbandonedAfterSeconds = 60;
 
@@ -134,7 +135,7 @@ Result<std::vector<QByteArray>> RecordFolder::fileNames() const {
         return listing.error();
     std::vector<QByteArray> names;
     for (const DirectoryEntry& entry : listing.value().entries()) {
-        if (!entry.name.startsWith(TemporaryPrefix))
+        if (!entry.name.startsWith(StagedFilePrefix))
             names.push_back(entry.name.toByteArray());
     }
     return names;
@@ -167,7 +168,7 @@ Result<StagedFile> RecordFolder::stage(const QByteArray& content) const {
     QByteArray name;
     UniqueFd fd;
     for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
-        name = TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        name = StagedFilePrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
         fd.reset(calls.openat(dir, name.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid() && errno != EEXIST)
@@ -211,7 +212,7 @@ void RecordFolder::removeAbandonedTemporaries() const {
         return;
     const time_t now = ::time(nullptr);
     for (const DirectoryEntry& entry : listing.value().entries()) {
-        if (!entry.name.startsWith(TemporaryPrefix))
+        if (!entry.name.startsWith(StagedFilePrefix))
             continue;
         const QByteArray name = entry.name.toByteArray();
         struct stat status {};

@@ -28,6 +28,14 @@ import sys
 from pathlib import Path
 
 FOLDERS = ("app", "engine", "messages", "platform", "settings", "ui")
+# The static analyzer explores each function's paths up to a budget of nodes. At clang's default
+# budget, 225,000, it takes six sevenths of the whole time: in a unit it can follow every call into
+# the program's other files and Qt's inline code, and half the functions that use Qt's containers
+# run to the end of their budget, some five seconds each. 75,000 nodes, the budget of clang's own
+# shallow mode, still follows those calls (no other of its limits is lowered) in a third of the
+# time.
+ANALYZER_BUDGET = ["--extra-arg=-Xclang", "--extra-arg=-analyzer-config",
+                   "--extra-arg=-Xclang", "--extra-arg=max-nodes=75000"]
 # Defining or undefining a macro clears readability-duplicate-include's list of includes.
 BETWEEN_FILES = "#undef TOLVANE_CLANG_TIDY_NEXT_FILE\n"
 
@@ -99,7 +107,8 @@ def main():
         # The largest units first, so that no one is left running alone at the end.
         units.sort(key=lambda unit: unit.path.stat().st_size, reverse=True)
         runs = [pool.submit(subprocess.run, [tidy, "-quiet", "-p", str(scratch),
-                                             f"-header-filter={header_filter}", str(unit.path)],
+                                             f"-header-filter={header_filter}", *ANALYZER_BUDGET,
+                                             str(unit.path)],
                             capture_output=True, text=True) for unit in units]
         failed = False
         for unit, run in zip(units, runs):
