@@ -1,9 +1,11 @@
 # Precompiled Qt and standard headers for clang builds: parsing them is most of the time of
 # compiling one of our files, and one parse serves every target of a kind. Two kinds, so that the
 # engine's layers never see a widget header: Qt Core alone, and Qt Widgets for the targets that
-# link the window or Qt Widgets. Qt Test stays out: its headers read macros that differ from one
-# test folder to the next. gcc gains little from its precompiled headers (200 MB each, a few
-# seconds saved per file), so a gcc build compiles every file as before.
+# link the window or Qt Widgets; each also with Qt Test, for the targets that link it. Qt Test
+# defines the folders of each test's sources and build for QFINDTESTDATA, which no test uses:
+# those targets undefine both again, so that one header serves every test folder. gcc gains
+# little from its precompiled headers (200 MB each, a few seconds saved per file), so a gcc build
+# compiles every file as before.
 # Call tolvane_precompile_qt_headers() once every target is defined.
 
 set(TOLVANE_QT_CORE_HEADERS
@@ -13,6 +15,8 @@ set(TOLVANE_QT_CORE_HEADERS
 set(TOLVANE_QT_WIDGETS_HEADERS ${TOLVANE_QT_CORE_HEADERS}
     <QAbstractItemView> <QAbstractListModel> <QApplication> <QLabel> <QLineEdit> <QListView>
     <QPushButton> <QScrollArea> <QScrollBar> <QWidget>)
+set(TOLVANE_QT_TEST_HEADERS <QTest>)
+set(TOLVANE_QT_TEST_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 
 # Every target defined in DIRECTORY and below, into the variable named by OUT.
 function(tolvane_targets_below directory out)
@@ -25,6 +29,18 @@ function(tolvane_targets_below directory out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The target that owns the precompiled headers of one kind, tolvane_qt_<kind>_pch, made from the
+# file `empty` with the flags of a target that links `libraries`.
+function(tolvane_precompiled_owner kind empty libraries headers)
+    set(owner tolvane_qt_${kind}_pch)
+    add_library(${owner} OBJECT ${empty})
+    target_link_libraries(${owner} PRIVATE ${libraries})
+    target_precompile_headers(${owner} PRIVATE ${headers})
+    if("Qt6::Test" IN_LIST libraries)
+        target_compile_options(${owner} PRIVATE ${TOLVANE_QT_TEST_OPTIONS})
+    endif()
+endfunction()
+
 function(tolvane_precompile_qt_headers)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         return()
@@ -33,13 +49,17 @@ function(tolvane_precompile_qt_headers)
     # The owners compile nothing but the headers, with the flags every target shares.
     set(empty ${PROJECT_BINARY_DIR}/precompiled_qt.cpp)
     file(CONFIGURE OUTPUT ${empty} CONTENT "// Only the precompiled headers are made from here.\n")
-    add_library(tolvane_qt_core_pch OBJECT ${empty})
-    target_link_libraries(tolvane_qt_core_pch PRIVATE Qt6::Core)
-    target_precompile_headers(tolvane_qt_core_pch PRIVATE ${TOLVANE_QT_CORE_HEADERS})
+    tolvane_precompiled_owner(core ${empty} Qt6::Core "${TOLVANE_QT_CORE_HEADERS}")
     if(TARGET Qt6::Widgets)
-        add_library(tolvane_qt_widgets_pch OBJECT ${empty})
-        target_link_libraries(tolvane_qt_widgets_pch PRIVATE Qt6::Widgets)
-        target_precompile_headers(tolvane_qt_widgets_pch PRIVATE ${TOLVANE_QT_WIDGETS_HEADERS})
+        tolvane_precompiled_owner(widgets ${empty} Qt6::Widgets "${TOLVANE_QT_WIDGETS_HEADERS}")
+    endif()
+    if(TARGET Qt6::Test)
+        tolvane_precompiled_owner(core_test ${empty} "Qt6::Core;Qt6::Test"
+                                  "${TOLVANE_QT_CORE_HEADERS};${TOLVANE_QT_TEST_HEADERS}")
+        if(TARGET Qt6::Widgets)
+            tolvane_precompiled_owner(widgets_test ${empty} "Qt6::Widgets;Qt6::Test"
+                                      "${TOLVANE_QT_WIDGETS_HEADERS};${TOLVANE_QT_TEST_HEADERS}")
+        endif()
     endif()
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
@@ -53,9 +73,14 @@ function(tolvane_precompile_qt_headers)
         get_target_property(libraries ${target} LINK_LIBRARIES)
         if(TARGET tolvane_qt_widgets_pch
            AND ("Qt6::Widgets" IN_LIST libraries OR "tolvane_ui" IN_LIST libraries))
-            target_precompile_headers(${target} REUSE_FROM tolvane_qt_widgets_pch)
+            set(kind widgets)
         else()
-            target_precompile_headers(${target} REUSE_FROM tolvane_qt_core_pch)
+            set(kind core)
         endif()
+        if("Qt6::Test" IN_LIST libraries AND TARGET tolvane_qt_${kind}_test_pch)
+            set(kind ${kind}_test)
+            target_compile_options(${target} PRIVATE ${TOLVANE_QT_TEST_OPTIONS})
+        endif()
+        target_precompile_headers(${target} REUSE_FROM tolvane_qt_${kind}_pch)
     endforeach()
 endfunction()
