@@ -29,11 +29,11 @@ from pathlib import Path
 
 FOLDERS = ("app", "engine", "messages", "platform", "settings", "ui")
 # The static analyzer explores each function's paths up to a budget of nodes. At clang's default
-# budget, 225,000, it takes six sevenths of the whole time: in a unit it can follow every call into
-# the program's other files and Qt's inline code, and half the functions that use Qt's containers
-# run to the end of their budget, some five seconds each. 75,000 nodes, the budget of clang's own
-# shallow mode, still follows those calls (no other of its limits is lowered) in a third of the
-# time.
+# budget, 225,000, it took six sevenths of the whole time: in a unit it can follow every call into
+# the program's other files and Qt's inline code, and a fifth of the functions it followed ran to
+# the end of their budget, two to six seconds each (104 of its 108 seconds). 75,000 nodes, the
+# budget of clang's own shallow mode, still follows those calls (no other of its limits is
+# lowered) in a third of the time.
 ANALYZER_BUDGET = ["--extra-arg=-Xclang", "--extra-arg=-analyzer-config",
                    "--extra-arg=-Xclang", "--extra-arg=max-nodes=75000"]
 # Defining or undefining a macro clears readability-duplicate-include's list of includes.
