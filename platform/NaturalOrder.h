@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
 
 // The order in which file managers list names: runs of digits compare by their value
@@ -8,3 +9,8 @@
 bool naturalLess(QStringView a, QStringView b);
 // The same order as a three-way comparison: negative, zero (the same code units) or positive.
 int naturalCompare(QStringView a, QStringView b);
+// The same for names that are ASCII, given as their bytes, which are their code units: a list
+// compares the names it has not decoded with those it has, without widening them.
+int naturalCompare(QLatin1StringView a, QLatin1StringView b);
+int naturalCompare(QLatin1StringView a, QStringView b);
+int naturalCompare(QStringView a, QLatin1StringView b);
