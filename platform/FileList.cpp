@@ -62,16 +62,18 @@ public:
     FirstFiles finish(qsizetype accepted);
 
 private:
+    // Small, since a few thousand are compared and moved about.
     struct Held {
         const DirectoryEntry* entry;
-        qsizetype textStart; // where the decoded name lies in m_text; -1 for an ASCII name
-        qsizetype textSize;
+        quint32 textStart; // where the decoded name lies in m_text, unless it is ASCII
+        quint16 textSize;  // a name has at most NAME_MAX (255) bytes, and no more code units
+        bool ascii;
         bool exact;
     };
 
     OrderedName nameOf(const Held& held) const {
         const QByteArrayView native = held.entry->name;
-        const bool ascii = held.textStart < 0;
+        const bool ascii = held.ascii;
         return {ascii ? QStringView() : QStringView(m_text).sliced(held.textStart, held.textSize),
                 ascii ? QLatin1StringView(native) : QLatin1StringView(), ascii,
                 held.exact ? QByteArrayView() : native};
@@ -104,9 +106,9 @@ void FirstInOrder::offer(const DirectoryEntry& entry, QStringView decoded, bool 
                            exact ? QByteArrayView() : entry.name};
     if (m_count == 0 || (m_full && compareListed(name, nameOf(m_last)) >= 0))
         return;
-    Held held{&entry, -1, decoded.size(), exact};
+    Held held{&entry, 0, static_cast<quint16>(decoded.size()), ascii, exact};
     if (!ascii) {
-        held.textStart = m_text.size();
+        held.textStart = static_cast<quint32>(m_text.size());
         m_text.append(decoded);
     }
     m_held.push_back(held);
@@ -256,10 +258,20 @@ DirectoryNames FileList::directoryNamesAmong(const std::vector<QByteArray>& name
     for (const QByteArray& name : names)
         bytes += name.size();
     wanted.reserve(static_cast<qsizetype>(names.size()), bytes);
-    for (const QByteArray& name : names)
+    // Where names compare byte for byte, only a name as long as one wanted can be one of them.
+    std::vector<bool> wantedLength;
+    for (const QByteArray& name : names) {
         wanted.insert(name);
+        const auto length = static_cast<size_t>(name.size());
+        wantedLength.resize(std::max(wantedLength.size(), length + 1));
+        wantedLength[length] = true;
+    }
+    const bool byLength = m_comparison == NameComparison::Exact;
     DirectoryNames found(m_comparison);
     for (const DirectoryEntry& entry : entries()) {
+        const auto length = static_cast<size_t>(entry.name.size());
+        if (byLength && (length >= wantedLength.size() || !wantedLength[length]))
+            continue;
         if (wanted.contains(entry.name))
             found.insert(entry.name);
     }
