@@ -27,17 +27,20 @@ QChar* appendDecodedName(QChar* out, QByteArrayView native, bool* exact, bool* a
     return std::copy(decoded.cbegin(), decoded.cend(), out);
 }
 
-// A file's name as the file view orders it: its text, given as its bytes where it is ASCII, and
-// its bytes where the text does not encode back to them.
+// A file's name as the file view orders it: its text, given as its bytes where it is ASCII, with
+// the key of its natural order then, and its bytes where the text does not encode back to them.
 struct OrderedName {
     QStringView text;
     QLatin1StringView ascii;
     bool isAscii = false;
+    quint64 key = 0;
     QByteArrayView raw;
 };
 
 // The order of FileList::listedBefore, as a three-way comparison.
 int compareListed(const OrderedName& a, const OrderedName& b) {
+    if (a.key != 0 && b.key != 0 && a.key != b.key)
+        return a.key < b.key ? -1 : 1;
     int natural = 0;
     if (a.isAscii)
         natural = b.isAscii ? naturalCompare(a.ascii, b.ascii) : naturalCompare(a.ascii, b.text);
@@ -65,6 +68,7 @@ private:
     // Small, since a few thousand are compared and moved about.
     struct Held {
         const DirectoryEntry* entry;
+        quint64 key;       // of an ASCII name; 0 for none
         quint32 textStart; // where the decoded name lies in m_text, unless it is ASCII
         quint16 textSize;  // a name has at most NAME_MAX (255) bytes, and no more code units
         bool ascii;
@@ -75,7 +79,7 @@ private:
         const QByteArrayView native = held.entry->name;
         const bool ascii = held.ascii;
         return {ascii ? QStringView() : QStringView(m_text).sliced(held.textStart, held.textSize),
-                ascii ? QLatin1StringView(native) : QLatin1StringView(), ascii,
+                ascii ? QLatin1StringView(native) : QLatin1StringView(), ascii, held.key,
                 held.exact ? QByteArrayView() : native};
     }
 
@@ -102,11 +106,12 @@ private:
 };
 
 void FirstInOrder::offer(const DirectoryEntry& entry, QStringView decoded, bool ascii, bool exact) {
-    const OrderedName name{decoded, QLatin1StringView(entry.name), ascii,
+    const QLatin1StringView bytes(entry.name);
+    const OrderedName name{decoded, bytes, ascii, ascii ? naturalOrderKey(bytes) : 0,
                            exact ? QByteArrayView() : entry.name};
     if (m_count == 0 || (m_full && compareListed(name, nameOf(m_last)) >= 0))
         return;
-    Held held{&entry, 0, static_cast<quint16>(decoded.size()), ascii, exact};
+    Held held{&entry, name.key, 0, static_cast<quint16>(decoded.size()), ascii, exact};
     if (!ascii) {
         held.textStart = static_cast<quint32>(m_text.size());
         m_text.append(decoded);

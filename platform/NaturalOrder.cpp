@@ -118,3 +118,38 @@ int naturalCompare(QLatin1StringView a, QStringView b) {
 int naturalCompare(QStringView a, QLatin1StringView b) {
     return compareNames(a, b);
 }
+
+quint64 naturalOrderKey(QLatin1StringView name) {
+    // The natural order is the order of the names' symbols, byte by byte: a character other than
+    // a digit is its case-folded self; a number is the rank '0' that numbers have, then how many
+    // digits it has without leading zeros, then those digits. The key holds the first eight
+    // symbols, and zeros after the last: a name that ends comes before every longer one.
+    constexpr int KeySymbols = 8;
+    quint64 key = 0;
+    int placed = 0;
+    const auto place = [&key, &placed](quint64 symbol) {
+        if (placed < KeySymbols)
+            key |= symbol << (8 * (KeySymbols - 1 - placed++));
+    };
+    qsizetype i = 0;
+    while (i < name.size() && placed < KeySymbols) {
+        const char16_t c = unitAt(name, i);
+        if (!isDigit(c)) {
+            place(folded(c));
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < name.size() && isDigit(unitAt(name, end)))
+            ++end;
+        while (i + 1 < end && unitAt(name, i) == u'0')
+            ++i;
+        if (end - i > 0xFF)
+            return 0;
+        place(u'0');
+        place(static_cast<quint64>(end - i));
+        for (; i < end; ++i)
+            place(unitAt(name, i));
+    }
+    return key;
+}

@@ -69,9 +69,13 @@ void FileListTest::naturalOrder_data() {
     // A number ranks as the character "0": after "-", before ":".
     QTest::newRow("number-among-punctuation") << QStringList{u"a-"_s, u"a5"_s, u"a:"_s, u"a_"_s};
     QTest::newRow("zero-in-every-form") << QStringList{u"x0"_s, u"x00"_s, u"x000"_s, u"x1"_s};
+    // Alike in their first symbols, where their keys are equal and tell nothing.
+    QTest::newRow("alike-beyond-the-key")
+        << QStringList{u"photo_2024_01"_s, u"photo_2024_2"_s, u"Photo_2024_10"_s};
 }
 
-// The order holds alike for names given as text and for ASCII names given as their bytes.
+// The order holds alike for names given as text and for ASCII names given as their bytes, and
+// the keys of two names, where they differ, order them the same way.
 void FileListTest::naturalOrder() {
     QFETCH(QStringList, sorted);
     for (qsizetype i = 0; i < sorted.size(); ++i) {
@@ -85,6 +89,11 @@ void FileListTest::naturalOrder() {
             QCOMPARE(
                 qBound(-1, naturalCompare(QLatin1StringView(asciiI), QLatin1StringView(asciiJ)), 1),
                 expected);
+            const quint64 keyI = naturalOrderKey(QLatin1StringView(asciiI));
+            const quint64 keyJ = naturalOrderKey(QLatin1StringView(asciiJ));
+            QVERIFY(keyI != 0);
+            if (keyI != keyJ)
+                QCOMPARE(keyI < keyJ, i < j);
         }
     }
     QTemporaryDir directory;
