@@ -172,7 +172,7 @@ void RenameCommand::showPlan() {
         return;
     }
     // The lines go out a few dozen kilobytes at a time: a few writes, each from the same memory.
-    constexpr qsizetype PartSize = 32 * 1024;
+    constexpr qsizetype PartSize = qsizetype{32} * 1024;
     QString part;
     part.reserve(PartSize + 1024);
     for (qsizetype slot = 1; slot <= plan.entryCount(); ++slot) {
