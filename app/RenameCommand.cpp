@@ -171,17 +171,21 @@ void RenameCommand::showPlan() {
         m_output.line(nothingToRenameText(m_folder));
         return;
     }
-    // One write for the whole plan.
-    QString lines;
-    lines.reserve(plan.entryCount() * 40);
+    // The lines go out a few dozen kilobytes at a time: a few writes, each from the same memory.
+    constexpr qsizetype PartSize = qsizetype{32} * 1024;
+    QString part;
+    part.reserve(PartSize + 1024);
     for (qsizetype slot = 1; slot <= plan.entryCount(); ++slot) {
-        if (slot > 1)
-            lines += u'\n';
-        lines += planLineText(plan, prediction, slot);
+        part += planLineText(plan, prediction, slot);
+        part += u'\n';
+        if (part.size() >= PartSize) {
+            m_output.text(part);
+            part.resize(0); // keeps its memory for the next part
+        }
     }
     if (plan.furtherChanges() > 0)
-        lines += u'\n' + furtherChangesLine(plan);
-    m_output.line(lines);
+        part += furtherChangesLine(plan) + u'\n';
+    m_output.text(part);
 }
 
 int RenameCommand::carryOut() {

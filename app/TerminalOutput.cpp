@@ -6,6 +6,10 @@ void TerminalOutput::line(const QString& text) {
     write(false, (text + u'\n').toLocal8Bit());
 }
 
+void TerminalOutput::text(const QString& text) {
+    write(false, text.toLocal8Bit());
+}
+
 void TerminalOutput::bytes(const QByteArray& data) {
     write(false, data);
 }

@@ -10,6 +10,8 @@ class TerminalOutput {
 public:
     // A line of the answer, on standard output; many lines at once where `text` holds them.
     void line(const QString& text);
+    // Text for standard output as it is, line breaks included.
+    void text(const QString& text);
     // Bytes for standard output as they are, such as JSON lines.
     void bytes(const QByteArray& data);
     // A sentence of the program's messages as an error line: "tolvane: " and the sentence, its

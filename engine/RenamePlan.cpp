@@ -10,7 +10,16 @@ void RenamePlan::RebuildPlan(const FileList& files, const QString& find, const Q
     m_folder = files.folder();
     m_rules = files.rules();
     m_comparison = files.comparison();
-    planEntries(files.items(), files.order(), find, replace, mode);
+    if (files.order() == ListOrder::Natural) {
+        planEntries(files.items(), find, replace, mode);
+        return;
+    }
+    // The first of the file view's order among the files that change: the rest need not be
+    // ordered.
+    const FirstFiles first = files.firstFiles(
+        MaxEntries, [&](QStringView name) { return nameWouldChange(name, find, replace); });
+    makeEntries(first.files, find, replace, mode);
+    m_furtherChanges = first.accepted - entryCount();
 }
 
 void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
@@ -19,36 +28,31 @@ void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<Lis
     m_folder.reset();
     m_rules = {};
     m_comparison = NameComparison::Exact;
-    planEntries(files, ListOrder::Natural, find, replace, mode);
+    planEntries(files, find, replace, mode);
 }
 
-void RenamePlan::planEntries(const std::vector<ListedName>& files, ListOrder order,
-                             const QString& find, const QString& replace, MatchMode mode) {
-    std::vector<const ListedName*> changing;
+void RenamePlan::planEntries(const std::vector<ListedName>& files, const QString& find,
+                             const QString& replace, MatchMode mode) {
+    std::vector<ListedName> changing;
+    qsizetype changes = 0;
     for (const ListedName& file : files) {
-        if (nameWouldChange(file.name, find, replace))
-            changing.push_back(&file);
+        if (!nameWouldChange(file.name, find, replace))
+            continue;
+        if (++changes <= MaxEntries)
+            changing.push_back(file);
     }
-    const auto taken = std::min(changing.size(), static_cast<size_t>(MaxEntries));
-    if (order == ListOrder::AsRead) {
-        // The first of the file view's order among the files that change, in that order: the
-        // rest need not be sorted.
-        const auto before = [](const ListedName* a, const ListedName* b) {
-            return FileList::listedBefore(*a, *b);
-        };
-        const auto takenEnd = changing.begin() + static_cast<std::ptrdiff_t>(taken);
-        if (taken < changing.size())
-            std::nth_element(changing.begin(), takenEnd, changing.end(), before);
-        std::sort(changing.begin(), takenEnd, before);
-    }
+    makeEntries(changing, find, replace, mode);
+    m_furtherChanges = changes - entryCount();
+}
+
+void RenamePlan::makeEntries(const std::vector<ListedName>& files, const QString& find,
+                             const QString& replace, MatchMode mode) {
     m_entries.clear();
-    m_entries.reserve(taken);
-    for (size_t i = 0; i < taken; ++i) {
-        const ListedName& file = *changing[i];
+    m_entries.reserve(files.size());
+    for (const ListedName& file : files) {
         m_entries.push_back(
             makeEntry(file, MakeNewName(file.name, find, replace, mode), find, replace, mode));
     }
-    m_furtherChanges = static_cast<qsizetype>(changing.size() - taken);
 }
 
 void RenamePlan::ClearPlan() {

@@ -66,7 +66,11 @@ public:
 
 private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
-    void planEntries(const std::vector<ListedName>& files, ListOrder order, const QString& find,
+    // Plans from a list in the file view's order.
+    void planEntries(const std::vector<ListedName>& files, const QString& find,
+                     const QString& replace, MatchMode mode);
+    // Makes an entry for each of `files`, in their order.
+    void makeEntries(const std::vector<ListedName>& files, const QString& find,
                      const QString& replace, MatchMode mode);
     PlanEntry makeEntry(const ListedName& file, QString newName, const QString& find,
                         const QString& replace, MatchMode mode) const;

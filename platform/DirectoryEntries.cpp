@@ -78,18 +78,16 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
     // The copy shares the read position with every other copy of the descriptor.
     ::rewinddir(dir.get());
     DirectoryListing listing;
-    // The folder's size on disk bounds its names on most file systems: room for them at once
-    // spares the block its copies as it grows. Only what is written is ever touched.
+    // The folder's size on disk bounds its names on most file systems, and an entry takes a dozen
+    // bytes of it at least: room for them at once spares the blocks their copies as they grow.
+    // Only what is written is ever touched.
     constexpr off_t LargestReservation = off_t{64} << 20;
-    if (struct stat status{}; ::fstat(fd, &status) == 0 && status.st_size > 0)
-        listing.m_names.reserve(std::min(status.st_size, LargestReservation));
-    // What the listing tells of each entry besides its name.
-    struct Told {
-        bool shown;
-        EntryType type;
-        ino_t inode;
-    };
-    std::vector<Told> told;
+    constexpr off_t SmallestEntryOnDisk = 12;
+    if (struct stat status{}; ::fstat(fd, &status) == 0 && status.st_size > 0) {
+        const off_t size = std::min(status.st_size, LargestReservation);
+        listing.m_names.reserve(size);
+        listing.m_entries.reserve(static_cast<size_t>(size / SmallestEntryOnDisk));
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -97,19 +95,19 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
             break;
         if (isDotOrDotDot(entry->d_name))
             continue;
-        told.push_back({isShown(fd, *entry, kind), typeOf(entry->d_type), entry->d_ino});
+        // The name is pointed to once the block is complete.
+        listing.m_entries.push_back(
+            {QByteArrayView(), isShown(fd, *entry, kind), typeOf(entry->d_type), entry->d_ino});
         listing.m_names.append(entry->d_name,
                                static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
     }
     if (errno != 0)
         return failureFromErrno(errno);
     // Only now that the block is complete can entries point into it: each name ends at its NUL.
-    listing.m_entries.reserve(told.size());
     const char* name = listing.m_names.constData();
-    for (const Told& entry : told) {
-        const QByteArrayView view(name);
-        listing.m_entries.push_back({view, entry.shown, entry.type, entry.inode});
-        name += view.size() + 1;
+    for (DirectoryEntry& entry : listing.m_entries) {
+        entry.name = QByteArrayView(name);
+        name += entry.name.size() + 1;
     }
     return listing;
 }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,8 +30,16 @@ struct ListedName {
 };
 
 // The order of a list: the natural order the file view shows, or the order the folder gives its
-// names in, for a list whose user orders only the few files it takes (a plan from a terminal).
+// names in, for a list whose user takes only the first few files of the view's order (a plan from
+// a terminal). A list of the second kind has no items: firstFiles() finds those few.
 enum class ListOrder { Natural, AsRead };
+
+// Of the files a list shows, the first few of the file view's order among those a test accepts.
+struct FirstFiles {
+    std::vector<ListedName> files; // in the file view's order; their names point into `text`
+    QString text;
+    qsizetype accepted = 0; // how many files the test accepted in all
+};
 
 // The files of one folder as the file view shows them: regular files and symbolic links to
 // regular files, without hidden names (those beginning with "."), in natural order. Every
@@ -56,9 +65,15 @@ public:
     ListOrder order() const { return m_order; }
     // The folder as opened for the last listing; null before the first.
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
+    // The files in the list's order; none in a list kept in the folder's own order.
     qsizetype count() const { return static_cast<qsizetype>(items().size()); }
     const ListedName& item(qsizetype index) const { return items()[static_cast<size_t>(index)]; }
     const std::vector<ListedName>& items() const { return m_listed->items; }
+    // The first `count` files of the file view's order among those whose names `accepts`, in
+    // either kind of list. Only the names that come before the last of those found so far are
+    // kept as they are read, so a large folder costs a comparison or two per name and no copy of
+    // every name.
+    FirstFiles firstFiles(qsizetype count, const std::function<bool(QStringView)>& accepts) const;
     // Every entry as last read, in the file system's order, those the view does not show too.
     const std::vector<DirectoryEntry>& entries() const { return m_listed->listing.entries(); }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
+#include <QtGlobal>
 
 // The order in which file managers list names: runs of digits compare by their value
 // ("file2" before "file10"), letters without regard to case. Names that this leaves equal
@@ -8,3 +10,13 @@
 bool naturalLess(QStringView a, QStringView b);
 // The same order as a three-way comparison: negative, zero (the same code units) or positive.
 int naturalCompare(QStringView a, QStringView b);
+// The same for names that are ASCII, given as their bytes, which are their code units: a list
+// compares the names it has not decoded with those it has, without widening them.
+int naturalCompare(QLatin1StringView a, QLatin1StringView b);
+int naturalCompare(QLatin1StringView a, QStringView b);
+int naturalCompare(QStringView a, QLatin1StringView b);
+// A number that orders ASCII names as naturalCompare() does wherever it tells them apart: the
+// name of the smaller key comes first; equal keys tell nothing. It reads the first few characters
+// and numbers only, in one pass, so it spares most comparisons of many names. 0 is no key (a
+// number of more than 255 digits).
+quint64 naturalOrderKey(QLatin1StringView name);

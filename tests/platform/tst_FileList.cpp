@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void listsRegularFilesOnly();
     void naturalOrder_data();
     void naturalOrder();
+    void firstFilesInViewOrder_data();
+    void firstFilesInViewOrder();
     void followsChangesOnDisk();
     void keepsExactNativeNames();
     void refusesWhatCannotBeListed();
@@ -63,13 +66,35 @@ void FileListTest::naturalOrder_data() {
     // Names that begin alike up to the middle of a number still compare the whole number.
     QTest::newRow("alike-into-a-number")
         << QStringList{u"x1a"_s, u"x007"_s, u"x07b"_s, u"x19"_s, u"x123"_s};
+    // A number ranks as the character "0": after "-", before ":".
+    QTest::newRow("number-among-punctuation") << QStringList{u"a-"_s, u"a5"_s, u"a:"_s, u"a_"_s};
+    QTest::newRow("zero-in-every-form") << QStringList{u"x0"_s, u"x00"_s, u"x000"_s, u"x1"_s};
+    // Alike in their first symbols, where their keys are equal and tell nothing.
+    QTest::newRow("alike-beyond-the-key")
+        << QStringList{u"photo_2024_01"_s, u"photo_2024_2"_s, u"Photo_2024_10"_s};
 }
 
+// The order holds alike for names given as text and for ASCII names given as their bytes, and
+// the keys of two names, where they differ, order them the same way.
 void FileListTest::naturalOrder() {
     QFETCH(QStringList, sorted);
     for (qsizetype i = 0; i < sorted.size(); ++i) {
-        for (qsizetype j = 0; j < sorted.size(); ++j)
+        const QByteArray asciiI = sorted[i].toLatin1();
+        for (qsizetype j = 0; j < sorted.size(); ++j) {
             QCOMPARE(naturalLess(sorted[i], sorted[j]), i < j);
+            const QByteArray asciiJ = sorted[j].toLatin1();
+            const int expected = i < j ? -1 : (i == j ? 0 : 1);
+            QCOMPARE(qBound(-1, naturalCompare(QLatin1StringView(asciiI), sorted[j]), 1), expected);
+            QCOMPARE(qBound(-1, naturalCompare(sorted[i], QLatin1StringView(asciiJ)), 1), expected);
+            QCOMPARE(
+                qBound(-1, naturalCompare(QLatin1StringView(asciiI), QLatin1StringView(asciiJ)), 1),
+                expected);
+            const quint64 keyI = naturalOrderKey(QLatin1StringView(asciiI));
+            const quint64 keyJ = naturalOrderKey(QLatin1StringView(asciiJ));
+            QVERIFY(keyI != 0);
+            if (keyI != keyJ)
+                QCOMPARE(keyI < keyJ, i < j);
+        }
     }
     QTemporaryDir directory;
     // Written in reverse, so the listing cannot just keep the order of creation.
@@ -78,6 +103,64 @@ void FileListTest::naturalOrder() {
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(names(files), sorted);
+}
+
+void FileListTest::firstFilesInViewOrder_data() {
+    QTest::addColumn<QByteArrayList>("names");
+    QTest::newRow("digits-and-leading-zeros")
+        << QByteArrayList{"img10", "img9", "img09", "img009", "img0", "img00", "img100", "img1a"};
+    QTest::newRow("case") << QByteArrayList{"b", "B", "a", "A", "ab", "aB", "Ab", "AB"};
+    // Decoded alike, told apart by their bytes: the real U+FFFD and bytes that are not UTF-8.
+    QTest::newRow("not-utf8") << QByteArrayList{"bad\xff", "bad\xef\xbf\xbd", "bad",
+                                                "bad\xfe", "bac\xff",         "bae"};
+    // Precomposed and decomposed accents, beside ASCII names that share their beginning.
+    QTest::newRow("accents") << QByteArrayList{"caf\xc3\xa9", "cafe\xcc\x81", "cafe", "cafE",
+                                               "caf\xc3\x89", "cafz",         "caf1", "caf"};
+    QTest::newRow("numbers-beside-letters")
+        << QByteArrayList{"x2\xc3\xa9", "x2e", "x02e", "x10", "x1\xc3\xa9", "x1", "x", "y0"};
+}
+
+// The first files of the view's order, found by a list kept in the folder's own order as it reads
+// (ASCII names compared as bytes, the others decoded, the list of candidates cut short again and
+// again where only a few are wanted), are those of the sorted list, in its order, whichever the
+// number wanted: names that the natural order leaves equal or that differ only in their bytes
+// included.
+void FileListTest::firstFilesInViewOrder() {
+    QFETCH(QByteArrayList, names);
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), names);
+    FileList natural;
+    FileList asRead(ListOrder::AsRead);
+    QVERIFY(natural.setPath(directory.path()).ok());
+    QVERIFY(asRead.setPath(directory.path()).ok());
+    QCOMPARE(asRead.count(), 0);
+    const auto total = static_cast<qsizetype>(names.size());
+    // Every name, then only those without an "a", so that some are passed over.
+    const std::function<bool(QStringView)> tests[] = {[](QStringView) { return true; },
+                                                      [](QStringView name) {
+                                                          return !name.contains(u'a');
+                                                      }};
+    for (const std::function<bool(QStringView)>& accepts : tests) {
+        std::vector<const ListedName*> expected;
+        for (const ListedName& item : natural.items()) {
+            if (accepts(item.name))
+                expected.push_back(&item);
+        }
+        for (const qsizetype count : {qsizetype{0}, qsizetype{1}, qsizetype{2}, qsizetype{3},
+                                      total - 1, total, total + 1}) {
+            const FirstFiles first = asRead.firstFiles(count, accepts);
+            QCOMPARE(first.accepted, static_cast<qsizetype>(expected.size()));
+            QCOMPARE(static_cast<qsizetype>(first.files.size()),
+                     std::min(count, static_cast<qsizetype>(expected.size())));
+            for (size_t i = 0; i < first.files.size(); ++i) {
+                QCOMPARE(first.files[i].name, expected[i]->name);
+                QCOMPARE(first.files[i].nativeName(), expected[i]->nativeName());
+                QCOMPARE(first.files[i].decodesExactly(), expected[i]->decodesExactly());
+                QCOMPARE(first.files[i].inode, expected[i]->inode);
+            }
+        }
+    }
+    testfiles::removeAll(directory.path());
 }
 
 void FileListTest::followsChangesOnDisk() {
