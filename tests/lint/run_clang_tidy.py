@@ -135,9 +135,19 @@ def program_sources(source, build):
         file = Path(entry["directory"], entry["file"]).resolve()
         if str(file).startswith(inside) and file.suffix == ".cpp":
             arguments = entry.get("arguments") or shlex.split(entry["command"])
+            # A test may compile one of the program's files too, with the options of a test:
+            # the file is checked as the program compiles it.
+            if file in sources and for_test(arguments):
+                continue
             sources[file] = (absolute(without_output(arguments, file), entry["directory"]),
                              precompiled_headers(arguments))
     return sources
+
+
+def for_test(arguments):
+    """Whether the compile command makes an object file of a test's."""
+    output = arguments[arguments.index("-o") + 1] if "-o" in arguments else ""
+    return output.startswith("tests/")
 
 
 def without_output(arguments, file):
