@@ -23,14 +23,14 @@ void tuneHeapForShortRun() {
     // that size needs, and asks for that stretch in huge pages, where the system gives them to a
     // program that asks; the memory is still taken only as it is touched.
     mallopt(M_TOP_PAD, static_cast<int>(16 * HugePage));
-    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    char* const before = static_cast<char*>(sbrk(0));
     void* first = std::malloc(HugePage / 2);
-    const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    const auto start = (before + HugePage - 1) & ~(HugePage - 1);
+    char* const top = static_cast<char*>(sbrk(0));
+    const std::uintptr_t misalignment = reinterpret_cast<std::uintptr_t>(before) % HugePage;
+    char* const start = before + (misalignment == 0 ? 0 : HugePage - misalignment);
     // Only where the heap grew for the block, up to the program break: an allocator of another
     // kind (a sanitizer's) leaves the break alone.
-    const auto block = reinterpret_cast<std::uintptr_t>(first);
-    if (top > before && block < top && top > start)
-        static_cast<void>(madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE));
+    if (top > before && static_cast<char*>(first) < top && top > start)
+        static_cast<void>(madvise(start, static_cast<size_t>(top - start), MADV_HUGEPAGE));
     std::free(first);
 }

@@ -113,10 +113,12 @@ def main():
         failed = False
         for unit, run in zip(units, runs):
             result = run.result()
-            if result.stdout.strip():
-                print(unit.at_original_lines(result.stdout).rstrip("\n"))
+            # Every check that runs makes its findings errors, so a unit without one passes; what
+            # it printed then are the warnings of an analyzer check turned off, which clang-tidy
+            # prints all the same where a path of another check's passes through it.
             if result.returncode != 0:
                 failed = True
+                print(unit.at_original_lines(result.stdout).rstrip("\n"))
                 # Besides the findings, what clang-tidy said about why it failed.
                 print(unit.at_original_lines(noise_removed(result.stderr)).rstrip("\n"))
     if failed:
