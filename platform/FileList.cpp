@@ -138,8 +138,9 @@ FirstFiles FirstInOrder::finish(qsizetype accepted) {
         const QChar* start = end;
         const OrderedName name = nameOf(held);
         if (name.isAscii) {
-            for (const char c : name.ascii)
-                *end++ = QChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
+            bool exact = true;
+            bool ascii = true;
+            end = appendDecodedName(end, held.entry->name, &exact, &ascii);
         } else {
             end = std::copy(name.text.cbegin(), name.text.cend(), end);
         }
