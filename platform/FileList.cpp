@@ -33,13 +33,13 @@ struct OrderedName {
     QStringView text;
     QLatin1StringView ascii;
     bool isAscii = false;
-    quint64 key = 0;
+    NaturalOrderKey key;
     QByteArrayView raw;
 };
 
 // The order of FileList::listedBefore, as a three-way comparison.
 int compareListed(const OrderedName& a, const OrderedName& b) {
-    if (a.key != 0 && b.key != 0 && a.key != b.key)
+    if (a.key.isKey() && b.key.isKey() && a.key != b.key)
         return a.key < b.key ? -1 : 1;
     int natural = 0;
     if (a.isAscii)
@@ -68,9 +68,9 @@ private:
     // Small, since a few thousand are compared and moved about.
     struct Held {
         const DirectoryEntry* entry;
-        quint64 key;       // of an ASCII name; 0 for none
-        quint32 textStart; // where the decoded name lies in m_text, unless it is ASCII
-        quint16 textSize;  // a name has at most NAME_MAX (255) bytes, and no more code units
+        NaturalOrderKey key; // of an ASCII name; none for the others
+        quint32 textStart;   // where the decoded name lies in m_text, unless it is ASCII
+        quint16 textSize;    // a name has at most NAME_MAX (255) bytes, and no more code units
         bool ascii;
         bool exact;
     };
@@ -107,7 +107,8 @@ private:
 
 void FirstInOrder::offer(const DirectoryEntry& entry, QStringView decoded, bool ascii, bool exact) {
     const QLatin1StringView bytes(entry.name);
-    const OrderedName name{decoded, bytes, ascii, ascii ? naturalOrderKey(bytes) : 0,
+    const OrderedName name{decoded, bytes, ascii,
+                           ascii ? naturalOrderKey(bytes) : NaturalOrderKey(),
                            exact ? QByteArrayView() : entry.name};
     if (m_count == 0 || (m_full && compareListed(name, nameOf(m_last)) >= 0))
         return;

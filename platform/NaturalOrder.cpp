@@ -119,20 +119,23 @@ int naturalCompare(QStringView a, QLatin1StringView b) {
     return compareNames(a, b);
 }
 
-quint64 naturalOrderKey(QLatin1StringView name) {
+NaturalOrderKey naturalOrderKey(QLatin1StringView name) {
     // The natural order is the order of the names' symbols, byte by byte: a character other than
     // a digit is its case-folded self; a number is the rank '0' that numbers have, then how many
-    // digits it has without leading zeros, then those digits. The key holds the first eight
+    // digits it has without leading zeros, then those digits. The key holds the first sixteen
     // symbols, and zeros after the last: a name that ends comes before every longer one.
-    constexpr int KeySymbols = 8;
-    quint64 key = 0;
+    constexpr int HalfSymbols = 8;
+    NaturalOrderKey key;
     int placed = 0;
     const auto place = [&key, &placed](quint64 symbol) {
-        if (placed < KeySymbols)
-            key |= symbol << (8 * (KeySymbols - 1 - placed++));
+        if (placed < HalfSymbols)
+            key.high |= symbol << (8 * (HalfSymbols - 1 - placed));
+        else if (placed < 2 * HalfSymbols)
+            key.low |= symbol << (8 * (2 * HalfSymbols - 1 - placed));
+        ++placed;
     };
     qsizetype i = 0;
-    while (i < name.size() && placed < KeySymbols) {
+    while (i < name.size() && placed < 2 * HalfSymbols) {
         const char16_t c = unitAt(name, i);
         if (!isDigit(c)) {
             place(folded(c));
@@ -145,10 +148,10 @@ quint64 naturalOrderKey(QLatin1StringView name) {
         while (i + 1 < end && unitAt(name, i) == u'0')
             ++i;
         if (end - i > 0xFF)
-            return 0;
+            return {};
         place(u'0');
         place(static_cast<quint64>(end - i));
-        for (; i < end; ++i)
+        for (; i < end && placed < 2 * HalfSymbols; ++i)
             place(unitAt(name, i));
     }
     return key;

@@ -15,8 +15,16 @@ int naturalCompare(QStringView a, QStringView b);
 int naturalCompare(QLatin1StringView a, QLatin1StringView b);
 int naturalCompare(QLatin1StringView a, QStringView b);
 int naturalCompare(QStringView a, QLatin1StringView b);
-// A number that orders ASCII names as naturalCompare() does wherever it tells them apart: the
-// name of the smaller key comes first; equal keys tell nothing. It reads the first few characters
-// and numbers only, in one pass, so it spares most comparisons of many names. 0 is no key (a
-// number of more than 255 digits).
-quint64 naturalOrderKey(QLatin1StringView name);
+// A pair of numbers that orders ASCII names as naturalCompare() does wherever it tells them apart:
+// the name of the smaller key comes first; equal keys tell nothing. It reads the first sixteen
+// symbols only (a character, or a number's rank, length and digits), in one pass, which tells
+// apart most names of a folder, "IMG_000123.JPG" and its kind whole. A key whose `high` is 0 is
+// no key (a number of more than 255 digits).
+struct NaturalOrderKey {
+    quint64 high = 0;
+    quint64 low = 0;
+
+    bool isKey() const { return high != 0; }
+    auto operator<=>(const NaturalOrderKey&) const = default;
+};
+NaturalOrderKey naturalOrderKey(QLatin1StringView name);

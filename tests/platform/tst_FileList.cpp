@@ -70,8 +70,11 @@ void FileListTest::naturalOrder_data() {
     QTest::newRow("number-among-punctuation") << QStringList{u"a-"_s, u"a5"_s, u"a:"_s, u"a_"_s};
     QTest::newRow("zero-in-every-form") << QStringList{u"x0"_s, u"x00"_s, u"x000"_s, u"x1"_s};
     // Alike in their first symbols, where their keys are equal and tell nothing.
-    QTest::newRow("alike-beyond-the-key")
-        << QStringList{u"photo_2024_01"_s, u"photo_2024_2"_s, u"Photo_2024_10"_s};
+    QTest::newRow("alike-beyond-the-key") << QStringList{
+        u"holiday_photo_2024_01"_s, u"holiday_photo_2024_2"_s, u"Holiday_photo_2024_10"_s};
+    // The key ends inside a number: its length still tells, its last digits do not.
+    QTest::newRow("key-ends-in-a-number")
+        << QStringList{u"abcdefghijk_123456"_s, u"ABCDEFGHIJK_123457"_s, u"abcdefghijk_1234567"_s};
 }
 
 // The order holds alike for names given as text and for ASCII names given as their bytes, and
@@ -89,9 +92,9 @@ void FileListTest::naturalOrder() {
             QCOMPARE(
                 qBound(-1, naturalCompare(QLatin1StringView(asciiI), QLatin1StringView(asciiJ)), 1),
                 expected);
-            const quint64 keyI = naturalOrderKey(QLatin1StringView(asciiI));
-            const quint64 keyJ = naturalOrderKey(QLatin1StringView(asciiJ));
-            QVERIFY(keyI != 0);
+            const NaturalOrderKey keyI = naturalOrderKey(QLatin1StringView(asciiI));
+            const NaturalOrderKey keyJ = naturalOrderKey(QLatin1StringView(asciiJ));
+            QVERIFY(keyI.isKey());
             if (keyI != keyJ)
                 QCOMPARE(keyI < keyJ, i < j);
         }
