@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
 
+char* nextHugePage(char* address) {
+    const std::uintptr_t misalignment = reinterpret_cast<std::uintptr_t>(address) % HugePage;
+    return address + (misalignment == 0 ? 0 : HugePage - misalignment);
+}
+
 } // namespace
 
 void tuneHeapForShortRun() {
@@ -23,14 +28,25 @@ void tuneHeapForShortRun() {
     // that size needs, and asks for that stretch in huge pages, where the system gives them to a
     // program that asks; the memory is still taken only as it is touched.
     mallopt(M_TOP_PAD, static_cast<int>(16 * HugePage));
+    constexpr size_t GrowingBlock = HugePage / 2;
+    constexpr size_t HeapBookkeeping = 64;
     char* const before = static_cast<char*>(sbrk(0));
-    void* first = std::malloc(HugePage / 2);
+    char* const block = static_cast<char*>(std::malloc(GrowingBlock));
     char* const top = static_cast<char*>(sbrk(0));
-    const std::uintptr_t misalignment = reinterpret_cast<std::uintptr_t>(before) % HugePage;
-    char* const start = before + (misalignment == 0 ? 0 : HugePage - misalignment);
+    // The heap has just written its bookkeeping after the block, and a 2 MB stretch touched before
+    // it is asked for in huge pages stays in small ones: they begin at the boundary above that.
+    char* const start = nextHugePage(block + GrowingBlock + HeapBookkeeping);
     // Only where the heap grew for the block, up to the program break: an allocator of another
     // kind (a sanitizer's) leaves the break alone.
-    if (top > before && static_cast<char*>(first) < top && top > start)
+    const bool grew = top > before && block != nullptr && block < top && top > start;
+    if (grew)
         static_cast<void>(madvise(start, static_cast<size_t>(top - start), MADV_HUGEPAGE));
-    std::free(first);
+    std::free(block);
+    // Below the first huge page the heap would hand out small pages, a fault for each: a block
+    // that fills that stretch, held for the whole run and never touched, has the run's memory come
+    // from above it.
+    if (grew) {
+        static void* const belowHugePages = std::malloc(static_cast<size_t>(start - block));
+        static_cast<void>(belowHugePages);
+    }
 }
