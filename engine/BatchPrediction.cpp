@@ -6,8 +6,7 @@
 namespace {
 
 // What the batch has done so far to each name it met, compared as the file system compares
-// them: one table for the whole prediction, its keys kept alongside, where two hash tables of
-// copied names cost a third of a dry run.
+// them: one open table for the whole prediction, sized once, its keys kept alongside.
 class NamesOfTheBatch {
 public:
     struct State {
