@@ -10,7 +10,7 @@ namespace {
 class NamesOfTheBatch {
 public:
     struct State {
-        qsizetype madeBy = 0;     // the entry that gave this name last, from 1; 0 for none
+        quint32 madeBy = 0;       // the entry that gave this name last, from 1; 0 for none
         bool renamedAway = false; // a name of the directory that an earlier entry freed
     };
 
@@ -30,21 +30,21 @@ public:
         const size_t slot = slotOf(key);
         if (m_slots[slot].key == 0) {
             m_keys.push_back(key);
-            m_slots[slot].key = m_keys.size();
+            m_slots[slot].key = static_cast<quint32>(m_keys.size());
         }
         return m_slots[slot].state;
     }
 
 private:
     struct Slot {
-        size_t key = 0; // the place of the key in m_keys, plus one; 0 for an empty slot
+        quint32 key = 0; // the place of the key in m_keys, plus one; 0 for an empty slot
         State state;
     };
 
     size_t slotOf(QByteArrayView key) const {
         const size_t mask = m_slots.size() - 1;
         for (size_t slot = qHash(key) & mask;; slot = (slot + 1) & mask) {
-            const size_t taken = m_slots[slot].key;
+            const quint32 taken = m_slots[slot].key;
             if (taken == 0 || m_keys[taken - 1] == key)
                 return slot;
         }
@@ -79,7 +79,7 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
         oldName.madeBy = 0;
         oldName.renamedAway = true;
         newName.renamedAway = false;
-        newName.madeBy = slot;
+        newName.madeBy = static_cast<quint32>(slot);
     }
     return {};
 }

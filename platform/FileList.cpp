@@ -39,8 +39,8 @@ struct OrderedName {
 
 // The order of FileList::listedBefore, as a three-way comparison.
 int compareListed(const OrderedName& a, const OrderedName& b) {
-    if (a.key.isKey() && b.key.isKey() && a.key != b.key)
-        return a.key < b.key ? -1 : 1;
+    if (const int byKey = compareKeys(a.key, b.key))
+        return byKey;
     int natural = 0;
     if (a.isAscii)
         natural = b.isAscii ? naturalCompare(a.ascii, b.ascii) : naturalCompare(a.ascii, b.text);
@@ -85,6 +85,9 @@ private:
 
     auto before() const {
         return [this](const Held& a, const Held& b) {
+            // Most names are told apart by their keys alone, without looking at the names.
+            if (const int byKey = compareKeys(a.key, b.key))
+                return byKey < 0;
             return compareListed(nameOf(a), nameOf(b)) < 0;
         };
     }

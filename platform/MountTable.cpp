@@ -1,10 +1,13 @@
 #include "platform/MountTable.h"
 
 #include "platform/NativePath.h"
+#include "platform/UniqueFd.h"
 
-#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,11 +63,29 @@ bool MountEntry::hasOption(QByteArrayView option) const {
 }
 
 std::vector<MountEntry> readMountTable() {
-    QFile file(MountTableFile);
-    // The table is a file of the kernel's: read whole at once, it is a consistent snapshot.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Read with the system's own calls: a command-line run reads it once, and a file object
+    // would cost it more than the reading does.
+    const UniqueFd file(::open(MountTableFile.data(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
         return {};
-    return parseMountTable(file.readAll());
+    // The table is a file of the kernel's: read in large parts, it is a consistent snapshot.
+    constexpr qsizetype Part = 64 * 1024;
+    QByteArray text;
+    for (;;) {
+        const qsizetype had = text.size();
+        text.resize(had + Part);
+        const ssize_t got = ::read(file.get(), text.data() + had, static_cast<size_t>(Part));
+        if (got < 0 && errno == EINTR) {
+            text.resize(had);
+            continue;
+        }
+        if (got < 0)
+            return {};
+        text.resize(had + got);
+        if (got == 0)
+            break;
+    }
+    return parseMountTable(text);
 }
 
 std::vector<MountEntry> parseMountTable(QByteArrayView text) {

@@ -25,6 +25,16 @@ struct NaturalOrderKey {
     quint64 low = 0;
 
     bool isKey() const { return high != 0; }
-    auto operator<=>(const NaturalOrderKey&) const = default;
 };
+// How the keys of two names order them: negative or positive where both are keys and tell them
+// apart, 0 where they tell nothing.
+inline int compareKeys(NaturalOrderKey a, NaturalOrderKey b) {
+    if (!a.isKey() || !b.isKey())
+        return 0;
+    if (a.high != b.high)
+        return a.high < b.high ? -1 : 1;
+    if (a.low != b.low)
+        return a.low < b.low ? -1 : 1;
+    return 0;
+}
 NaturalOrderKey naturalOrderKey(QLatin1StringView name);

@@ -95,8 +95,8 @@ void FileListTest::naturalOrder() {
             const NaturalOrderKey keyI = naturalOrderKey(QLatin1StringView(asciiI));
             const NaturalOrderKey keyJ = naturalOrderKey(QLatin1StringView(asciiJ));
             QVERIFY(keyI.isKey());
-            if (keyI != keyJ)
-                QCOMPARE(keyI < keyJ, i < j);
+            if (const int byKey = compareKeys(keyI, keyJ))
+                QCOMPARE(byKey < 0, i < j);
         }
     }
     QTemporaryDir directory;
