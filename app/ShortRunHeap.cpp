@@ -23,6 +23,9 @@ void tuneHeapForShortRun() {
     constexpr int LargestHeapBlock = 32 << 20;
     mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
     mallopt(M_TRIM_THRESHOLD, 2 * LargestHeapBlock);
+    // Small blocks freed go back to the heap at once, not to fast lists that the next large block
+    // would first have to merge, thousands of them after a listing.
+    mallopt(M_MXFAST, 0);
     // Every page the heap takes afresh costs a fault, some ten microseconds in a virtual machine:
     // a dry run of 10,000 files took 800 of them. So the heap grows once, by more than a run of
     // that size needs, and asks for that stretch in huge pages, where the system gives them to a
