@@ -69,7 +69,7 @@ std::vector<MountEntry> readMountTable() {
     if (!file.valid())
         return {};
     // The table is a file of the kernel's: read in large parts, it is a consistent snapshot.
-    constexpr qsizetype Part = 64 * 1024;
+    constexpr qsizetype Part = qsizetype{64} * 1024;
     QByteArray text;
     for (;;) {
         const qsizetype had = text.size();

@@ -69,10 +69,27 @@ inline QByteArrayList entries(const QString& directory) {
     return names;
 }
 
+// The entries of the directory once the FUSE library of its file system, if it has one, has let
+// go of every file it hides: a file replaced or removed while still open (a reservation just
+// closed, say) is kept under a name of the library's own, ".fuse_hidden…", until the release of
+// it, which the kernel sends behind the close, reaches the library; it then goes by itself.
+inline QByteArrayList settledEntries(const QString& directory) {
+    const auto hidesAny = [](const QByteArrayList& names) {
+        return std::any_of(names.cbegin(), names.cend(),
+                           [](const QByteArray& name) { return name.startsWith(".fuse_hidden"); });
+    };
+    QByteArrayList names = entries(directory);
+    for (int tries = 0; tries < 500 && hidesAny(names); ++tries) {
+        QTest::qSleep(10);
+        names = entries(directory);
+    }
+    return names;
+}
+
 // Each entry's name mapped to its content.
 inline std::map<QByteArray, QByteArray> snapshot(const QString& directory) {
     std::map<QByteArray, QByteArray> contents;
-    for (const QByteArray& name : entries(directory))
+    for (const QByteArray& name : settledEntries(directory))
         contents[name] = readFile(directory, name);
     return contents;
 }

@@ -106,7 +106,10 @@ def main():
         header_filter = f"^{re.escape(str(source))}/({'|'.join(FOLDERS)})/.*\\.h$"
         # The largest units first, so that no one is left running alone at the end.
         units.sort(key=lambda unit: unit.path.stat().st_size, reverse=True)
+        # The units lie in the build folder, which need not be inside the source folder where
+        # clang-tidy would find the configuration by itself.
         runs = [pool.submit(subprocess.run, [tidy, "-quiet", "-p", str(scratch),
+                                             f"--config-file={source / '.clang-tidy'}",
                                              f"-header-filter={header_filter}", *ANALYZER_BUDGET,
                                              str(unit.path)],
                             capture_output=True, text=True) for unit in units]
