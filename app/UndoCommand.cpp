@@ -1,6 +1,7 @@
 #include "app/UndoCommand.h"
 
 #include "app/BatchProgress.h"
+#include "app/StopOnSignals.h"
 #include "app/TerminalOutput.h"
 #include "app/UndoConversation.h"
 #include "engine/BatchControl.h"
@@ -24,9 +25,11 @@ public:
             m_output.error(refusal);
     }
 
-    // How far the undo got, on standard error where that is a terminal.
+    // How far the undo got, on standard error where that is a terminal; Ctrl+C stops it after
+    // the rename in flight, as it stops a batch, and the next undo goes on from there.
     Result<BatchReport> giveBack(const UndoOffer& offer, const GiveBack& undo) override {
         BatchControl control;
+        const StopOnSignals stopOnSignals(control);
         const BatchProgress progress(control, BatchProgress::givingBack(offer.lines), m_output);
         return undo(&control);
     }

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void nameTakenBeforeYes();
     void ctrlCDuringBatch();
     void signalDuringRename();
+    void signalDuringUndo();
     void outputLost_data();
     void outputLost();
 
@@ -542,6 +543,31 @@ void RenameCommandTest::signalDuringRename() {
 
     const programrun::Finished undo = run({u"--undo"_s});
     QVERIFY2(undo.output.startsWith("Gave 3 files in"), undo.output.constData());
+    QCOMPARE(testfiles::entries(m_folder), names);
+}
+
+// SIGINT while --undo gives back its third name (from the last line up): that name comes back,
+// the seven before it keep their new names, and the next --undo goes on from there.
+void RenameCommandTest::signalDuringUndo() {
+    const QByteArrayList names = numberedNames("slow-", 10);
+    testfiles::writeFiles(m_folder, names);
+    const programrun::Finished batch =
+        run({u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s});
+    QCOMPARE(batch.status, 0);
+    QProcessEnvironment slowUndo = slowRenames(300, 3);
+    slowUndo.insert(u"TOLVANE_TEST_SLOW_PREFIX"_s, u"done-"_s);
+
+    const programrun::Finished stopped = run({u"--undo"_s}, {}, Output::Captured, slowUndo);
+    QCOMPARE(stopped.status, 1);
+    QVERIFY2(stopped.errors.startsWith("tolvane: you stopped giving the names back before "
+                                       "\xe2\x80\x9c"
+                                       "done-0006\xe2\x80\x9d"),
+             stopped.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder),
+             numberedNames("done-", 7) + numberedNames("slow-", 10).mid(7));
+
+    const programrun::Finished rest = run({u"--undo"_s});
+    QCOMPARE(rest.status, 0);
     QCOMPARE(testfiles::entries(m_folder), names);
 }
 
