@@ -1,6 +1,7 @@
 #include "platform/FileList.h"
 #include "platform/NaturalOrder.h"
 #include "tests/TestFiles.h"
+#include "tests/TestRandom.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void listsRegularFilesOnly();
     void naturalOrder_data();
     void naturalOrder();
+    void keysAgreeWithTheOrder();
     void firstFilesInViewOrder_data();
     void firstFilesInViewOrder();
     void followsChangesOnDisk();
@@ -106,6 +108,41 @@ void FileListTest::naturalOrder() {
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(names(files), sorted);
+}
+
+// On random ASCII names built of a few pieces, so that many share their first symbols and differ
+// only further on, at or beyond the middle of the key or inside a number where it ends, two keys
+// that tell names apart order them as the full comparison does.
+void FileListTest::keysAgreeWithTheOrder() {
+    const QByteArrayList pieces{"IMG_", "img_", "Holiday ", "0",         "00",   "7",
+                                "12",   "0123", "99999",    "123456789", "_",    ".",
+                                "-",    " ",    "a",        "B",         ".JPG", ".jpg"};
+    QRandomGenerator random = testrandom::seeded();
+    QByteArrayList names;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray name;
+        for (int count = static_cast<int>(random.bounded(1, 8)); count > 0; --count)
+            name += pieces[static_cast<qsizetype>(random.bounded(static_cast<int>(pieces.size())))];
+        names << name;
+    }
+    int told = 0;
+    for (const QByteArray& a : names) {
+        const NaturalOrderKey keyA = naturalOrderKey(QLatin1StringView(a));
+        for (const QByteArray& b : names) {
+            const NaturalOrderKey keyB = naturalOrderKey(QLatin1StringView(b));
+            const int byKey = compareKeys(keyA, keyB);
+            if (byKey == 0)
+                continue;
+            // Counted where the first halves of the keys are alike.
+            told += keyA.high == keyB.high ? 1 : 0;
+            const int natural = naturalCompare(QLatin1StringView(a), QLatin1StringView(b));
+            QVERIFY2((byKey < 0) == (natural < 0),
+                     qPrintable(u"\u201c%1\u201d and \u201c%2\u201d"_s.arg(QLatin1StringView(a),
+                                                                           QLatin1StringView(b))));
+        }
+    }
+    // The second half of the keys told many pairs apart.
+    QVERIFY(told > 100);
 }
 
 void FileListTest::firstFilesInViewOrder_data() {
