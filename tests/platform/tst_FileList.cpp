@@ -158,6 +158,20 @@ void FileListTest::firstFilesInViewOrder_data() {
                                                "caf\xc3\x89", "cafz",         "caf1", "caf"};
     QTest::newRow("numbers-beside-letters")
         << QByteArrayList{"x2\xc3\xa9", "x2e", "x02e", "x10", "x1\xc3\xa9", "x1", "x", "y0"};
+    // Many names alike in their first symbols, ASCII or not, in a folder's own order.
+    QRandomGenerator random = testrandom::seeded();
+    const QByteArrayList pieces{"IMG_", "img_", "0",         "00",        "7",
+                                "12",   "0123", "123456789", "_",         ".",
+                                "a",    "B",    "\xc3\xa9",  "e\xcc\x81", "\xff"};
+    QByteArrayList many;
+    while (many.size() < 300) {
+        QByteArray name;
+        for (int count = static_cast<int>(random.bounded(1, 8)); count > 0; --count)
+            name += pieces[static_cast<qsizetype>(random.bounded(static_cast<int>(pieces.size())))];
+        if (name != "." && name != ".." && !many.contains(name))
+            many << name;
+    }
+    QTest::newRow("random-pieces") << many;
 }
 
 // The first files of the view's order, found by a list kept in the folder's own order as it reads
