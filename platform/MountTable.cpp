@@ -1,13 +1,12 @@
 #include "platform/MountTable.h"
 
 #include "platform/NativePath.h"
+#include "platform/ReadToEnd.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace {
 
@@ -69,23 +68,11 @@ std::vector<MountEntry> readMountTable() {
     if (!file.valid())
         return {};
     // The table is a file of the kernel's: read in large parts, it is a consistent snapshot.
-    constexpr qsizetype Part = qsizetype{64} * 1024;
-    QByteArray text;
-    for (;;) {
-        const qsizetype had = text.size();
-        text.resize(had + Part);
-        const ssize_t got = ::read(file.get(), text.data() + had, static_cast<size_t>(Part));
-        if (got < 0 && errno == EINTR) {
-            text.resize(had);
-            continue;
-        }
-        if (got < 0)
-            return {};
-        text.resize(had + got);
-        if (got == 0)
-            break;
-    }
-    return parseMountTable(text);
+    constexpr qsizetype LargestTable = qsizetype{64} << 20;
+    const Result<QByteArray> text = readToEnd(file.get(), LargestTable);
+    if (!text.ok())
+        return {};
+    return parseMountTable(text.value());
 }
 
 std::vector<MountEntry> parseMountTable(QByteArrayView text) {

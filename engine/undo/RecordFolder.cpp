@@ -1,10 +1,10 @@
 #include "engine/undo/RecordFolder.h"
 
 #include "platform/DirectoryEntries.h"
+#include "platform/ReadToEnd.h"
 #include "platform/SystemCalls.h"
 
 #include <QRandomGenerator>
-#include <array>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -145,21 +145,7 @@ Result<QByteArray> RecordFolder::read(const QByteArray& name, qsizetype maxSize)
     const Result<UniqueFd> fd = openRegularFile(m_folder->fd(), name);
     if (!fd.ok())
         return fd.error();
-    QByteArray content;
-    std::array<char, 65536> buffer{};
-    while (content.size() <= maxSize) {
-        const ssize_t got = ::read(fd.value().get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return failureFromErrno(errno);
-        }
-        if (got == 0)
-            break;
-        content.append(buffer.data(), got);
-    }
-    content.truncate(maxSize + 1);
-    return content;
+    return readToEnd(fd.value().get(), maxSize);
 }
 
 Result<StagedFile> RecordFolder::stage(const QByteArray& content) const {
