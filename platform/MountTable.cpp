@@ -4,6 +4,7 @@
 #include "platform/ReadToEnd.h"
 #include "platform/UniqueFd.h"
 
+#include <QList>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
