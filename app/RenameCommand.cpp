@@ -138,7 +138,7 @@ int RenameCommand::run() {
             m_output.error(interruptedBatchesText(interrupted, UndoKey::Command));
     }
     const Status listed =
-        m_session.RebuildPlan(m_folder, m_request.find, m_request.replace, m_request.mode);
+        m_session.RebuildPlan(m_folder, {m_request.find, m_request.replace, m_request.mode});
     if (!listed.ok()) {
         m_output.error(folderFailureText(m_folder, listed.error()));
         return ExitUsage;

@@ -59,7 +59,7 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
     const auto rebuild = [&] {
         if (!files.setPath(directory->path()).ok())
             qFatal("cannot list the directory");
-        plan.RebuildPlan(files, names.find, names.replace, MatchMode::AllOccurrences);
+        plan.RebuildPlan(files, {names.find, names.replace, MatchMode::AllOccurrences});
     };
     rebuild();
     figures.warmRebuild = bench::medianMicroseconds(Runs, rebuild);
@@ -97,7 +97,8 @@ BatchFigures measureBatch() {
     RenamePlan forward;
     if (!files.setPath(directory->path()).ok())
         qFatal("cannot list the directory");
-    forward.RebuildPlan(files, QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences);
+    forward.RebuildPlan(files,
+                        {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences});
     std::vector<QByteArray> aNames;
     std::vector<QByteArray> bNames;
     for (const PlanEntry& entry : forward.entries()) {
@@ -171,7 +172,8 @@ void measureBatchIn(const QString& folder) {
     RenamePlan forward;
     if (!files.setPath(directory.path()).ok())
         qFatal("cannot list the folder");
-    forward.RebuildPlan(files, QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences);
+    forward.RebuildPlan(files,
+                        {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences});
     const std::optional<NoReplaceForm> form =
         forward.folder()->probeNoReplaceForm(OwnNames::fresh());
     std::vector<QByteArray> aNames;

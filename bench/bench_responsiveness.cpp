@@ -178,8 +178,8 @@ BatchFigures measureBatch() {
             qFatal("the window's undo did not give the names back");
         // The session alone, on this thread: what OK asks of it once the plan is built.
         if (!alone
-                 .RebuildPlan(directory->path(), QStringLiteral("a"), QStringLiteral("b"),
-                              MatchMode::AllOccurrences)
+                 .RebuildPlan(directory->path(),
+                              {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences})
                  .ok())
             qFatal("cannot list the folder");
         aloneTimes.push_back(bench::microseconds([&] {

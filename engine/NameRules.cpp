@@ -126,27 +126,6 @@ bool beginsCharacter(char32_t codePoint) {
            !StarterExceptions::instance().decomposesToMark(codePoint);
 }
 
-// What the rules need of the find string, worked out once for all the names of a rebuild.
-struct PreparedFind {
-    QString text;
-    QString decomposed;             // NFD
-    bool isDecomposed = false;      // text == decomposed
-    bool beginsWithStarter = false; // else only a name beginning with a mark may hold it
-};
-
-const PreparedFind& prepareFind(QStringView find) {
-    // The find string is never empty here, so the first call never matches the empty one.
-    thread_local PreparedFind prepared;
-    if (prepared.text == find)
-        return prepared;
-    prepared.text = find.toString();
-    prepared.decomposed = prepared.text.normalized(QString::NormalizationForm_D);
-    prepared.isDecomposed = prepared.decomposed == prepared.text;
-    prepared.beginsWithStarter =
-        !prepared.decomposed.isEmpty() && beginsCharacter(codePointAt(prepared.decomposed, 0));
-    return prepared;
-}
-
 struct Occurrence {
     qsizetype start = 0;
     qsizetype end = 0;
@@ -156,7 +135,7 @@ struct Occurrence {
 // and the find string cannot hold the same text in two forms, it is a plain search.
 class OccurrenceFinder {
 public:
-    OccurrenceFinder(QStringView name, const PreparedFind& find)
+    OccurrenceFinder(QStringView name, const LiteralFind& find)
         : m_name(name)
         , m_find(find) {
         m_allForms = needsFormSearch();
@@ -268,7 +247,7 @@ private:
     }
 
     QStringView m_name;
-    const PreparedFind& m_find;
+    const LiteralFind& m_find;
     QString m_decomposedName;
     QString m_composedName;
     bool m_allForms = false;
@@ -278,12 +257,25 @@ private:
 
 } // namespace
 
+LiteralFind::LiteralFind(QStringView find)
+    : text(find.toString())
+    , decomposed(text.normalized(QString::NormalizationForm_D))
+    , isDecomposed(decomposed == text)
+    , beginsWithStarter(!decomposed.isEmpty() && beginsCharacter(codePointAt(decomposed, 0))) {}
+
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode) {
     if (find.isEmpty() || onlyExactMatches(name, find))
         return applyExactRules<QString>(name, find, replace, mode);
-    OccurrenceFinder finder(name, prepareFind(find));
+    return MakeNewName(name, LiteralFind(find), replace, mode);
+}
+
+QString MakeNewName(QStringView name, const LiteralFind& find, QStringView replace,
+                    MatchMode mode) {
+    if (onlyExactMatches(name, find.text))
+        return applyExactRules<QString>(name, QStringView(find.text), replace, mode);
+    OccurrenceFinder finder(name, find);
     if (!finder.searchesAllForms())
-        return applyExactRules<QString>(name, find, replace, mode);
+        return applyExactRules<QString>(name, QStringView(find.text), replace, mode);
     QString result;
     qsizetype copied = 0;
     for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
@@ -311,9 +303,15 @@ bool nameWouldChange(QStringView name, QStringView find, QStringView replace) {
         return !replace.isEmpty();
     if (onlyExactMatches(name, find))
         return find != replace && name.contains(find);
-    OccurrenceFinder finder(name, prepareFind(find));
+    return nameWouldChange(name, LiteralFind(find), replace);
+}
+
+bool nameWouldChange(QStringView name, const LiteralFind& find, QStringView replace) {
+    if (onlyExactMatches(name, find.text))
+        return find.text != replace && name.contains(find.text);
+    OccurrenceFinder finder(name, find);
     if (!finder.searchesAllForms())
-        return find != replace && name.contains(find);
+        return find.text != replace && name.contains(find.text);
     for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
          occurrence = finder.next(occurrence->end)) {
         if (name.sliced(occurrence->start, occurrence->end - occurrence->start) != replace)

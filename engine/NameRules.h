@@ -31,6 +31,19 @@ enum class MatchMode { FirstOccurrence, AllOccurrences };
 // an occurrence already reads as the replacement in another form, is the first occurrence.
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode);
 
+// What the rules need of a non-empty find string, worked out once for all the names of a plan.
+struct LiteralFind {
+    explicit LiteralFind(QStringView find);
+
+    QString text;
+    QString decomposed;             // NFD
+    bool isDecomposed = false;      // text == decomposed
+    bool beginsWithStarter = false; // else only a name beginning with a mark may hold it
+};
+
+// The same rules with the find string prepared; it must not be empty.
+QString MakeNewName(QStringView name, const LiteralFind& find, QStringView replace, MatchMode mode);
+
 // The same rules on bytes, for names whose bytes are not valid UTF-8: they can only be renamed
 // exactly by working on the bytes themselves. Matching here is exact, byte for byte.
 QByteArray MakeNewName(QByteArrayView name, QByteArrayView find, QByteArrayView replace,
@@ -41,3 +54,4 @@ QByteArray MakeNewName(QByteArrayView name, QByteArrayView find, QByteArrayView 
 // the replace string. Equal find and replace strings may still change a name that holds the
 // find string in another Unicode form.
 bool nameWouldChange(QStringView name, QStringView find, QStringView replace);
+bool nameWouldChange(QStringView name, const LiteralFind& find, QStringView replace);

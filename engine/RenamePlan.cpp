@@ -4,55 +4,52 @@
 
 #include <algorithm>
 
-void RenamePlan::RebuildPlan(const FileList& files, const QString& find, const QString& replace,
-                             MatchMode mode) {
+void RenamePlan::RebuildPlan(const FileList& files, const RenameRule& rule) {
     m_directoryPath = files.path();
+    m_rule = rule;
     m_folder = files.folder();
     m_rules = files.rules();
     m_comparison = files.comparison();
     if (files.order() == ListOrder::Natural) {
-        planEntries(files.items(), find, replace, mode);
+        planEntries(files.items());
         return;
     }
     // The first of the file view's order among the files that change: the rest need not be
     // ordered.
-    const FirstFiles first = files.firstFiles(
-        MaxEntries, [&](QStringView name) { return nameWouldChange(name, find, replace); });
-    makeEntries(first.files, find, replace, mode);
+    const FirstFiles first =
+        files.firstFiles(MaxEntries, [&](QStringView name) { return m_rule.changes(name); });
+    makeEntries(first.files);
     m_furtherChanges = first.accepted - entryCount();
 }
 
 void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
-                             const QString& find, const QString& replace, MatchMode mode) {
+                             const RenameRule& rule) {
     m_directoryPath = directoryPath;
+    m_rule = rule;
     m_folder.reset();
     m_rules = {};
     m_comparison = NameComparison::Exact;
-    planEntries(files, find, replace, mode);
+    planEntries(files);
 }
 
-void RenamePlan::planEntries(const std::vector<ListedName>& files, const QString& find,
-                             const QString& replace, MatchMode mode) {
+void RenamePlan::planEntries(const std::vector<ListedName>& files) {
     std::vector<ListedName> changing;
     qsizetype changes = 0;
     for (const ListedName& file : files) {
-        if (!nameWouldChange(file.name, find, replace))
+        if (!m_rule.changes(file.name))
             continue;
         if (++changes <= MaxEntries)
             changing.push_back(file);
     }
-    makeEntries(changing, find, replace, mode);
+    makeEntries(changing);
     m_furtherChanges = changes - entryCount();
 }
 
-void RenamePlan::makeEntries(const std::vector<ListedName>& files, const QString& find,
-                             const QString& replace, MatchMode mode) {
+void RenamePlan::makeEntries(const std::vector<ListedName>& files) {
     m_entries.clear();
     m_entries.reserve(files.size());
-    for (const ListedName& file : files) {
-        m_entries.push_back(
-            makeEntry(file, MakeNewName(file.name, find, replace, mode), find, replace, mode));
-    }
+    for (const ListedName& file : files)
+        m_entries.push_back(makeEntry(file));
 }
 
 void RenamePlan::ClearPlan() {
@@ -68,10 +65,9 @@ QString RenamePlan::NewPaths(qsizetype slot) const {
     return joinPath(m_directoryPath, entry(slot).newName);
 }
 
-PlanEntry RenamePlan::makeEntry(const ListedName& file, QString newName, const QString& find,
-                                const QString& replace, MatchMode mode) const {
+PlanEntry RenamePlan::makeEntry(const ListedName& file) const {
     PlanEntry entry{file.name.toString(),
-                    std::move(newName),
+                    m_rule.newName(file.name),
                     file.nativeName(),
                     {},
                     {},
@@ -85,7 +81,7 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file, QString newName, const Q
     } else {
         // The shown name stands for bytes that are not UTF-8: apply the rules to those bytes,
         // and go ahead only if the result is the name the user sees.
-        QByteArray newNative = MakeNewName(entry.oldNative, find.toUtf8(), replace.toUtf8(), mode);
+        QByteArray newNative = m_rule.newNative(entry.oldNative);
         if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
             entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
             return entry;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/NameRules.h"
+#include "engine/RenameRule.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/Failure.h"
 #include "platform/FileList.h"
@@ -38,12 +38,11 @@ public:
     // Plans afresh from the files of the list, in the folder it was listed from, in the order of
     // the file view: a list kept in the folder's own order has the files the plan takes put in
     // that order, and only those.
-    void RebuildPlan(const FileList& files, const QString& find, const QString& replace,
-                     MatchMode mode);
+    void RebuildPlan(const FileList& files, const RenameRule& rule);
     // The same from names alone, in a folder known by its path only: a plan to look at, which
     // no batch can carry out.
     void RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
-                     const QString& find, const QString& replace, MatchMode mode);
+                     const RenameRule& rule);
     void ClearPlan();
 
     // One more than the number of entries: the slot the next entry would take.
@@ -63,20 +62,20 @@ public:
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
     // How that folder compares names.
     NameComparison comparison() const { return m_comparison; }
+    // The rule the new names were made by.
+    const RenameRule& rule() const { return m_rule; }
 
 private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
     // Plans from a list in the file view's order.
-    void planEntries(const std::vector<ListedName>& files, const QString& find,
-                     const QString& replace, MatchMode mode);
+    void planEntries(const std::vector<ListedName>& files);
     // Makes an entry for each of `files`, in their order.
-    void makeEntries(const std::vector<ListedName>& files, const QString& find,
-                     const QString& replace, MatchMode mode);
-    PlanEntry makeEntry(const ListedName& file, QString newName, const QString& find,
-                        const QString& replace, MatchMode mode) const;
+    void makeEntries(const std::vector<ListedName>& files);
+    PlanEntry makeEntry(const ListedName& file) const;
 
     QString m_directoryPath;
     std::shared_ptr<const DirectoryHandle> m_folder;
+    RenameRule m_rule;
     FileSystemRules m_rules;
     NameComparison m_comparison = NameComparison::Exact;
     std::vector<PlanEntry> m_entries;

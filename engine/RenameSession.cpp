@@ -1,13 +1,10 @@
 #include "engine/RenameSession.h"
 
-Status RenameSession::RebuildPlan(const QString& folder, const QString& find,
-                                  const QString& replace, MatchMode mode) {
+Status RenameSession::RebuildPlan(const QString& folder, const RenameRule& rule) {
     if (Status listed = m_files.setPath(folder); !listed.ok())
         return listed;
-    m_findStr = find;
-    m_replaceStr = replace;
     auto plan = std::make_shared<RenamePlan>();
-    plan->RebuildPlan(m_files, m_findStr, m_replaceStr, mode);
+    plan->RebuildPlan(m_files, rule);
     m_prediction = predict(*plan);
     m_plan = std::move(plan);
     return {};

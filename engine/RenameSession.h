@@ -3,8 +3,8 @@
 #include "engine/BatchPrediction.h"
 #include "engine/BatchRename.h"
 #include "engine/DiskCheck.h"
-#include "engine/NameRules.h"
 #include "engine/RenamePlan.h"
+#include "engine/RenameRule.h"
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
 #include "engine/undo/UndoJournal.h"
@@ -51,10 +51,9 @@ private:
 };
 
 // The working state of the window, without the window: the folder as last listed (open, with
-// its files), the find and replace texts and the mode of the last rebuild, the plan built from
-// them, and where its batch would stop. Every operation lists the folder afresh; nothing here
-// knows of widgets. Its operations wait on the disk, so the window runs them on a thread of
-// their own and shows what they leave through view().
+// its files), the plan the last rebuild made with its rule, and where its batch would stop. Every
+// operation lists the folder afresh; nothing here knows of widgets. Its operations wait on the
+// disk, so the window runs them on a thread of their own and shows what they leave through view().
 class RenameSession {
 public:
     // Batches are journaled for undo in the user's state folder, or in `journal`. The files are
@@ -65,10 +64,9 @@ public:
         : m_files(order)
         , m_journal(std::move(journal)) {}
 
-    // Lists `folder` and plans from the texts and the mode. When the folder cannot be listed,
-    // nothing changes and the failure is returned.
-    Status RebuildPlan(const QString& folder, const QString& find, const QString& replace,
-                       MatchMode mode);
+    // Lists `folder` and plans by `rule`. When the folder cannot be listed, nothing changes and
+    // the failure is returned.
+    Status RebuildPlan(const QString& folder, const RenameRule& rule);
     void ClearPlan();
     // Lists the folder again as another program left it, and foresees afresh where the plan's
     // batch would stop in it. The plan stays as the last rebuild made it: it follows the disk only
@@ -110,8 +108,6 @@ public:
     const FileList& files() const { return m_files; }
     const RenamePlan& plan() const { return *m_plan; }
     const BatchPrediction& prediction() const { return m_prediction; }
-    const QString& FindStr() const { return m_findStr; }
-    const QString& ReplaceStr() const { return m_replaceStr; }
     // What the session holds now, to be shown elsewhere.
     SessionView view() const;
 
@@ -120,8 +116,6 @@ private:
     BatchPrediction predict(const RenamePlan& plan);
 
     FileList m_files;
-    QString m_findStr;
-    QString m_replaceStr;
     // Shared with the views taken, so it is replaced at each rebuild, never changed.
     std::shared_ptr<const RenamePlan> m_plan = std::make_shared<const RenamePlan>();
     BatchPrediction m_prediction;

@@ -109,8 +109,8 @@ inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind
             }
             RenameSession session(journal.journal());
             if (!session
-                     .RebuildPlan(folder.path(), batch.find, batch.replace,
-                                  MatchMode::AllOccurrences)
+                     .RebuildPlan(folder.path(),
+                                  {batch.find, batch.replace, MatchMode::AllOccurrences})
                      .ok() ||
                 !session.RecordBatch().ok())
                 ::_exit(3);

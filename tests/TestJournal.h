@@ -39,7 +39,7 @@ inline BatchReport journaledBatch(const UndoJournal& journal, const QString& fol
                                   const QString& find, const QString& replace,
                                   MatchMode mode = MatchMode::AllOccurrences) {
     RenameSession session(journal);
-    if (!session.RebuildPlan(folder, find, replace, mode).ok())
+    if (!session.RebuildPlan(folder, {find, replace, mode}).ok())
         qFatal("cannot list %s", qPrintable(folder));
     if (const Status recorded = session.RecordBatch(); !recorded.ok())
         qFatal("cannot journal: %s", qPrintable(failureText(recorded.error())));

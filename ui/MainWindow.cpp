@@ -312,7 +312,7 @@ void MainWindow::RebuildPlan() {
     requestPlan(Dir1->path(),
                 [folder = Dir1->path(), find = FindText->text(), replace = ReplaceText->text(),
                  mode = chosenMode()](RenameSession& session) {
-                    return session.RebuildPlan(folder, find, replace, mode);
+                    return session.RebuildPlan(folder, {find, replace, mode});
                 });
 }
 

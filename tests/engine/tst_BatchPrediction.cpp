@@ -60,7 +60,7 @@ void BatchPredictionTest::agreesWithTheBatch() {
         FileList list;
         QVERIFY(list.setPath(directory.path()).ok());
         RenamePlan plan;
-        plan.RebuildPlan(list, find, replace, mode);
+        plan.RebuildPlan(list, {find, replace, mode});
         const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
         const BatchReport report = executeBatch(plan);
 
@@ -121,7 +121,7 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     for (const QString& other : others)
         names.insert(other.toUtf8());
     RenamePlan plan;
-    plan.RebuildPlan(u"/folder"_s, listed, find, replace, MatchMode::AllOccurrences);
+    plan.RebuildPlan(u"/folder"_s, listed, {find, replace, MatchMode::AllOccurrences});
     const BatchPrediction prediction = predictBatch(plan, names);
     QCOMPARE(prediction.slot, stopSlot);
     if (prediction.stops())
@@ -200,7 +200,7 @@ void BatchPredictionTest::equivalentFormsOnDisk() {
     FileList list;
     QVERIFY(list.setPath(directory.path()).ok());
     RenamePlan plan;
-    plan.RebuildPlan(list, find, replace, mode);
+    plan.RebuildPlan(list, {find, replace, mode});
     const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
     const BatchReport report = executeBatch(plan);
 

@@ -87,7 +87,7 @@ void DiskCheckTest::batchAgainstDisk() {
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), files);
     RenameSession session;
-    QVERIFY(session.RebuildPlan(directory.path(), find, replace, mode).ok());
+    QVERIFY(session.RebuildPlan(directory.path(), {find, replace, mode}).ok());
     const SystemCallsOverride restoreCalls;
     systemCalls().renameat2 = renameAsDriver;
     s_driver = driver;

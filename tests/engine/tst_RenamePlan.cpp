@@ -107,7 +107,8 @@ void RenamePlanTest::fullPathsAndOrder() {
 
     // The separator is appended even where the directory path ends with one.
     RenamePlan rooted;
-    rooted.RebuildPlan(u"/"_s, {ListedName{u"a"_s, {}}}, u"a"_s, u"b"_s, MatchMode::AllOccurrences);
+    rooted.RebuildPlan(u"/"_s, {ListedName{u"a"_s, {}}},
+                       {u"a"_s, u"b"_s, MatchMode::AllOccurrences});
     QCOMPARE(rooted.OldPaths(1), u"//a"_s);
     QCOMPARE(rooted.NewPaths(1), u"//b"_s);
 }
@@ -151,12 +152,12 @@ void RenamePlanTest::fortyThousandFiles() {
 
     // Names that sort past position 32767 are planned like any other.
     RenamePlan plan;
-    plan.RebuildPlan(files, u"f3999"_s, u"g"_s, MatchMode::AllOccurrences);
+    plan.RebuildPlan(files, {u"f3999"_s, u"g"_s, MatchMode::AllOccurrences});
     QCOMPARE(plan.entryCount(), 10);
     QCOMPARE(plan.entry(10).oldName, u"f39999"_s);
     QCOMPARE(plan.entry(10).newName, u"g9"_s);
 
-    plan.RebuildPlan(files, {}, u"x"_s, MatchMode::AllOccurrences);
+    plan.RebuildPlan(files, {{}, u"x"_s, MatchMode::AllOccurrences});
     QCOMPARE(plan.entryCount(), 5000);
     QCOMPARE(plan.furtherChanges(), 35000);
 }
@@ -198,8 +199,8 @@ void RenamePlanTest::sameInEitherListOrder() {
     QVERIFY(asRead.setPath(directory.path()).ok());
     RenamePlan fromNatural;
     RenamePlan fromAsRead;
-    fromNatural.RebuildPlan(natural, find, replace, mode);
-    fromAsRead.RebuildPlan(asRead, find, replace, mode);
+    fromNatural.RebuildPlan(natural, {find, replace, mode});
+    fromAsRead.RebuildPlan(asRead, {find, replace, mode});
     QCOMPARE(fromAsRead.entryCount(), fromNatural.entryCount());
     QCOMPARE(fromAsRead.furtherChanges(), fromNatural.furtherChanges());
     std::vector<QByteArray> newNames;

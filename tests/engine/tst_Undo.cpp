@@ -518,7 +518,7 @@ void UndoTest::probesOfOtherRuns() {
     makeOlder(work(), abandoned, 120);
     makeOlder(work(), holding, 120);
     RenameSession session(journal());
-    QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(session.RebuildPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     static_cast<void>(session.batchMayReplaceNewFiles());
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{recent, holding, "a1"}));
 }
@@ -573,7 +573,7 @@ void UndoTest::keepsTheLastTwenty() {
     for (int i = 0; i < 22; ++i)
         journaledBatch(journal(), work(), {}, u"x"_s);
     RenameSession declined(journal());
-    QVERIFY(declined.RebuildPlan(work(), {}, u"y"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(declined.RebuildPlan(work(), {{}, u"y"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(declined.RecordBatch().ok());
     declined.ForgetBatch();
     QStringList expected;
@@ -593,7 +593,7 @@ void UndoTest::keepsTheLastTwenty() {
 void UndoTest::declinedBatchLeavesNoRecord() {
     testfiles::writeFiles(work(), {"a1"});
     RenameSession session(journal());
-    QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(session.RebuildPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(session.RecordBatch().ok());
     QCOMPARE(m_journal->files(), QStringList{u"00000001.batch"_s});
     session.ForgetBatch();
@@ -612,7 +612,7 @@ void UndoTest::declinedBatchLeavesNoRecord() {
     QVERIFY(undoNewest().ok());
     // A plan that renames nothing is not journaled at all.
     const QStringList files = m_journal->files();
-    QVERIFY(session.RebuildPlan(work(), u"zzz"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(session.RebuildPlan(work(), {u"zzz"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(session.RecordBatch().ok());
     QCOMPARE(m_journal->files(), files);
 }
@@ -624,7 +624,7 @@ void UndoTest::journalCannotBeWritten() {
     const UndoJournal blocked(state.path().toUtf8() + "/Tolvane");
     testfiles::writeFiles(work(), {"a1"});
     RenameSession session(blocked);
-    QVERIFY(session.RebuildPlan(work(), u"a"_s, u"b"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(session.RebuildPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     const Status recorded = session.RecordBatch();
     QVERIFY(!recorded.ok());
     QCOMPARE(recorded.error().kind, FailureKind::JournalNotWritable);
@@ -675,7 +675,7 @@ void UndoTest::journalFolderNotPrivate() {
     QVERIFY(settleInterruptedBatches(journal()).empty());
     RenameSession session(journal());
     testfiles::writeFiles(work(), {"c1"});
-    QVERIFY(session.RebuildPlan(work(), u"c"_s, u"d"_s, MatchMode::AllOccurrences).ok());
+    QVERIFY(session.RebuildPlan(work(), {u"c"_s, u"d"_s, MatchMode::AllOccurrences}).ok());
     QCOMPARE(session.RecordBatch().error().kind, FailureKind::JournalFolderNotPrivate);
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "c1"}));
     ::chmod(folder.constData(), 0700);

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
         return 2;
     RenameSession session;
     if (!session
-             .RebuildPlan(QString::fromLocal8Bit(argv[1]), {}, QStringLiteral("new-"),
-                          MatchMode::AllOccurrences)
+             .RebuildPlan(QString::fromLocal8Bit(argv[1]),
+                          {{}, QStringLiteral("new-"), MatchMode::AllOccurrences})
              .ok())
         return 3;
     if (!session.RecordBatch().ok())
