@@ -49,12 +49,9 @@ bool reopenClosedStandardStreams() {
 // The folder to rename in: FOLDER made absolute against the working directory, as the window
 // opens it, or the working directory itself.
 Result<QString> folderToRename(const QString& given) {
-    if (given.startsWith(u'/'))
-        return cleanAbsolutePath(given);
-    const QString working = currentDirectory();
-    if (working.isEmpty())
+    if (!given.startsWith(u'/') && currentDirectory().isEmpty())
         return failureFromErrno(errno);
-    return cleanAbsolutePath(given.isEmpty() ? working : working + u'/' + given);
+    return absolutePath(given);
 }
 
 // Asks on the terminal and reads the answer from standard input: "y" or "yes" is yes. A stop

@@ -47,7 +47,7 @@ Result<DirectoryHandle> DirectoryHandle::openNative(const QByteArray& path, Last
     std::optional<BirthTime> birth;
     if ((status.stx_mask & STATX_BTIME) != 0)
         birth = BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
-    return DirectoryHandle(fd, pathFromNative(path),
+    return DirectoryHandle(fd, pathFromNative(path), path,
                            makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino,
                            birth);
 }
@@ -55,6 +55,7 @@ Result<DirectoryHandle> DirectoryHandle::openNative(const QByteArray& path, Last
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))
+    , m_pathBytes(std::move(other.m_pathBytes))
     , m_probedForm(other.m_probedForm)
     , m_device(other.m_device)
     , m_inode(other.m_inode)
@@ -66,6 +67,7 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
+        m_pathBytes = std::move(other.m_pathBytes);
         m_probedForm = other.m_probedForm;
         m_device = other.m_device;
         m_inode = other.m_inode;
@@ -80,11 +82,8 @@ DirectoryHandle::~DirectoryHandle() {
 }
 
 Status DirectoryHandle::checkStillAtPath() const {
-    const std::optional<QByteArray> native = nativePath(m_path);
-    if (!native)
-        return Failure{FailureKind::PathNotEncodable, 0, {}};
     struct stat status {};
-    if (::stat(native->constData(), &status) != 0) {
+    if (::stat(m_pathBytes.constData(), &status) != 0) {
         // Gone from its path: moved away or removed, which for the batch is one and the same.
         // The kind says it all; no error of the system's stands behind it.
         if (errno == ENOENT)

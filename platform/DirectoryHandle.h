@@ -47,8 +47,9 @@ public:
     ~DirectoryHandle();
 
     int fd() const { return m_fd; }
-    // The path it was opened by.
+    // The path it was opened by, as text, and as the exact bytes the system was given.
     const QString& path() const { return m_path; }
+    const QByteArray& pathBytes() const { return m_pathBytes; }
 
     // Which folder it is, whatever path it was opened by.
     dev_t device() const { return m_device; }
@@ -82,9 +83,11 @@ public:
     std::optional<NoReplaceForm> probeNoReplaceForm(const OwnNames& names) const;
 
 private:
-    DirectoryHandle(int fd, QString path, dev_t device, ino_t inode, std::optional<BirthTime> birth)
+    DirectoryHandle(int fd, QString path, QByteArray pathBytes, dev_t device, ino_t inode,
+                    std::optional<BirthTime> birth)
         : m_fd(fd)
         , m_path(std::move(path))
+        , m_pathBytes(std::move(pathBytes))
         , m_device(device)
         , m_inode(inode)
         , m_birth(birth) {}
@@ -99,6 +102,7 @@ private:
 
     int m_fd = -1;
     QString m_path;
+    QByteArray m_pathBytes;
     // What the probe found; a cache, so a const handle may learn it.
     mutable std::optional<NoReplaceForm> m_probedForm;
     dev_t m_device = 0;

@@ -1,9 +1,13 @@
 #include "platform/FileNameEncoding.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 
 QString decodeFileName(QByteArrayView native, bool* exact) {
-    QString text = QString::fromUtf8(native);
+    // A byte-order mark that begins a name is a character of it, not a note on its encoding.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(native);
     if (exact) {
         // A replacement character is either in the name itself or stands for bytes that did not
         // decode; only the second kind fails the round trip.

@@ -1,8 +1,9 @@
 #include "platform/NativePath.h"
 
-#include <QDir>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -15,14 +16,20 @@ bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The length of the valid UTF-8 sequence at `at`, or 0 where the byte there does not start one.
-qsizetype validSequenceAt(QByteArrayView bytes, qsizetype at) {
+// The valid UTF-8 sequence at `at`: its length and code point, or a length of 0 where the byte
+// there does not start one.
+struct Sequence {
+    qsizetype length = 0;
+    char32_t code = 0;
+};
+
+Sequence validSequenceAt(QByteArrayView bytes, qsizetype at) {
     const auto byte = [&bytes](qsizetype i) {
         return static_cast<unsigned char>(bytes[i]);
     };
     const unsigned char lead = byte(at);
     if (lead < 0x80)
-        return 1;
+        return {1, lead};
     qsizetype length = 0;
     char32_t lowest = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -35,20 +42,20 @@ qsizetype validSequenceAt(QByteArrayView bytes, qsizetype at) {
         length = 4;
         lowest = 0x10000;
     } else {
-        return 0;
+        return {};
     }
     if (at + length > bytes.size())
-        return 0;
+        return {};
     char32_t code = lead & (0x7F >> length);
     for (qsizetype i = 1; i < length; ++i) {
         if (!isContinuation(byte(at + i)))
-            return 0;
+            return {};
         code = (code << 6) | (byte(at + i) & 0x3F);
     }
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     if (code < lowest || surrogate || code > 0x10FFFF)
-        return 0;
-    return length;
+        return {};
+    return {length, code};
 }
 
 } // namespace
@@ -58,15 +65,22 @@ QString pathFromNative(QByteArrayView native) {
     text.reserve(native.size());
     qsizetype at = 0;
     while (at < native.size()) {
-        const qsizetype length = validSequenceAt(native, at);
-        if (length == 0) {
+        const Sequence sequence = validSequenceAt(native, at);
+        if (sequence.length == 0) {
             text.append(QChar(
                 static_cast<char16_t>(StrayByteBase + static_cast<unsigned char>(native[at]))));
             ++at;
             continue;
         }
-        text.append(QString::fromUtf8(native.sliced(at, length)));
-        at += length;
+        // Each character as it stands: a decoder of text would take a byte-order mark at the
+        // start of what it is given for no character at all.
+        if (QChar::requiresSurrogates(sequence.code)) {
+            text.append(QChar(QChar::highSurrogate(sequence.code)));
+            text.append(QChar(QChar::lowSurrogate(sequence.code)));
+        } else {
+            text.append(QChar(static_cast<char16_t>(sequence.code)));
+        }
+        at += sequence.length;
     }
     return text;
 }
@@ -107,20 +121,70 @@ QString displayPath(const QString& path) {
     return shown;
 }
 
-QString currentDirectory() {
+std::optional<QByteArray> nativeCurrentDirectory() {
     std::vector<char> buffer(PATH_MAX);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE)
-            return {};
+            return std::nullopt;
         buffer.resize(buffer.size() * 2);
     }
-    return pathFromNative(buffer.data());
+    return QByteArray(buffer.data());
 }
 
-QString cleanAbsolutePath(const QString& path) {
-    if (path.startsWith(u'/'))
-        return QDir::cleanPath(path);
-    return QDir::cleanPath(currentDirectory() + u'/' + path);
+QString currentDirectory() {
+    const std::optional<QByteArray> native = nativeCurrentDirectory();
+    return native ? pathFromNative(*native) : QString();
+}
+
+namespace {
+
+// An absolute path resolved as the system resolves it, or nothing where a folder before a ".."
+// cannot be reached.
+std::optional<QByteArray> resolvedByTheSystem(QByteArrayView path) {
+    QByteArray resolved; // no trailing separator: empty for the root
+    for (qsizetype start = 0, end = 0; start < path.size(); start = end + 1) {
+        end = path.indexOf('/', start);
+        if (end < 0)
+            end = path.size();
+        const QByteArrayView part = path.sliced(start, end - start);
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part != "..") {
+            resolved += '/';
+            resolved += part;
+            continue;
+        }
+        if (resolved.isEmpty())
+            continue; // the root is its own parent
+        // The parent of the folder that the path so far leads to, whatever links it takes.
+        const std::unique_ptr<char, decltype(&std::free)> real(
+            ::realpath(resolved.constData(), nullptr), &std::free);
+        struct stat status {};
+        if (!real || ::stat(real.get(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return std::nullopt;
+        resolved = real.get();
+        resolved.truncate(resolved.lastIndexOf('/'));
+    }
+    if (resolved.isEmpty())
+        resolved = "/";
+    return resolved;
+}
+
+} // namespace
+
+QString absolutePath(const QString& path) {
+    QString absolute = path;
+    if (!path.startsWith(u'/')) {
+        const QString working = currentDirectory();
+        if (working.isEmpty())
+            return path;
+        absolute = path.isEmpty() ? working : working + u'/' + path;
+    }
+    const std::optional<QByteArray> native = nativePath(absolute);
+    if (!native)
+        return absolute;
+    const std::optional<QByteArray> resolved = resolvedByTheSystem(*native);
+    return resolved ? pathFromNative(*resolved) : absolute;
 }
 
 QString parentPath(const QString& path) {

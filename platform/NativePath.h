@@ -20,12 +20,18 @@ std::optional<QByteArray> nativePath(QStringView path);
 // The path as the user reads it: stray bytes shown as replacement characters.
 QString displayPath(const QString& path);
 
-// The process's working directory, exactly; empty where it cannot be read.
+// The process's working directory, exactly; empty where it cannot be read. The first gives its
+// bytes, or nothing with errno set.
+std::optional<QByteArray> nativeCurrentDirectory();
 QString currentDirectory();
 
-// `path` made absolute against the working directory, without "." or ".." parts, doubled
-// separators or a trailing separator (except for the root itself).
-QString cleanAbsolutePath(const QString& path);
+// `path` made absolute against the working directory, as the system reads it: without "." parts,
+// doubled separators or a trailing separator (except for the root itself), and each ".." taken
+// for the parent of the folder that the path before it leads to, links followed, as `ls link/..`
+// shows; never the text before it cut short. Where that folder cannot be reached, or the working
+// directory cannot be read, the path comes back as given or made absolute alone, and opening it
+// fails as the system says.
+QString absolutePath(const QString& path);
 
 // The folder that holds `path` (the root for the root), and the last part of `path`. Both read
 // the text only.

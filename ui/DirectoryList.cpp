@@ -60,7 +60,7 @@ private:
 };
 
 QString directoryViewPath(const QString& path) {
-    return cleanAbsolutePath(path);
+    return absolutePath(path);
 }
 
 DirectoryList::DirectoryList(QWidget* parent)

@@ -55,6 +55,6 @@ private:
     DirectoryListModel* m_model;
 };
 
-// The path as the directory view gives it: absolute, without "." or ".." parts, and without a
-// trailing separator except at the root.
+// The path as the directory view gives it: absolute, without "." or ".." parts (each resolved as
+// the system resolves it), and without a trailing separator except at the root.
 QString directoryViewPath(const QString& path);

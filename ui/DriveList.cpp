@@ -4,7 +4,6 @@
 #include "platform/volumes/MountTableWatcher.h"
 #include "ui/DriveListAccessible.h"
 
-#include <QDir>
 #include <QSignalBlocker>
 
 namespace {
@@ -33,7 +32,7 @@ DriveList::DriveList(QWidget* parent)
     : QComboBox(parent) {
     DriveListAccessible::install();
     refresh();
-    setCurrentIndex(findData(driveOf(QDir::currentPath())));
+    setCurrentIndex(findData(driveOf(currentDirectory())));
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::changed);
     auto* watcher = new MountTableWatcher(this);
     connect(watcher, &MountTableWatcher::changed, this, [this] {

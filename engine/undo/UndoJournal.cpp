@@ -2,9 +2,9 @@
 
 #include "engine/undo/UserStateFolder.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/NativePath.h"
 #include "platform/VolumeIdentity.h"
 
-#include <QDir>
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -50,12 +50,16 @@ Failure notWritable(const QByteArray& folder, const Failure& why) {
     return folderFailure(FailureKind::JournalNotWritable, folder, why);
 }
 
-// The exact bytes of the folder's path, made absolute.
+// The exact bytes the folder was opened by, made absolute; nothing, with errno set, where the
+// working directory cannot be read.
 std::optional<QByteArray> folderPathOf(const DirectoryHandle& folder) {
-    QString path = folder.path();
-    if (!QDir::isAbsolutePath(path))
-        path = QDir::current().absoluteFilePath(path);
-    return encodeFileName(path);
+    const QByteArray& path = folder.pathBytes();
+    if (path.startsWith('/'))
+        return path;
+    const std::optional<QByteArray> working = nativeCurrentDirectory();
+    if (!working)
+        return std::nullopt;
+    return *working + '/' + path;
 }
 
 // A number above that of every file in the journal: an end or undo record left without its batch
@@ -186,9 +190,12 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
             break;
         record.lines.push_back({entry.oldNative, entry.newNative, entry.type, entry.inode});
     }
-    const std::optional<QByteArray> folderPath = folderPathOf(*planFolder);
-    if (record.lines.empty() || !folderPath)
+    if (record.lines.empty())
         return JournaledBatch();
+    // A batch is never taken for undoable without a record that leads back to its folder.
+    const std::optional<QByteArray> folderPath = folderPathOf(*planFolder);
+    if (!folderPath)
+        return failureFromErrno(errno);
     record.time = recordTime();
     record.folderPath = *folderPath;
     record.device = planFolder->device();

@@ -4,11 +4,11 @@
 #include "platform/NativePath.h"
 #include "platform/volumes/VolumeLabel.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStorageInfo>
+#include <QByteArrayList>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -67,17 +67,30 @@ std::vector<Drive> drivesIn(const std::vector<MountEntry>& table, const QString&
 }
 
 std::vector<Drive> listDrives() {
-    return drivesIn(readMountTable(), driveOf(QDir::currentPath()), volumeLabel, opensAsFolder);
+    return drivesIn(readMountTable(), driveOf(currentDirectory()), volumeLabel, opensAsFolder);
 }
 
 QString driveOf(const QString& path) {
-    const QStorageInfo volume(path);
-    return volume.isValid() ? volume.rootPath() : QStringLiteral("/");
+    QString root = QStringLiteral("/");
+    // The mount that holds the path as the system resolves it, found by its exact bytes.
+    const std::optional<QByteArray> native = nativePath(path);
+    if (!native)
+        return root;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(native->constData(), nullptr),
+                                                           &std::free);
+    struct stat status {};
+    if (!real || ::stat(real.get(), &status) != 0)
+        return root;
+    const QString resolved = pathFromNative(real.get());
+    const std::optional<MountEntry> mount = mountOf(status.st_dev, resolved, readMountTable());
+    const bool holds = mount && (mount->mountPoint == root || resolved == mount->mountPoint ||
+                                 resolved.startsWith(mount->mountPoint + u'/'));
+    return holds ? mount->mountPoint : root;
 }
 
 QString currentDirectoryOfDrive(const QString& drive) {
-    QString current = QDir::currentPath();
-    if (!current.isEmpty() && QFileInfo(current).isDir() && driveOf(current) == drive)
+    QString current = currentDirectory();
+    if (!current.isEmpty() && isFolder(current) && driveOf(current) == drive)
         return current;
     return drive;
 }

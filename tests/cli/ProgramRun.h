@@ -35,11 +35,10 @@ struct Finished {
 // The arguments and environment of one run, as execve takes them.
 class ExecArguments {
 public:
-    ExecArguments(const QString& program, const QStringList& arguments,
+    ExecArguments(const QString& program, const QByteArrayList& arguments,
                   const QProcessEnvironment& environment) {
         m_strings << program.toUtf8();
-        for (const QString& argument : arguments)
-            m_strings << argument.toUtf8();
+        m_strings << arguments;
         m_argumentCount = m_strings.size();
         for (const QString& entry : environment.toStringList())
             m_strings << entry.toUtf8();
@@ -90,16 +89,25 @@ inline int exitStatusOf(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs the program in `directory` with standard input on /dev/null and waits for it to end.
-inline Finished run(const QString& program, const QStringList& arguments, const QString& directory,
-                    const QProcessEnvironment& extra = {}, Output output = Output::Captured) {
+inline QByteArrayList utf8(const QStringList& texts) {
+    QByteArrayList bytes;
+    for (const QString& text : texts)
+        bytes << text.toUtf8();
+    return bytes;
+}
+
+// Runs the program in `directory` with standard input on /dev/null and waits for it to end. The
+// arguments and the directory are bytes, as the system hands them over: any bytes but NUL.
+inline Finished run(const QString& program, const QByteArrayList& arguments,
+                    const QByteArray& directory, const QProcessEnvironment& extra = {},
+                    Output output = Output::Captured) {
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
         qFatal("no pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.toUtf8().constData());
+    posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     switch (output) {
     case Output::Captured:
@@ -169,6 +177,11 @@ inline Finished run(const QString& program, const QStringList& arguments, const 
     return finished;
 }
 
+inline Finished run(const QString& program, const QStringList& arguments, const QString& directory,
+                    const QProcessEnvironment& extra = {}, Output output = Output::Captured) {
+    return run(program, utf8(arguments), directory.toUtf8(), extra, output);
+}
+
 // The program on a pseudo-terminal of its own, as its controlling terminal: standard input,
 // output and error all go to it. What it prints is read as it comes; Ctrl+C typed into it
 // reaches the program as SIGINT, as in a terminal.
@@ -176,7 +189,7 @@ class TerminalRun {
 public:
     TerminalRun(const QString& program, const QStringList& arguments, const QString& directory,
                 const QProcessEnvironment& extra = {}) {
-        ExecArguments exec(program, arguments, environmentWith(extra));
+        ExecArguments exec(program, utf8(arguments), environmentWith(extra));
         const QByteArray where = directory.toUtf8();
         winsize size{};
         size.ws_row = 24;

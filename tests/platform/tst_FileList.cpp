@@ -232,10 +232,12 @@ void FileListTest::followsChangesOnDisk() {
 
 void FileListTest::keepsExactNativeNames() {
     QTemporaryDir directory;
-    testfiles::writeFiles(directory.path(), {"caf\xc3\xa9", "bad\xff", "real\xef\xbf\xbd"});
+    // A byte-order mark that begins a name is a character of it, beside the name without it.
+    testfiles::writeFiles(directory.path(), {"caf\xc3\xa9", "bad\xff", "real\xef\xbf\xbd",
+                                             "\xef\xbb\xbfmark", "mark"});
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
-    QCOMPARE(files.count(), 3);
+    QCOMPARE(files.count(), 5);
     for (const ListedName& item : files.items()) {
         if (item.name.startsWith(u"bad"_s)) {
             QCOMPARE(item.name, u"bad\uFFFD"_s);
@@ -247,6 +249,7 @@ void FileListTest::keepsExactNativeNames() {
             QCOMPARE(item.nativeName(), item.name.toUtf8());
         }
     }
+    QVERIFY(names(files).contains(u"\uFEFFmark"_s));
 }
 
 void FileListTest::refusesWhatCannotBeListed() {

@@ -180,6 +180,9 @@ void FileSystemRulesTest::pathsKeepTheirBytes_data() {
                                     << u"/a\uFFFD\uFFFDb"_s;
     QTest::newRow("encoded-surrogate") << QByteArray("/\xed\xa0\x80") << u"/\uFFFD\uFFFD\uFFFD"_s;
     QTest::newRow("truncated") << QByteArray("/\xe5\x86") << u"/\uFFFD\uFFFD"_s;
+    QTest::newRow("byte-order-marks")
+        << QByteArray("/\xef\xbb\xbfx/y\xef\xbb\xbf\xe9") << u"/\uFEFFx/y\uFEFF\uFFFD"_s;
+    QTest::newRow("byte-order-mark-first") << QByteArray("\xef\xbb\xbfx") << u"\uFEFFx"_s;
 }
 
 // Every byte string comes back exactly, and two paths that look alike stay two paths.
