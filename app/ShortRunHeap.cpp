@@ -44,12 +44,14 @@ void tuneHeapForShortRun() {
     const bool grew = top > before && block != nullptr && block < top && top > start;
     if (grew)
         static_cast<void>(madvise(start, static_cast<size_t>(top - start), MADV_HUGEPAGE));
+    // Measured before the free: a freed pointer's value may no longer be used.
+    const size_t belowStart = grew ? static_cast<size_t>(start - block) : 0;
     std::free(block);
     // Below the first huge page the heap would hand out small pages, a fault for each: a block
     // that fills that stretch, held for the whole run and never touched, has the run's memory come
     // from above it.
     if (grew) {
-        static void* const belowHugePages = std::malloc(static_cast<size_t>(start - block));
+        static void* const belowHugePages = std::malloc(belowStart);
         static_cast<void>(belowHugePages);
     }
 }
