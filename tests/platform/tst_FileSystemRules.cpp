@@ -1,12 +1,15 @@
 #include "platform/DirectoryEntries.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/FileNameEncoding.h"
 #include "platform/FileSystemRules.h"
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "platform/SystemCalls.h"
 #include "tests/FakeSystemCalls.h"
 #include "tests/TestFiles.h"
+#include "tests/TestRandom.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -28,6 +31,7 @@ private Q_SLOTS:
     void caseFoundByLooking();
     void pathsKeepTheirBytes_data();
     void pathsKeepTheirBytes();
+    void randomPathsKeepTheirBytes();
 };
 
 namespace {
@@ -196,6 +200,44 @@ void FileSystemRulesTest::pathsKeepTheirBytes() {
     QCOMPARE(path == pathFromNative(replacementCharacter), native == replacementCharacter);
     // Half a character that no byte stands for has no bytes.
     QCOMPARE(nativePath(path + QChar(0xD800)), std::nullopt);
+}
+
+// Paths built of the pieces that decoders stumble on, at random: each comes back exactly, two never
+// share a text, and a name that decodes exactly is its text's own bytes.
+void FileSystemRulesTest::randomPathsKeepTheirBytes() {
+    const QByteArrayList pieces{"a",
+                                "/",
+                                "\xef\xbb\xbf",
+                                "\xef\xbf\xbd",
+                                "\xc3\xa9",
+                                "\xf0\x9f\x98\x80",
+                                "\xe9",
+                                "\xff",
+                                "\x80",
+                                "\xc3",
+                                "\xe5\x86",
+                                "\xed\xa0\x80",
+                                "\xc0\xaf",
+                                "\xf4\x90\x80\x80"};
+    QRandomGenerator random = testrandom::seeded();
+    QSet<QByteArray> paths;
+    QSet<QString> texts;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray native;
+        const int count = static_cast<int>(random.bounded(1, 7));
+        for (int piece = 0; piece < count; ++piece)
+            native +=
+                pieces[static_cast<qsizetype>(random.bounded(static_cast<int>(pieces.size())))];
+        const QString path = pathFromNative(native);
+        QCOMPARE(nativePath(path), std::optional(native));
+        paths.insert(native);
+        texts.insert(path);
+        bool exact = false;
+        const QString name = decodeFileName(native, &exact);
+        if (exact)
+            QCOMPARE(name.toUtf8(), native);
+    }
+    QCOMPARE(texts.size(), paths.size());
 }
 
 QTEST_APPLESS_MAIN(FileSystemRulesTest)
