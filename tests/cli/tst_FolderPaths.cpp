@@ -26,6 +26,7 @@ private Q_SLOTS:
     void namesKeepTheirBytes();
     void dotDotIsTheSystems_data();
     void dotDotIsTheSystems();
+    void unjournaledBatchIsNotUndoable();
 
 private:
     QByteArray root() const { return m_root->path().toUtf8(); }
@@ -34,7 +35,9 @@ private:
     QByteArrayList entries(const QByteArray& folder) const {
         return testfiles::entries(pathFromNative(root() + '/' + folder));
     }
-    programrun::Finished run(const QByteArrayList& arguments, const QByteArray& directory) const;
+    // Runs the program with its journal under `stateHome`, by default "<root>/state".
+    programrun::Finished run(const QByteArrayList& arguments, const QByteArray& directory,
+                             const QString& stateHome = {}) const;
 
     std::optional<QTemporaryDir> m_root;
     QByteArrayList m_folders; // made under the root, removed by cleanup()
@@ -77,9 +80,11 @@ void FolderPathsTest::makeFolder(const QByteArray& name, const QByteArrayList& f
 }
 
 programrun::Finished FolderPathsTest::run(const QByteArrayList& arguments,
-                                          const QByteArray& directory) const {
+                                          const QByteArray& directory,
+                                          const QString& stateHome) const {
     QProcessEnvironment environment;
-    environment.insert(u"XDG_STATE_HOME"_s, m_root->path() + u"/state"_s);
+    environment.insert(u"XDG_STATE_HOME"_s,
+                       stateHome.isEmpty() ? m_root->path() + u"/state"_s : stateHome);
     return programrun::run(Program, arguments, directory, environment);
 }
 
@@ -224,6 +229,22 @@ void FolderPathsTest::dotDotIsTheSystems() {
     const programrun::Finished undo = run({"--undo"}, root());
     QVERIFY2(undo.status == 0, undo.errors.constData());
     QVERIFY(entries(renamed).contains("a1"));
+}
+
+// Where the journal cannot be written, the batch is told as one that cannot be undone before it
+// starts, and its end does not call it undoable.
+void FolderPathsTest::unjournaledBatchIsNotUndoable() {
+    m_folders << "album";
+    makeFolder("album", {"a1"});
+    testfiles::writeFile(m_root->path(), "state-file");
+
+    const programrun::Finished batch =
+        run({"--find", "a", "--replace", "b", "--yes", "--json", "album"}, root(),
+            m_root->path() + u"/state-file"_s);
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    QVERIFY2(batch.errors.contains("this batch could not be undone: "), batch.errors.constData());
+    QCOMPARE(entries("album"), QByteArrayList{"b1"});
+    QCOMPARE(lastObject(batch.output)[u"undoable"_s].toBool(), false);
 }
 
 QTEST_GUILESS_MAIN(FolderPathsTest)
