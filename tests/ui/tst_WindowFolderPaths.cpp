@@ -20,6 +20,7 @@ private Q_SLOTS:
     void cleanup();
     void folderKeepsItsBytes_data();
     void folderKeepsItsBytes();
+    void directoryListOpensEachFolder();
     void dotDotIsTheSystems();
 
 private:
@@ -115,6 +116,33 @@ void WindowFolderPathsTest::folderKeepsItsBytes() {
     QVERIFY(QDir::setCurrent(m_environment.work()));
     WindowDriver again;
     QCOMPARE(again.directory(), path);
+}
+
+// The directory view lists each folder inside by its own bytes, and opening its line opens that
+// very folder, also where two lines look the same.
+void WindowFolderPathsTest::directoryListOpensEachFolder() {
+    const QList<std::pair<QByteArray, QString>> folders = {
+        {ByteOrderMark + "xy", u"mark.txt"_s},
+        {"xy", u"plain.txt"_s},
+        {"caf\xe9", u"latin.txt"_s},
+        {"caf\xef\xbf\xbd", u"replacement.txt"_s},
+    };
+    for (const auto& [name, file] : folders)
+        makeFolder(name, {file.toUtf8()});
+
+    WindowDriver driver(m_environment.work());
+    auto* view = driver.control<DirectoryList>("Dir1");
+    for (const auto& [name, file] : folders) {
+        QVERIFY(view->setPath(m_environment.work()).ok());
+        driver.settle();
+        const qsizetype inside = view->folders().indexOf(pathFromNative(name));
+        QVERIFY2(inside >= 0, name.constData());
+        view->setCurrentIndex(
+            view->model()->index(static_cast<int>(view->chain().size() + inside), 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(driver.directory(), pathFromNative(work() + '/' + name));
+        QCOMPARE(driver.lines("File1"), QStringList{file});
+    }
 }
 
 // With "link" a symbolic link to "real/inner", the window given "link/.." opens "real", as
