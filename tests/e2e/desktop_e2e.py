@@ -444,6 +444,28 @@ def scenario(app, scratch):
     app.key("Return")
     app.wait_for_end()
 
+    print("a folder whose name holds a byte that is not UTF-8 and a byte-order mark opens as "
+          "itself from a file manager's menu, beside the namesakes a decoder would make of it; "
+          "its batch is journaled, and Ctrl+Z gives the names back")
+    odd = scratch / os.fsdecode(b"caf\xe9\xef\xbb\xbf")
+    namesakes = [scratch / os.fsdecode(b"caf\xe9"), scratch / "caf\ufffd\ufeff"]
+    for folder in [odd] + namesakes:
+        folder.mkdir()
+        make_files(folder, ["trip.txt"])
+    entry, code = FILE_MANAGER_ENTRIES[0]
+    app.start(elsewhere, *file_manager_command(entry, code, app.binary, odd)[1:])
+    rename_and_wait(app, odd, "trip", "journey")
+    app.key_in_window("ctrl+z")
+    app.wait_for_box()
+    app.key("Return")
+    expect_files(odd, {"trip.txt": b"trip.txt"}, "the name given back")
+    app.wait_for_lasting_box()
+    app.key("Return")
+    app.wait_for_no_box()
+    for folder in namesakes:
+        expect_files(folder, {"trip.txt": b"trip.txt"}, f"{folder!r} untouched")
+    app.close_by_frame()
+
     print("a long batch shows its progress; Escape presses Stop, which ends it after the rename in "
           "flight; Ctrl+Z gives back what it renamed")
     slow = scratch / "slow"
