@@ -3,6 +3,7 @@
 #include "engine/BatchPrediction.h"
 #include "engine/RenamePlan.h"
 #include "engine/RenameSession.h"
+#include "messages/FailureText.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/NativePath.h"
 

@@ -7,6 +7,7 @@
 #include "engine/RenamePlan.h"
 #include "engine/undo/UndoBatch.h"
 #include "engine/undo/UndoJournal.h"
+#include "messages/FailureText.h"
 #include "platform/FileList.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "engine/BatchRename.h"
 #include "engine/DiskCheck.h"
 #include "engine/RenamePlan.h"
+#include "messages/FailureText.h"
 #include "messages/TextParts.h"
 
 QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles) {

@@ -1,5 +1,6 @@
 #include "messages/FolderMessages.h"
 
+#include "messages/FailureText.h"
 #include "messages/TextParts.h"
 #include "platform/Failure.h"
 

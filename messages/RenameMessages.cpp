@@ -4,6 +4,7 @@
 #include "engine/BatchRename.h"
 #include "engine/RenamePlan.h"
 #include "messages/BatchMessages.h"
+#include "messages/FailureText.h"
 #include "messages/TextParts.h"
 
 #include <QStringBuilder>

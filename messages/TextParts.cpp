@@ -1,8 +1,8 @@
 #include "messages/TextParts.h"
 
+#include "messages/Quoted.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/NativePath.h"
-#include "platform/Quoted.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "engine/BatchRename.h"
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
+#include "messages/FailureText.h"
 #include "messages/TextParts.h"
 #include "platform/FileNameEncoding.h"
 

@@ -1,5 +1,6 @@
 #include "messages/UsageMessages.h"
 
+#include "messages/FailureText.h"
 #include "messages/TextParts.h"
 #include "platform/Failure.h"
 

@@ -1,5 +1,6 @@
 #include "platform/Failure.h"
 
+#include <QMetaEnum>
 #include <cerrno>
 
 Failure failureFromErrno(int code) {
@@ -44,4 +45,8 @@ Failure failureFromErrno(int code) {
         }
     };
     return Failure{kindOf(code), code, {}};
+}
+
+QLatin1StringView failureKindName(FailureKind kind) {
+    return QLatin1StringView(QMetaEnum::fromType<FailureKind>().valueToKey(static_cast<int>(kind)));
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QLatin1StringView>
+#include <QObject>
 #include <QString>
 #include <utility>
 #include <variant>
 
 // The one error style of the program. A failure says what kind of thing went wrong, the system's
 // error number where the system gave one, and a subject where the words need one (a name, a
-// file, a line). Its words for the user come from failureText(), and only from there.
-enum class FailureKind {
+// file, a line). The kinds are data that every layer shares; their words for the user are made
+// in messages/ only.
+namespace failures {
+Q_NAMESPACE
+enum class Kind {
     // Answers of the system, by error number.
     NoLongerExists,
     AlreadyExists,
@@ -81,6 +86,9 @@ enum class FailureKind {
     NameNowLink,
     NameNowOtherFile,
 };
+Q_ENUM_NS(Kind)
+} // namespace failures
+using FailureKind = failures::Kind;
 
 struct Failure {
     FailureKind kind = FailureKind::OtherSystemError;
@@ -91,8 +99,9 @@ struct Failure {
 // The failure the system reports with this error number.
 Failure failureFromErrno(int code);
 
-// The failure in plain words, without a capital or a full stop, to stand inside a sentence.
-QString failureText(const Failure& failure);
+// The kind's name as the code spells it ("FolderReplaced"): a stable token for a record that keeps
+// a failure, never shown to the user.
+QLatin1StringView failureKindName(FailureKind kind);
 
 // Either a value or the failure that prevented it.
 template <typename T> class [[nodiscard]] Result {

@@ -6,6 +6,7 @@
 // the user's may have stood under a name the file view does not show.
 
 #include "engine/RenameSession.h"
+#include "messages/FailureText.h"
 #include "tests/FakeSystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"

@@ -5,6 +5,7 @@
 
 #include "engine/RenameSession.h"
 #include "engine/undo/UndoJournal.h"
+#include "messages/FailureText.h"
 #include "tests/TestPlans.h"
 
 #include <QDir>

@@ -56,7 +56,7 @@ struct BatchEndRecord {
                                       // not tell how far a batch cut short got
     bool cutShort = false;
     qsizetype stoppedAt = 0; // the line that was refused, or 0
-    QString reason;          // why, in words, for a person who reads the file
+    QString reason;          // why: the failure's kind by name (older records: a sentence)
 
     friend bool operator==(const BatchEndRecord&, const BatchEndRecord&) = default;
 };

@@ -126,7 +126,7 @@ Status JournaledBatch::recordEnd(const BatchReport& report) {
     BatchEndRecord record{recordTime(), report.renamed, false, 0, {}};
     if (report.refusal) {
         record.stoppedAt = report.refusal->slot;
-        record.reason = failureText(report.refusal->why);
+        record.reason = failureKindName(report.refusal->why.kind);
     }
     Status written;
     Result<StagedFile> staged = m_folder->stage(encodeRecord(record));

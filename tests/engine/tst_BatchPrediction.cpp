@@ -1,6 +1,7 @@
 #include "engine/BatchPrediction.h"
 #include "engine/BatchRename.h"
 #include "engine/RenamePlan.h"
+#include "messages/FailureText.h"
 #include "platform/FileList.h"
 #include "tests/TestFiles.h"
 #include "tests/TestRandom.h"

@@ -1,4 +1,5 @@
 #include "engine/undo/JournalRecords.h"
+#include "messages/FailureText.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "engine/BatchRename.h"
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
+#include "messages/FailureText.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"

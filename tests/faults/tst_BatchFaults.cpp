@@ -1,4 +1,5 @@
 #include "engine/BatchRename.h"
+#include "messages/FailureText.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
 #include "tests/TestPlans.h"

@@ -1,3 +1,4 @@
+#include "messages/FailureText.h"
 #include "messages/FolderMessages.h"
 #include "platform/NativePath.h"
 #include "platform/SystemCalls.h"

@@ -1,3 +1,4 @@
+#include "messages/FailureText.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/SystemCalls.h"
 #include "tests/FakeSystemCalls.h"

@@ -1,5 +1,6 @@
 #include "app/WindowUndo.h"
 #include "engine/undo/UndoJournal.h"
+#include "messages/FailureText.h"
 #include "messages/ProgressMessages.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"

@@ -1,6 +1,7 @@
 #include "app/WindowUndo.h"
 #include "engine/undo/UndoBatch.h"
 #include "engine/undo/UndoJournal.h"
+#include "messages/FailureText.h"
 #include "messages/UndoMessages.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"

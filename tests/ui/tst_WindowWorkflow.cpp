@@ -1,3 +1,4 @@
+#include "messages/FailureText.h"
 #include "platform/volumes/Drives.h"
 #include "tests/TestFiles.h"
 #include "tests/ui/WindowDriver.h"

@@ -1,7 +1,7 @@
-// Every reason the program gives for a failure, in the words the user reads.
+#include "messages/FailureText.h"
 
+#include "messages/Quoted.h"
 #include "platform/Failure.h"
-#include "platform/Quoted.h"
 
 #include <cstring>
 
