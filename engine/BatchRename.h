@@ -21,6 +21,9 @@ struct BatchReport {
     qsizetype planned = 0;
     qsizetype renamed = 0;
     std::optional<BatchRefusal> refusal;
+    // An undo only: lines counted as given back that already bore their old names, their new
+    // names gone: renames of the batch that a power cut took back before they reached the disk.
+    qsizetype foundBack = 0;
 
     qsizetype notTried() const { return planned - renamed - (refusal ? 1 : 0); }
 };

@@ -70,9 +70,16 @@ QString undoneText(const UndoOffer& offer, const BatchReport& report) {
         report.renamed == report.planned
             ? fileCount(report.renamed)
             : QStringLiteral("%1 of %2").arg(report.renamed).arg(fileCount(report.planned));
-    return QStringLiteral("Gave %1 in %2 %3 back (the batch of %4).")
-        .arg(given, quotedFolder(offer.folderPath), theirNames(report.planned),
-             timeText(offer.time));
+    QString text = QStringLiteral("Gave %1 in %2 %3 back (the batch of %4).")
+                       .arg(given, quotedFolder(offer.folderPath), theirNames(report.planned),
+                            timeText(offer.time));
+    if (report.foundBack > 0)
+        text += QStringLiteral("\n%1 already had %2 old %3: the batch's last renames never "
+                               "reached the disk.")
+                    .arg(fileCount(report.foundBack),
+                         report.foundBack == 1 ? QStringLiteral("its") : QStringLiteral("their"),
+                         report.foundBack == 1 ? QStringLiteral("name") : QStringLiteral("names"));
+    return text;
 }
 
 QString undoRefusalText(const BatchReport& report, UndoKey key) {

@@ -95,6 +95,18 @@ Status DirectoryHandle::checkStillAtPath() const {
     return {};
 }
 
+Status DirectoryHandle::flushToDisk() const {
+    SystemCalls& calls = systemCalls();
+    if (calls.fsync(m_fd) == 0)
+        return {};
+    // Some file systems flush no folder on its own (EINVAL), yet flush themselves whole.
+    if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS)
+        return failureFromErrno(errno);
+    if (calls.syncfs(m_fd) != 0)
+        return failureFromErrno(errno);
+    return {};
+}
+
 Status DirectoryHandle::renameNoReplace(const QByteArray& from, const QByteArray& to,
                                         NameComparison comparison, const OwnNames* names,
                                         qsizetype line) const {

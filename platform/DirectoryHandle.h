@@ -66,6 +66,10 @@ public:
     // away, or another put in its place, is a failure.
     Status checkStillAtPath() const;
 
+    // Makes what was renamed in the folder last through a power cut: flushes the folder, or where
+    // its file system cannot flush one folder, the whole file system.
+    Status flushToDisk() const;
+
     // Renames the entry `from` to `to`, never replacing another entry, in the strongest form the
     // file system has. A change of case alone works where the file system ignores case; where
     // the folder is known to ignore case, it always takes two steps through the temporary name

@@ -27,10 +27,23 @@ int realOpenat(int dirFd, const char* name, int flags, mode_t mode) {
     return ::openat(dirFd, name, flags, mode);
 }
 
+int realMkdirat(int dirFd, const char* name, mode_t mode) {
+    return ::mkdirat(dirFd, name, mode);
+}
+
+int realFsync(int fd) {
+    return ::fsync(fd);
+}
+
+int realSyncfs(int fd) {
+    return ::syncfs(fd);
+}
+
 } // namespace
 
 SystemCalls& systemCalls() {
-    static SystemCalls calls{realRenameat2, realLinkat, realUnlinkat, realFstatat, realOpenat};
+    static SystemCalls calls{realRenameat2, realLinkat,  realUnlinkat, realFstatat,
+                             realOpenat,    realMkdirat, realFsync,    realSyncfs};
     return calls;
 }
 

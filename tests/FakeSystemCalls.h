@@ -2,12 +2,16 @@
 
 // System calls that behave as file systems other than the one the tests run on behave, through
 // the table every rename goes through (platform/SystemCalls.h): without the no-replace flag,
-// without hard links, ignoring case. And a process killed before any one of them.
+// without hard links, ignoring case. And a process killed before any one of them, or the power
+// cut there: the folders watched lose every change made since they were last flushed.
 
 #include "platform/SystemCalls.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fakecalls {
 
@@ -77,6 +82,137 @@ inline bool takenIgnoringCase(int fd, const char* name) {
     return imitated().ignoresCase && !foldedMatch(fd, name).isEmpty();
 }
 
+// The folders a power cut takes back to their last flush, and a folder on the same file system
+// that keeps, for each of them, a hard link to every file it held then: a file keeps its inode
+// through a power cut, and one removed since must come back whole. Nothing is watched by default.
+struct PowerCut {
+    std::vector<QByteArray> folders;
+    QByteArray shelf;
+};
+
+inline PowerCut& powerCut() {
+    static PowerCut cut;
+    return cut;
+}
+
+// The names of a folder's entries, and which of them are folders.
+inline std::vector<std::pair<QByteArray, bool>> entriesOf(const QByteArray& path) {
+    std::vector<std::pair<QByteArray, bool>> entries;
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat status {};
+        const bool folder =
+            ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(status.st_mode);
+        entries.emplace_back(name, folder);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+inline void removeEntry(const QByteArray& folder, const QByteArray& name, bool isFolder) {
+    const QByteArray path = folder + '/' + name;
+    if (isFolder)
+        QDir(QFile::decodeName(path)).removeRecursively();
+    else
+        ::unlink(path.constData());
+}
+
+// The watched folder's entries, as they are now, are what a power cut leaves of it.
+inline void keepFlushed(size_t watched) {
+    const PowerCut& cut = powerCut();
+    const QByteArray& folder = cut.folders[watched];
+    const QByteArray kept = cut.shelf + '/' + QByteArray::number(static_cast<qulonglong>(watched));
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0)
+        return;
+    ::mkdir(kept.constData(), 0700);
+    for (const auto& [name, isFolder] : entriesOf(kept))
+        removeEntry(kept, name, isFolder);
+    for (const auto& [name, isFolder] : entriesOf(folder)) {
+        const QByteArray from = folder + '/' + name;
+        const QByteArray to = kept + '/' + name;
+        // A folder in it is kept as a mark: only whether it is there counts.
+        if (isFolder ? ::mkdir(to.constData(), 0700) != 0
+                     : ::link(from.constData(), to.constData()) != 0)
+            qFatal("cannot keep %s", from.constData());
+    }
+}
+
+// Starts watching: what the folders hold now lasts.
+inline void watchFolders(std::vector<QByteArray> folders, QByteArray shelf) {
+    powerCut() = PowerCut{std::move(folders), std::move(shelf)};
+    for (size_t i = 0; i < powerCut().folders.size(); ++i)
+        keepFlushed(i);
+}
+
+inline void keepFlushedWhere(int fd, bool wholeFileSystem) {
+    struct stat flushed {};
+    if (::fstat(fd, &flushed) != 0)
+        return;
+    for (size_t i = 0; i < powerCut().folders.size(); ++i) {
+        struct stat folder {};
+        if (::stat(powerCut().folders[i].constData(), &folder) != 0 ||
+            folder.st_dev != flushed.st_dev)
+            continue;
+        if (wholeFileSystem || folder.st_ino == flushed.st_ino)
+            keepFlushed(i);
+    }
+}
+
+// Cuts the power: each watched folder holds again what it held when last flushed, a folder never
+// flushed holds nothing, and one whose folder never kept its entry is gone. The first watched
+// folders are taken back first, so a folder holding a later one is watched before it.
+inline void cutPower() {
+    const PowerCut& cut = powerCut();
+    for (size_t i = 0; i < cut.folders.size(); ++i) {
+        const QByteArray& folder = cut.folders[i];
+        struct stat status {};
+        if (::stat(folder.constData(), &status) != 0)
+            continue; // gone with the folder that held it, or never made
+        const QByteArray kept = cut.shelf + '/' + QByteArray::number(static_cast<qulonglong>(i));
+        const std::vector<std::pair<QByteArray, bool>> lasting = entriesOf(kept);
+        for (const auto& [name, isFolder] : entriesOf(folder)) {
+            const bool lasts = isFolder && std::find(lasting.begin(), lasting.end(),
+                                                     std::pair{name, true}) != lasting.end();
+            if (!lasts)
+                removeEntry(folder, name, isFolder);
+        }
+        for (const auto& [name, isFolder] : lasting) {
+            if (!isFolder &&
+                ::link((kept + '/' + name).constData(), (folder + '/' + name).constData()) != 0)
+                qFatal("cannot bring back %s", name.constData());
+        }
+    }
+    powerCut() = {};
+}
+
+inline int mkdirat(int fd, const char* name, mode_t mode) {
+    beforeCall();
+    return ::mkdirat(fd, name, mode);
+}
+
+inline int fsync(int fd) {
+    beforeCall();
+    const int result = ::fsync(fd);
+    if (result == 0)
+        keepFlushedWhere(fd, false);
+    return result;
+}
+
+inline int syncfs(int fd) {
+    beforeCall();
+    const int result = ::syncfs(fd);
+    if (result == 0)
+        keepFlushedWhere(fd, true);
+    return result;
+}
+
 inline int renameat2(int oldFd, const char* oldName, int newFd, const char* newName,
                      unsigned int flags) {
     beforeCall();
@@ -132,9 +268,13 @@ public:
     explicit Imitation(FileSystemKind kind) {
         imitated() = kind;
         systemCalls() = SystemCalls{fakecalls::renameat2, fakecalls::linkat, fakecalls::unlinkat,
-                                    fakecalls::fstatat, fakecalls::openat};
+                                    fakecalls::fstatat,   fakecalls::openat, fakecalls::mkdirat,
+                                    fakecalls::fsync,     fakecalls::syncfs};
     }
-    ~Imitation() { imitated() = {}; }
+    ~Imitation() {
+        imitated() = {};
+        powerCut() = {};
+    }
     Imitation(const Imitation&) = delete;
     Imitation& operator=(const Imitation&) = delete;
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // Batches and undos killed before each of their system calls in turn (see FakeSystemCalls.h),
-// each in a fresh folder: after the next start and an undo, the folder must hold exactly the
-// names it started with, with their contents, and nothing of the program's own; and no file of
-// the user's may have stood under a name the file view does not show.
+// or with the power cut there, each in a fresh folder: after the next start and an undo, the
+// folder must hold exactly the names it started with, with their contents, and nothing of the
+// program's own; and no file of the user's may have stood under a name the file view does not
+// show.
 
 #include "engine/RenameSession.h"
 #include "messages/FailureText.h"
@@ -12,6 +13,8 @@
 #include "tests/TestJournal.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -20,6 +23,11 @@ namespace killedateverycall {
 
 // What a kill may interrupt.
 enum class Work { Batch, Undo };
+
+// How the work ends before a call: the process is killed, and the disk keeps all it was told;
+// or the power is cut, and the folder and the journal keep only what was flushed (the journal
+// made afresh by the batch, so its own folder's making is cut too).
+enum class Loss { Kill, PowerCut };
 
 // One batch as the window carries it out: listed, journaled, probed as the confirmation does,
 // then run.
@@ -71,6 +79,9 @@ inline void checkStartAndUndo(const UndoJournal& journal, const QString& folder,
                             (!undone.ok()             ? failureText(undone.error())
                              : undone.value().refusal ? failureText(undone.value().refusal->why)
                                                       : QString())));
+        // Nothing counted by a record may have been lost: every count follows a flush.
+        QVERIFY2(undone.value().foundBack == 0,
+                 qPrintable(at + QStringLiteral(": the records counted renames the disk lost")));
     }
     QVERIFY2(testfiles::snapshot(folder) == start,
              qPrintable(at + QStringLiteral(": the folder holds ") +
@@ -88,15 +99,23 @@ inline QString scratchBase() {
 // Kills the work before each of its calls in turn, in a fresh folder under `parent`, on a file
 // system of that kind; returns how many calls the whole work took.
 inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind,
-                           const Batch& batch, Work work) {
+                           const Batch& batch, Work work, Loss loss = Loss::Kill) {
     for (int call = 1;; ++call) {
         const QTemporaryDir folder(parent + QStringLiteral("/killed-XXXXXX"));
-        if (!folder.isValid())
+        const QTemporaryDir shelf(parent + QStringLiteral("/flushed-XXXXXX"));
+        if (!folder.isValid() || !shelf.isValid())
             qFatal("cannot make a folder in %s", qPrintable(parent));
         testfiles::writeFiles(folder.path(), batch.files);
         const std::map<QByteArray, QByteArray> start = testfiles::snapshot(folder.path());
         const testjournal::TemporaryJournal journal(scratchBase());
         const fakecalls::Imitation imitation(kind);
+        if (loss == Loss::PowerCut) {
+            // The journal's state folder first: it holds the journal's own.
+            const QString state = QFileInfo(journal.folder()).path();
+            fakecalls::watchFolders({QFile::encodeName(state), QFile::encodeName(journal.folder()),
+                                     QFile::encodeName(folder.path())},
+                                    QFile::encodeName(shelf.path()));
+        }
         if (work == Work::Undo)
             testjournal::journaledBatch(journal.journal(), folder.path(), batch.find,
                                         batch.replace);
@@ -112,13 +131,20 @@ inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind
             if (!session
                      .RebuildPlan(folder.path(),
                                   {batch.find, batch.replace, MatchMode::AllOccurrences})
-                     .ok() ||
-                !session.RecordBatch().ok())
+                     .ok())
                 ::_exit(3);
-            fakecalls::killBeforeCall(call);
+            if (loss == Loss::PowerCut)
+                fakecalls::killBeforeCall(call);
+            if (!session.RecordBatch().ok())
+                ::_exit(3);
+            if (loss == Loss::Kill)
+                fakecalls::killBeforeCall(call);
             static_cast<void>(session.batchMayReplaceNewFiles());
             static_cast<void>(session.ExecutePlan());
         });
+        // The power goes after the work's end too: what it counted must have reached the disk.
+        if (loss == Loss::PowerCut)
+            fakecalls::cutPower();
         checkStartAndUndo(journal.journal(), folder.path(), start, call);
         if (QTest::currentTestFailed() || !killed)
             return call;

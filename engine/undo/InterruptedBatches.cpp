@@ -38,8 +38,13 @@ std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journa
                                          batchCutShort ? CutShort::Batch : CutShort::Undo,
                                          batchCutShort ? batch.time : entry.value().undo->time)
                         : Result<DiskProgress>(folder.error());
+        // Whether what the disk told lasts: the renames of a process killed before it flushed
+        // them, and the leftovers removed. Only then may a record count it; else the next start
+        // asks the disk again.
+        bool lasts = false;
         if (progress.ok()) {
             removeLeftovers(folder.value(), progress.value());
+            lasts = folder.value().flushToDisk().ok();
             const qsizetype renamed = progress.value().renamed;
             interrupted.renamed = renamed;
             if (progress.value().nextUnderTemporaryName) {
@@ -51,9 +56,9 @@ std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journa
             interrupted.whyUnknown = progress.error();
         }
         // Should the record fail, the next start tells of the batch again.
-        if (batchCutShort)
+        if (batchCutShort && (lasts || !progress.ok()))
             static_cast<void>(journal.writeEnd(id, {now, interrupted.renamed, true, 0, {}}));
-        if (undoCutShort)
+        if (undoCutShort && (lasts || !progress.ok()))
             static_cast<void>(journal.writeUndo(id, {now, interrupted.renamed, false}));
         if (interrupted.renamed != 0 || !interrupted.temporaryName.isEmpty() ||
             !interrupted.doubtful.empty())

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,12 +19,31 @@ const QByteArray StagedFilePrefix = QByteArrayLiteral(".tmp-");
 // A temporary this old is no longer being written, whatever its lock says.
 constexpr time_t AbandonedAfterSeconds = 60;
 
-// Creates every missing folder of the path, each for the user alone.
+// Flushes the folder at `path`, so that an entry just made in it lasts through a power cut.
+Status flushFolder(const QByteArray& path) {
+    const UniqueFd fd(
+        ::open(path.isEmpty() ? "/" : path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return failureFromErrno(errno);
+    if (systemCalls().fsync(fd.get()) != 0)
+        return failureFromErrno(errno);
+    return {};
+}
+
+// Creates every missing folder of the path, each for the user alone, and flushes the folder that
+// holds each one made: a new folder whose entry a power cut loses takes its files with it.
 Status createFolders(const QByteArray& path) {
     for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
         const QByteArray prefix = end < 0 ? path : path.left(end);
-        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
-            return failureFromErrno(errno);
+        if (!prefix.isEmpty()) {
+            if (systemCalls().mkdirat(AT_FDCWD, prefix.constData(), 0700) == 0) {
+                if (Status flushed = flushFolder(prefix.left(prefix.lastIndexOf('/')));
+                    !flushed.ok())
+                    return flushed;
+            } else if (errno != EEXIST) {
+                return failureFromErrno(errno);
+            }
+        }
         if (end < 0)
             return {};
     }
@@ -94,9 +114,7 @@ Status StagedFile::publish(const QByteArray& name, bool replace) {
         return moved;
     }
     m_published = true;
-    if (::fsync(dir) != 0)
-        return failureFromErrno(errno);
-    return {};
+    return m_folder->flushToDisk();
 }
 
 FileLock StagedFile::keepLock() && {
@@ -172,7 +190,7 @@ Result<StagedFile> RecordFolder::stage(const QByteArray& content) const {
         return abandon(failureFromErrno(errno));
     if (const Status written = writeAll(fd.get(), content); !written.ok())
         return abandon(written.error());
-    if (::fsync(fd.get()) != 0)
+    if (calls.fsync(fd.get()) != 0)
         return abandon(failureFromErrno(errno));
     return StagedFile(m_folder, std::move(name), std::move(fd));
 }

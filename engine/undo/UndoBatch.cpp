@@ -208,6 +208,13 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
     const qsizetype lines = remaining.value().lines;
     if (offer && remaining.value().toGiveBack() == 0)
         return Failure{FailureKind::BatchUndoneElsewhere, 0, {}};
+    // Where the disk told how far the work got, what it told (renames of a process killed before
+    // it flushed them, leftovers just removed) must last before a record counts it.
+    if (!recordedProgress(entry.value())) {
+        if (const Status flushed = folder.value().flushToDisk(); !flushed.ok())
+            return Failure{FailureKind::BatchFolderUnreachable, flushed.error().code,
+                           decodeFileName(batch.folderPath)};
+    }
     // A batch cut short since the last start has no end record yet: the disk told how far it
     // got, and an undo record is only ever read after an end record.
     if (!entry.value().end) {
@@ -247,6 +254,21 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
             control->renamed(report.renamed);
         return true;
     };
+    // Whether a line already bears its old name and its new name is gone: a rename of the batch
+    // that a power cut took back after the end was recorded. Only the batch's last lines can be
+    // so, before this undo has renamed anything; the listing still shows those names as they are.
+    const auto foundBack = [&](qsizetype line) {
+        const JournalLine& planned = batch.lines[static_cast<size_t>(line - 1)];
+        if (report.renamed != report.foundBack || entries.contains(planned.newName) ||
+            !entries.contains(planned.oldName) ||
+            entries.whyNotTheFile(planned.oldName, planned).has_value())
+            return false;
+        ++report.foundBack;
+        ++report.renamed;
+        if (control)
+            control->renamed(report.renamed);
+        return true;
+    };
     // Left recorded: the lines that still bear their new names.
     qsizetype left = 0;
     if (remaining.value().nextUnderTemporaryName &&
@@ -254,6 +276,8 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
         left = lines;
     } else {
         for (qsizetype line = lines; line >= 1; --line) {
+            if (foundBack(line))
+                continue;
             if (!giveBack(line, batch.lines[static_cast<size_t>(line - 1)].newName)) {
                 // A file left under its temporary name is found again there, after the lines
                 // that still bear their new names.
@@ -263,9 +287,11 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
             }
         }
     }
-    // Should this fail, the record still says the undo is running, and the next look at the
-    // batch asks the disk how far it got.
-    static_cast<void>(journal.writeUndo(id, {recordTime(), left, false}));
+    // Counted only once the names given back last. Should the flush or the record fail, the
+    // record still says the undo is running, and the next look at the batch asks the disk how far
+    // it got.
+    if (folder.value().flushToDisk().ok())
+        static_cast<void>(journal.writeUndo(id, {recordTime(), left, false}));
     return report;
 }
 

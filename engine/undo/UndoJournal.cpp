@@ -115,14 +115,29 @@ void keepNewest(const RecordFolder& folder) {
 
 } // namespace
 
-JournaledBatch::JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock)
+JournaledBatch::JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock,
+                               std::shared_ptr<const DirectoryHandle> renamedFolder)
     : m_folder(std::move(folder))
     , m_id(id)
-    , m_lock(std::move(lock)) {}
+    , m_lock(std::move(lock))
+    , m_renamedFolder(std::move(renamedFolder)) {}
 
 Status JournaledBatch::recordEnd(const BatchReport& report) {
     if (!m_folder)
         return {};
+    // A file left half-way through a rename is found again through the record.
+    const bool leftSomething =
+        report.refusal && (report.refusal->why.kind == FailureKind::LeftUnderTemporaryName ||
+                           report.refusal->why.kind == FailureKind::LeftUnderBothNames);
+    if (report.renamed == 0 && !leftSomething) {
+        discard();
+        return {};
+    }
+    // Counted only once the renames last: a power cut must not keep a count the folder lost.
+    if (const Status flushed = m_renamedFolder->flushToDisk(); !flushed.ok()) {
+        m_lock.reset();
+        return flushed.error();
+    }
     BatchEndRecord record{recordTime(), report.renamed, false, 0, {}};
     if (report.refusal) {
         record.stoppedAt = report.refusal->slot;
@@ -135,7 +150,7 @@ Status JournaledBatch::recordEnd(const BatchReport& report) {
     else
         written = staged.value().publish(journalFileName(m_id, EndExtension), true);
     m_lock.reset();
-    // Only a batch that ran makes an older one go.
+    // Only a batch that renamed makes an older one go.
     keepNewest(*m_folder);
     if (!written.ok())
         return notWritable(m_folder->path(), written.error());
@@ -220,7 +235,7 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
         const Status published = staged.value().publish(journalFileName(id, BatchExtension), false);
         if (published.ok())
             return JournaledBatch(std::move(folder).value(), id,
-                                  std::move(staged.value()).keepLock());
+                                  std::move(staged.value()).keepLock(), plan.folder());
         if (published.error().kind != FailureKind::AlreadyExists)
             return notWritable(*m_folderPath, published.error());
     }

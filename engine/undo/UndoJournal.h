@@ -27,10 +27,14 @@ class JournaledBatch {
 public:
     // No record: there is nothing the batch could rename.
     JournaledBatch() = default;
-    JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock);
+    JournaledBatch(RecordFolder folder, qsizetype id, FileLock lock,
+                   std::shared_ptr<const DirectoryHandle> renamedFolder);
 
     qsizetype id() const { return m_id; }
-    // Records how far the batch got, then keeps the newest UndoJournal::KeptBatches batches.
+    // Records how far the batch got, once the folder it renamed in has been flushed to the disk,
+    // then keeps the newest UndoJournal::KeptBatches batches. A batch that left nothing to give
+    // back has its record removed instead, and no older batch goes for it. Where the folder
+    // cannot be flushed, no end is recorded: the next start asks the disk how far it got.
     Status recordEnd(const BatchReport& report);
     // The batch will not run after all: its record goes.
     void discard();
@@ -39,6 +43,7 @@ private:
     std::optional<RecordFolder> m_folder;
     qsizetype m_id = 0;
     std::optional<FileLock> m_lock;
+    std::shared_ptr<const DirectoryHandle> m_renamedFolder;
 };
 
 // The undo journal: a folder with three files for each of the last KeptBatches batches, named

@@ -48,6 +48,10 @@ private Q_SLOTS:
     void batchStillRunning();
     void keepsTheLastTwenty();
     void declinedBatchLeavesNoRecord();
+    void batchThatRenamedNothingLeavesNoRecord_data();
+    void batchThatRenamedNothingLeavesNoRecord();
+    void lostTailCountedBack_data();
+    void lostTailCountedBack();
     void journalCannotBeWritten();
     void journalFolderNotPrivate_data();
     void journalFolderNotPrivate();
@@ -616,6 +620,104 @@ void UndoTest::declinedBatchLeavesNoRecord() {
     QVERIFY(session.RebuildPlan(work(), {u"zzz"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(session.RecordBatch().ok());
     QCOMPARE(m_journal->files(), files);
+}
+
+// A batch that stopped before its first rename leaves nothing to undo: its record goes, no older
+// batch goes for it, and the undo gives back the batch before it.
+void UndoTest::batchThatRenamedNothingLeavesNoRecord_data() {
+    QTest::addColumn<QByteArray>("madeAfterListing");
+    QTest::addColumn<QByteArray>("removedAfterListing");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<FailureKind>("why");
+    QTest::newRow("name-taken") << QByteArray("yb1") << QByteArray() << false
+                                << FailureKind::AlreadyExists;
+    QTest::newRow("file-gone") << QByteArray() << QByteArray("b1") << false
+                               << FailureKind::NoLongerExists;
+    QTest::newRow("stopped-at-once")
+        << QByteArray() << QByteArray() << true << FailureKind::StoppedByUser;
+}
+
+void UndoTest::batchThatRenamedNothingLeavesNoRecord() {
+    QFETCH(QByteArray, madeAfterListing);
+    QFETCH(QByteArray, removedAfterListing);
+    QFETCH(bool, stopped);
+    QFETCH(FailureKind, why);
+    testfiles::writeFiles(work(), {"a1", "a2"});
+    journaledBatch(journal(), work(), u"a"_s, u"b"_s);
+    const QStringList before = m_journal->files();
+
+    RenameSession session(journal());
+    QVERIFY(session.RebuildPlan(work(), {u"b"_s, u"yb"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(session.RecordBatch().ok());
+    if (!madeAfterListing.isEmpty())
+        testfiles::writeFile(work(), madeAfterListing, "another file");
+    if (!removedAfterListing.isEmpty())
+        QVERIFY(QFile::rename(work() + u'/' + QString::fromLatin1(removedAfterListing),
+                              work() + u"/elsewhere"_s));
+    BatchControl control;
+    if (stopped)
+        control.requestStop();
+    const ExecutedPlan executed = session.ExecutePlan(&control);
+    QCOMPARE(executed.report.renamed, 0);
+    QCOMPARE(executed.report.refusal->why.kind, why);
+    QCOMPARE(m_journal->files(), before);
+    if (!removedAfterListing.isEmpty())
+        QVERIFY(QFile::rename(work() + u"/elsewhere"_s,
+                              work() + u'/' + QString::fromLatin1(removedAfterListing)));
+
+    const Result<BatchReport> undone = undoNewest();
+    QVERIFY(undone.ok() && !undone.value().refusal);
+    QCOMPARE(undone.value().renamed, 2);
+}
+
+// Renames of the batch that a power cut took back after its end was recorded: the last lines bear
+// their old names again and their new names are gone. The undo counts them as given back and
+// goes on with the rest; a line in the middle so found is not a lost tail, and stops it.
+void UndoTest::lostTailCountedBack_data() {
+    QTest::addColumn<QList<int>>("lost"); // the lines whose rename the disk lost
+    QTest::addColumn<int>("foundBack");
+    QTest::addColumn<int>("refusedLine"); // 0: none
+    QTest::newRow("last-five-of-twenty") << QList<int>{16, 17, 18, 19, 20} << 5 << 0;
+    QTest::newRow("all-twenty") << QList<int>{} << 20 << 0;
+    QTest::newRow("one-in-the-middle") << QList<int>{10} << 0 << 10;
+}
+
+void UndoTest::lostTailCountedBack() {
+    QFETCH(QList<int>, lost);
+    QFETCH(int, foundBack);
+    QFETCH(int, refusedLine);
+    if (lost.isEmpty()) {
+        for (int line = 1; line <= 20; ++line)
+            lost << line;
+    }
+    QByteArrayList files;
+    for (int line = 1; line <= 20; ++line)
+        files << "a" + QByteArray::number(line).rightJustified(2, '0');
+    testfiles::writeFiles(work(), files);
+    const Contents start = testfiles::snapshot(work());
+    QCOMPARE(journaledBatch(journal(), work(), u"a"_s, u"b"_s).renamed, 20);
+    for (const int line : lost) {
+        const QString number = QString::number(line).rightJustified(2, u'0');
+        QVERIFY(QFile::rename(work() + u"/b"_s + number, work() + u"/a"_s + number));
+    }
+
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(offer.ok() && offer.value());
+    QCOMPARE(offer.value()->lines, 20);
+    const Result<BatchReport> undone = undoBatch(journal(), *offer.value());
+    QVERIFY(undone.ok());
+    QCOMPARE(undone.value().foundBack, foundBack);
+    QCOMPARE(undone.value().refusal.has_value(), refusedLine != 0);
+    if (refusedLine != 0) {
+        QCOMPARE(undone.value().refusal->slot, refusedLine);
+        QCOMPARE(undone.value().renamed, 20 - refusedLine);
+        return;
+    }
+    QCOMPARE(undone.value().renamed, 20);
+    QCOMPARE(testfiles::snapshot(work()), start);
+    // Every name is back, and the journal says so.
+    const Result<std::optional<UndoOffer>> after = findBatchToUndo(journal());
+    QVERIFY(after.ok() && !after.value());
 }
 
 // The batch can still run, unjournaled; the undo says why it cannot read the journal.

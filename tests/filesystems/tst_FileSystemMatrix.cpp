@@ -334,8 +334,12 @@ void FileSystemMatrixTest::nameTakenDuringBatch() {
     const bool atomic = hasAtomicNoReplace(mount);
 
     const SystemCallsOverride restoreCalls;
-    systemCalls() = SystemCalls{renameat2WithIntruder, linkatWithIntruder, unlinkatWithIntruder,
-                                fstatatWithIntruder, openatWithIntruder};
+    SystemCalls& table = systemCalls();
+    table.renameat2 = renameat2WithIntruder;
+    table.linkat = linkatWithIntruder;
+    table.unlinkat = unlinkatWithIntruder;
+    table.fstatat = fstatatWithIntruder;
+    table.openat = openatWithIntruder;
     // An undisturbed batch first, to count its system calls.
     int calls = 0;
     {

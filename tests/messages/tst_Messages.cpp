@@ -175,6 +175,14 @@ void MessagesTest::texts_data() {
     row("undone", undoneText(offerOf(3, false), {3, 3, std::nullopt}),
         u"Gave 3 files in \u201c/home/me/Holiday\u201d their names back (the batch of 2026-03-01 "
         u"14:05)."_s);
+    row("undone-with-lost-tail", undoneText(offerOf(20, false), {20, 20, std::nullopt, 5}),
+        u"Gave 20 files in \u201c/home/me/Holiday\u201d their names back (the batch of "
+        u"2026-03-01 14:05).\n5 files already had their old names: the batch's last renames never "
+        u"reached the disk."_s);
+    row("undone-with-lost-tail-of-one", undoneText(offerOf(2, false), {2, 2, std::nullopt, 1}),
+        u"Gave 2 files in \u201c/home/me/Holiday\u201d their names back (the batch of "
+        u"2026-03-01 14:05).\n1 file already had its old name: the batch's last renames never "
+        u"reached the disk."_s);
     const BatchReport undoStopped = stoppedAt(3, 1, u"b2"_s, u"a2"_s, Taken);
     row("undone-in-part", undoneText(offerOf(3, false), undoStopped),
         u"Gave 1 of 3 files in \u201c/home/me/Holiday\u201d their names back (the batch of "
