@@ -62,6 +62,9 @@ public:
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
     // How that folder compares names.
     NameComparison comparison() const { return m_comparison; }
+    // Whether its file system keeps an inode number for as long as the entry lives (see
+    // FileSystemRules::lastingInodes).
+    bool lastingInodes() const { return m_rules.lastingInodes; }
     // The rule the new names were made by.
     const RenameRule& rule() const { return m_rule; }
 

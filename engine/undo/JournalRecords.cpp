@@ -390,6 +390,9 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
         return damaged;
     record.device = **device;
     record.inode = **inode;
+    // Without its numbers, only its volume tells the folder.
+    if (record.inode == 0 && record.volume.isEmpty())
+        return damaged;
     // Each line takes at least 8 bytes, so a count beyond that is damage, not a reason to
     // reserve memory.
     if (**lines > static_cast<qulonglong>(body.value().fields.size() / 8))

@@ -35,6 +35,8 @@ struct JournalLine {
 struct BatchRecord {
     QDateTime time; // UTC, to the second
     QByteArray folderPath;
+    // Both 0 where the folder's file system makes its numbers up per mount: the volume and the
+    // path then know the folder.
     quint64 device = 0;
     quint64 inode = 0;
     // Since the second form: when the folder was made, where known; the volume's own identity

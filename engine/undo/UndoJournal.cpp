@@ -213,12 +213,17 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
         return failureFromErrno(errno);
     record.time = recordTime();
     record.folderPath = *folderPath;
-    record.device = planFolder->device();
-    record.inode = planFolder->inode();
+    record.volume = volumeIdOf(*planFolder);
+    // Where inode numbers are made up per mount (FAT and exFAT through FUSE), the folder's and
+    // the device's number change when the card is mounted again: the volume and the path know
+    // it then. Elsewhere, or where the volume has no identity, the numbers do.
+    if (plan.lastingInodes() || record.volume.isEmpty()) {
+        record.device = planFolder->device();
+        record.inode = planFolder->inode();
+    }
     // A time before 1970 is of no use to tell folders apart, and is kept as unknown.
     if (planFolder->birth() && planFolder->birth()->seconds >= 0)
         record.folderBirth = planFolder->birth();
-    record.volume = volumeIdOf(*planFolder);
     record.ownNames = names.token();
     record.comparison = plan.comparison();
 
@@ -391,10 +396,13 @@ Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch) {
     // mount table and the device.
     if (!batch.volume.isEmpty()) {
         const QByteArray volume = volumeIdOf(folder.value());
-        if (!volume.isEmpty() && volume != batch.volume)
+        // A folder known by its volume and path alone is that folder only on that volume.
+        const bool knownByVolume = batch.inode == 0;
+        if ((knownByVolume || !volume.isEmpty()) && volume != batch.volume)
             return Failure{FailureKind::BatchFolderOtherVolume, 0, shown};
     }
-    if (folder.value().device() != batch.device || folder.value().inode() != batch.inode)
+    if (batch.inode != 0 &&
+        (folder.value().device() != batch.device || folder.value().inode() != batch.inode))
         return Failure{FailureKind::BatchFolderReplaced, 0, shown};
     if (batch.folderBirth && folder.value().birth() &&
         *folder.value().birth() != *batch.folderBirth)

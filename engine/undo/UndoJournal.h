@@ -103,7 +103,8 @@ std::optional<qsizetype> recordedProgress(const JournalEntry& entry);
 QByteArray journalFileName(qsizetype id, QByteArrayView extension);
 
 // The folder a journaled batch renamed in, opened, provided it is the same folder: on the same
-// volume, where the record names one, with the device and inode recorded, made when the recorded
-// folder was made, where both times are known. Fails with BatchFolderUnreachable,
+// volume, where the record names one, with the device and inode recorded, where it keeps them
+// (else the volume and the path alone know the folder), made when the recorded folder was made,
+// where both times are known. Fails with BatchFolderUnreachable,
 // BatchFolderOtherVolume, BatchFolderReplaced or BatchFolderMadeAgain.
 Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch);

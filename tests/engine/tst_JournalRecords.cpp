@@ -59,6 +59,11 @@ void JournalRecordsTest::roundTrip() {
     plain.volume.clear();
     plain.comparison = NameComparison::Exact;
     QVERIFY(decodeBatchRecord(encodeRecord(plain), File).value() == plain);
+    // A folder known by its volume and its path, whose numbers are made up per mount.
+    BatchRecord byVolume = awkwardBatch();
+    byVolume.device = 0;
+    byVolume.inode = 0;
+    QVERIFY(decodeBatchRecord(encodeRecord(byVolume), File).value() == byVolume);
 
     for (const BatchEndRecord& end :
          {BatchEndRecord{someTime(), 3, false, 0, {}},
@@ -146,6 +151,11 @@ void JournalRecordsTest::badInput_data() {
         << FailureKind::JournalDamaged;
     QTest::newRow("names-zero") << withBatch([](BatchRecord& b) { b.ownNames = 0; })
                                 << FailureKind::JournalDamaged;
+    QTest::newRow("folder-without-numbers-or-volume") << withBatch([](BatchRecord& b) {
+        b.device = 0;
+        b.inode = 0;
+        b.volume.clear();
+    }) << FailureKind::JournalDamaged;
     QTest::newRow("old-name-twice")
         << withBatch([](BatchRecord& b) { b.lines[1].oldName = b.lines[0].oldName; })
         << FailureKind::JournalDamaged;

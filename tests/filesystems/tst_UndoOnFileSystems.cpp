@@ -25,7 +25,8 @@ Q_DECLARE_METATYPE(killedateverycall::Batch)
 // ext4 and tmpfs, which have the no-replace flag. Whatever was killed where, the next start and
 // an undo give every file its name back; and the undo renames nothing the batch did not rename:
 // not what bears a new name since, not a folder made again at the same path, not a second card
-// in the same reader.
+// in the same reader. A card taken out and put back in, whose driver numbers its folders anew,
+// is still the card its batch renamed on.
 class UndoOnFileSystemsTest : public QObject {
     Q_OBJECT
 
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void replacedSince();
     void folderMadeAgain();
     void secondCardInSameReader();
+    void cardMountedAgain_data();
+    void cardMountedAgain();
 };
 
 namespace {
@@ -63,14 +66,19 @@ Result<BatchReport> undoNewest(const UndoJournal& journal) {
 // unmounted when this goes.
 class MemoryCard {
 public:
-    MemoryCard(const QString& image, const QString& mountPoint)
+    // A new card, or one used before, put back in.
+    enum class Card { New, Used };
+
+    MemoryCard(const QString& image, const QString& mountPoint, Card card = Card::New)
         : m_mountPoint(mountPoint) {
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(8 * 1024 * 1024))
-            return;
-        file.close();
-        if (!testmounts::run(u"mkfs.exfat"_s, {image}))
-            return;
+        if (card == Card::New) {
+            QFile file(image);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(8 * 1024 * 1024))
+                return;
+            file.close();
+            if (!testmounts::run(u"mkfs.exfat"_s, {image}))
+                return;
+        }
         QProcess attach;
         attach.start(u"losetup"_s, {u"--find"_s, u"--show"_s, image});
         if (!attach.waitForFinished() || attach.exitCode() != 0)
@@ -223,6 +231,57 @@ void UndoOnFileSystemsTest::secondCardInSameReader() {
     QVERIFY(!undone.ok());
     QCOMPARE(undone.error().kind, FailureKind::BatchFolderOtherVolume);
     QCOMPARE(testfiles::entries(album), (QByteArrayList{"Lisbon_1.JPG", "Lisbon_2.JPG"}));
+}
+
+void UndoOnFileSystemsTest::cardMountedAgain_data() {
+    QTest::addColumn<int>("renames"); // -1: the whole batch, which recorded its end
+    QTest::newRow("whole-batch") << -1;
+    QTest::newRow("batch-cut-short") << 1;
+}
+
+// The exFAT driver numbers inodes per mount: the folder's number, and often the device's, differ
+// once the card is back in. The journal knows the folder by its volume and path there, so the start
+// after a batch cut short and the undo give every name back.
+void UndoOnFileSystemsTest::cardMountedAgain() {
+    QFETCH(int, renames);
+    const QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString image = scratch.path() + u"/card.img"_s;
+    const QString reader = scratch.path() + u"/reader"_s;
+    QVERIFY(QDir().mkpath(reader));
+    const QString album = reader + u"/DCIM"_s;
+    const testjournal::TemporaryJournal journal;
+    const Contents start{{"IMG_1.JPG", "IMG_1.JPG"}, {"IMG_2.JPG", "IMG_2.JPG"}};
+    struct stat before {};
+    {
+        const MemoryCard card(image, reader);
+        QVERIFY(card.mounted());
+        // The driver numbers entries in the order they are first looked up: another folder
+        // first here, the album first once the card is back.
+        QVERIFY(QDir().mkpath(reader + u"/MISC"_s));
+        QVERIFY(QDir().mkpath(album));
+        testfiles::writeFiles(album, {"IMG_1.JPG", "IMG_2.JPG"});
+        if (renames < 0)
+            testjournal::journaledBatch(journal.journal(), album, u"IMG"_s, u"Lisbon"_s);
+        else
+            testjournal::cutShortBatch(journal.journal(), album, u"IMG"_s, u"Lisbon"_s, renames);
+        QVERIFY(::stat(QFile::encodeName(album).constData(), &before) == 0);
+    }
+    const MemoryCard card(image, reader, MemoryCard::Card::Used);
+    QVERIFY(card.mounted());
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(album).constData(), &after) == 0);
+    QVERIFY2(before.st_ino != after.st_ino, "the driver kept the folder's number");
+
+    if (renames >= 0) {
+        const std::vector<InterruptedBatch> found = settleInterruptedBatches(journal.journal());
+        QCOMPARE(found.size(), size_t{1});
+        QCOMPARE(found[0].renamed, std::optional<qsizetype>(renames));
+    }
+    const Result<BatchReport> undone = undoNewest(journal.journal());
+    QVERIFY2(undone.ok(), undone.ok() ? "" : qPrintable(failureText(undone.error())));
+    QVERIFY(!undone.value().refusal);
+    QCOMPARE(testfiles::snapshot(album), start);
 }
 
 QTEST_GUILESS_MAIN(UndoOnFileSystemsTest)
