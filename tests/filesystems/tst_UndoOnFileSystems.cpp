@@ -1,5 +1,6 @@
 #include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoBatch.h"
+#include "messages/FailureText.h"
 #include "tests/KilledAtEveryCall.h"
 #include "tests/PrivateMounts.h"
 #include "tests/TestFiles.h"
