@@ -93,7 +93,7 @@ class RenameCommand {
 public:
     RenameCommand(const RenameRequest& request, UndoJournal journal)
         : m_request(request)
-        , m_session(std::move(journal), ListOrder::AsRead) {}
+        , m_session(std::move(journal)) {}
 
     int run();
 

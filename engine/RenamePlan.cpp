@@ -10,16 +10,7 @@ void RenamePlan::RebuildPlan(const FileList& files, const RenameRule& rule) {
     m_folder = files.folder();
     m_rules = files.rules();
     m_comparison = files.comparison();
-    if (files.order() == ListOrder::Natural) {
-        planEntries(files.items());
-        return;
-    }
-    // The first of the file view's order among the files that change: the rest need not be
-    // ordered.
-    const FirstFiles first =
-        files.firstFiles(MaxEntries, [&](QStringView name) { return m_rule.changes(name); });
-    makeEntries(first.files);
-    m_furtherChanges = first.accepted - entryCount();
+    planEntries(files.items());
 }
 
 void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,

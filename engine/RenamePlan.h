@@ -36,8 +36,7 @@ public:
     static constexpr qsizetype MaxEntries = 5000;
 
     // Plans afresh from the files of the list, in the folder it was listed from, in the order of
-    // the file view: a list kept in the folder's own order has the files the plan takes put in
-    // that order, and only those.
+    // the file view.
     void RebuildPlan(const FileList& files, const RenameRule& rule);
     // The same from names alone, in a folder known by its path only: a plan to look at, which
     // no batch can carry out.

@@ -21,15 +21,8 @@ Status RenameSession::RefreshFolder() {
 }
 
 BatchPrediction RenameSession::predict(const RenamePlan& plan) {
-    // Kept with the list, for the plans of the next keystrokes.
-    if (m_files.order() == ListOrder::Natural)
-        return predictBatch(plan, m_files.directoryNames());
-    // A plan that is made once needs only its own new names looked up.
-    std::vector<QByteArray> newNames;
-    newNames.reserve(plan.entries().size());
-    for (const PlanEntry& entry : plan.entries())
-        newNames.push_back(entry.newNative);
-    return predictBatch(plan, m_files.directoryNamesAmong(newNames));
+    // The folder's names are kept with the list, for the plans of the next keystrokes.
+    return predictBatch(plan, m_files.directoryNames());
 }
 
 void RenameSession::ClearPlan() {

@@ -56,13 +56,11 @@ private:
 // disk, so the window runs them on a thread of their own and shows what they leave through view().
 class RenameSession {
 public:
-    // Batches are journaled for undo in the user's state folder, or in `journal`. The files are
-    // listed in the file view's order, or where nothing shows them, as the folder gives them.
+    // Batches are journaled for undo in the user's state folder, or in `journal`.
     RenameSession()
         : m_journal(UndoJournal::ofUser()) {}
-    explicit RenameSession(UndoJournal journal, ListOrder order = ListOrder::Natural)
-        : m_files(order)
-        , m_journal(std::move(journal)) {}
+    explicit RenameSession(UndoJournal journal)
+        : m_journal(std::move(journal)) {}
 
     // Lists `folder` and plans by `rule`. When the folder cannot be listed, nothing changes and
     // the failure is returned.

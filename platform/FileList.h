@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,18 +28,6 @@ struct ListedName {
     }
 };
 
-// The order of a list: the natural order the file view shows, or the order the folder gives its
-// names in, for a list whose user takes only the first few files of the view's order (a plan from
-// a terminal). A list of the second kind has no items: firstFiles() finds those few.
-enum class ListOrder { Natural, AsRead };
-
-// Of the files a list shows, the first few of the file view's order among those a test accepts.
-struct FirstFiles {
-    std::vector<ListedName> files; // in the file view's order; their names point into `text`
-    QString text;
-    qsizetype accepted = 0; // how many files the test accepted in all
-};
-
 // The files of one folder as the file view shows them: regular files and symbolic links to
 // regular files, without hidden names (those beginning with "."), in natural order. Every
 // setPath() and refresh() opens the folder by its path and reads it afresh; the sorted order is
@@ -50,9 +37,6 @@ struct FirstFiles {
 // on one thread while the list it was taken from lists again on another.
 class FileList {
 public:
-    explicit FileList(ListOrder order = ListOrder::Natural)
-        : m_order(order) {}
-
     // Whether `a` comes before `b` in the file view: natural order, then the exact code units,
     // then the bytes on disk, so that no two files of a folder are ever equal.
     static bool listedBefore(const ListedName& a, const ListedName& b);
@@ -62,18 +46,12 @@ public:
     Status refresh() { return setPath(m_path); }
 
     const QString& path() const { return m_path; }
-    ListOrder order() const { return m_order; }
     // The folder as opened for the last listing; null before the first.
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
-    // The files in the list's order; none in a list kept in the folder's own order.
+    // The files in the file view's order.
     qsizetype count() const { return static_cast<qsizetype>(items().size()); }
     const ListedName& item(qsizetype index) const { return items()[static_cast<size_t>(index)]; }
     const std::vector<ListedName>& items() const { return m_listed->items; }
-    // The first `count` files of the file view's order among those whose names `accepts`, in
-    // either kind of list. Only the names that come before the last of those found so far are
-    // kept as they are read, so a large folder costs a comparison or two per name and no copy of
-    // every name.
-    FirstFiles firstFiles(qsizetype count, const std::function<bool(QStringView)>& accepts) const;
     // Every entry as last read, in the file system's order, those the view does not show too.
     const std::vector<DirectoryEntry>& entries() const { return m_listed->listing.entries(); }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
@@ -87,10 +65,6 @@ public:
     // Every entry of the folder as last listed, those the view does not show included, compared
     // as the file system compares them. Built on first use after the listing changed.
     const DirectoryNames& directoryNames();
-    // Of the same, only the entries that bear one of `names` as the file system compares them:
-    // all that tells whether one of those names is taken, at a small part of the cost of every
-    // name of a large folder.
-    DirectoryNames directoryNamesAmong(const std::vector<QByteArray>& names) const;
 
 private:
     // One reading of the folder, never changed once made.
@@ -100,9 +74,8 @@ private:
         std::vector<ListedName> items; // their raw names point into `listing`
     };
 
-    static std::shared_ptr<const Listed> sorted(DirectoryListing listing, ListOrder order);
+    static std::shared_ptr<const Listed> sorted(DirectoryListing listing);
 
-    ListOrder m_order = ListOrder::Natural;
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;
     FileSystemRules m_rules;

@@ -1,7 +1,6 @@
-#include "engine/BatchPrediction.h"
+#include "engine/RenamePlan.h"
 #include "tests/TestFiles.h"
 #include "tests/TestPlans.h"
-#include "tests/TestRandom.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,8 +18,6 @@ private Q_SLOTS:
     void capAtMaxEntries_data();
     void capAtMaxEntries();
     void fortyThousandFiles();
-    void sameInEitherListOrder_data();
-    void sameInEitherListOrder();
     void clearPlan();
 };
 
@@ -160,61 +157,6 @@ void RenamePlanTest::fortyThousandFiles() {
     plan.RebuildPlan(files, {{}, u"x"_s, MatchMode::AllOccurrences});
     QCOMPARE(plan.entryCount(), 5000);
     QCOMPARE(plan.furtherChanges(), 35000);
-}
-
-void RenamePlanTest::sameInEitherListOrder_data() {
-    QTest::addColumn<QString>("find");
-    QTest::addColumn<QString>("replace");
-    QTest::addColumn<MatchMode>("mode");
-    QTest::newRow("most-names-more-than-a-plan") << u"a"_s << u"b"_s << MatchMode::AllOccurrences;
-    QTest::newRow("prefix-every-name") << QString() << u"0"_s << MatchMode::AllOccurrences;
-    QTest::newRow("some-names") << u"B1"_s << u"a"_s << MatchMode::FirstOccurrence;
-    QTest::newRow("digits") << u"0"_s << QString() << MatchMode::AllOccurrences;
-}
-
-// A list kept in the folder's own order plans the very same lines, in the same order, as the file
-// view's list, and the prediction from only the plan's own new names stops at the same line: in a
-// folder of random names where natural order, case, leading zeros and bytes that are not UTF-8
-// all decide the order, and where new names collide with names already there.
-void RenamePlanTest::sameInEitherListOrder() {
-    QFETCH(QString, find);
-    QFETCH(QString, replace);
-    QFETCH(MatchMode, mode);
-    QRandomGenerator random = testrandom::seeded();
-    QTemporaryDir directory;
-    QSet<QByteArray> names;
-    while (names.size() < 6000) {
-        QByteArray name = testrandom::randomText(random, u"aAbB01 9é_", 1, 6).toUtf8();
-        if (random.bounded(20) == 0)
-            name += random.bounded(2) == 0 ? "\xff" : "\xfe";
-        if (!name.startsWith('.'))
-            names.insert(name);
-    }
-    for (const QByteArray& name : names)
-        testfiles::writeFile(directory.path(), name, QByteArray(""));
-
-    FileList natural;
-    FileList asRead(ListOrder::AsRead);
-    QVERIFY(natural.setPath(directory.path()).ok());
-    QVERIFY(asRead.setPath(directory.path()).ok());
-    RenamePlan fromNatural;
-    RenamePlan fromAsRead;
-    fromNatural.RebuildPlan(natural, {find, replace, mode});
-    fromAsRead.RebuildPlan(asRead, {find, replace, mode});
-    QCOMPARE(fromAsRead.entryCount(), fromNatural.entryCount());
-    QCOMPARE(fromAsRead.furtherChanges(), fromNatural.furtherChanges());
-    std::vector<QByteArray> newNames;
-    for (qsizetype slot = 1; slot <= fromNatural.entryCount(); ++slot) {
-        QCOMPARE(fromAsRead.entry(slot).oldNative, fromNatural.entry(slot).oldNative);
-        QCOMPARE(fromAsRead.entry(slot).newNative, fromNatural.entry(slot).newNative);
-        newNames.push_back(fromAsRead.entry(slot).newNative);
-    }
-    const BatchPrediction byAllNames = predictBatch(fromNatural, natural.directoryNames());
-    const BatchPrediction byPlanNames =
-        predictBatch(fromAsRead, asRead.directoryNamesAmong(newNames));
-    QCOMPARE(byPlanNames.slot, byAllNames.slot);
-    QCOMPARE(byPlanNames.why.kind, byAllNames.why.kind);
-    testfiles::removeAll(directory.path());
 }
 
 void RenamePlanTest::clearPlan() {
