@@ -5,10 +5,8 @@
 #include "platform/FileNameEncoding.h"
 #include "platform/SystemCalls.h"
 
-#include <QHashFunctions>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -38,59 +36,10 @@ std::optional<QByteArray> otherCase(QByteArrayView name) {
 
 } // namespace
 
-void DirectoryNames::reserve(qsizetype names, qsizetype bytes) {
-    m_block.reserve(bytes + names * static_cast<qsizetype>(sizeof(quint32)));
-    size_t slots = std::max<size_t>(m_slots.size(), 64);
-    while (slots < static_cast<size_t>(names) * 2)
-        slots *= 2;
-    if (slots != m_slots.size())
-        resizeTable(slots);
-}
-
-void DirectoryNames::insert(QByteArrayView native) {
-    const QByteArray folded = m_comparison == NameComparison::Exact ? QByteArray() : key(native);
-    const QByteArrayView wanted = m_comparison == NameComparison::Exact ? native : folded;
-    // At most half the slots are taken, so that a search ends soon at an empty one.
-    if (static_cast<size_t>(m_count + 1) * 2 > m_slots.size())
-        resizeTable(std::max<size_t>(64, m_slots.size() * 2));
-    const size_t slot = slotOf(wanted);
-    if (m_slots[slot] != 0)
-        return;
-    const auto length = static_cast<quint32>(wanted.size());
-    m_slots[slot] = m_block.size() + 1;
-    m_block.append(reinterpret_cast<const char*>(&length), sizeof length);
-    m_block.append(wanted);
-    ++m_count;
-}
-
 bool DirectoryNames::contains(QByteArrayView native) const {
-    if (m_count == 0)
-        return false;
     if (m_comparison == NameComparison::Exact)
-        return m_slots[slotOf(native)] != 0;
-    return m_slots[slotOf(key(native))] != 0;
-}
-
-size_t DirectoryNames::slotOf(QByteArrayView key) const {
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = qHash(key) & mask;; slot = (slot + 1) & mask) {
-        if (m_slots[slot] == 0 || keyAt(m_slots[slot] - 1) == key)
-            return slot;
-    }
-}
-
-QByteArrayView DirectoryNames::keyAt(qsizetype place) const {
-    quint32 length = 0;
-    std::memcpy(&length, m_block.constData() + place, sizeof length);
-    return {m_block.constData() + place + sizeof length, length};
-}
-
-void DirectoryNames::resizeTable(size_t slots) {
-    std::vector<qsizetype> old = std::exchange(m_slots, std::vector<qsizetype>(slots));
-    for (const qsizetype taken : old) {
-        if (taken != 0)
-            m_slots[slotOf(keyAt(taken - 1))] = taken;
-    }
+        return m_keys.contains(QByteArray::fromRawData(native.data(), native.size()));
+    return m_keys.contains(key(native));
 }
 
 QByteArray DirectoryNames::key(QByteArrayView native) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -10,18 +11,16 @@
 enum class NameComparison { Exact, IgnoresCase };
 
 // The names of every entry of a directory, hidden ones, folders and other entries included,
-// compared the way the directory's file system compares them. The keys lie one after the other
-// in one block, found through a table of their places: a folder of a hundred thousand names costs
-// two allocations, not a hundred thousand.
+// compared the way the directory's file system compares them.
 class DirectoryNames {
 public:
     DirectoryNames() = default;
     explicit DirectoryNames(NameComparison comparison)
         : m_comparison(comparison) {}
 
-    // Room for `names` names of `bytes` bytes in all, so that a folder's worth goes in at once.
-    void reserve(qsizetype names, qsizetype bytes);
-    void insert(QByteArrayView native);
+    // Room for `names` names, so that a folder's worth goes in at once.
+    void reserve(qsizetype names) { m_keys.reserve(names); }
+    void insert(QByteArrayView native) { m_keys.insert(key(native)); }
     bool contains(QByteArrayView native) const;
 
     // What the file system compares: the name itself, or its case-folded form.
@@ -34,15 +33,8 @@ public:
     NameComparison comparison() const { return m_comparison; }
 
 private:
-    // The slot that holds `key`, or the empty slot where it would go.
-    size_t slotOf(QByteArrayView key) const;
-    QByteArrayView keyAt(qsizetype place) const;
-    void resizeTable(size_t slots);
-
     NameComparison m_comparison = NameComparison::Exact;
-    QByteArray m_block;             // each key as its length (four bytes), then its bytes
-    std::vector<qsizetype> m_slots; // a key's place in the block, plus one; 0 for none
-    qsizetype m_count = 0;
+    QSet<QByteArray> m_keys;
 };
 
 class DirectoryHandle;
