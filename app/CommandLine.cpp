@@ -201,6 +201,24 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return commandLine;
 }
 
+CommandLine parseWindowCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption undoInWindow(QStringLiteral("undo-in-window"));
+    parser.addOption(undoInWindow);
+    addQtOptions(parser);
+    const QStringList folders =
+        parser.parse(arguments) ? parser.positionalArguments() : QStringList();
+    const bool undoing = parser.isSet(undoInWindow);
+    if (!parser.errorText().isEmpty() || folders.size() > (undoing ? 0 : 1))
+        return refuse(windowProgramUsageText());
+    if (undoing)
+        return answer(CommandLine::Action::UndoInWindow);
+    CommandLine commandLine = answer(CommandLine::Action::OpenWindow);
+    commandLine.folder = folders.value(0);
+    return commandLine;
+}
+
 QStringList commandLineArguments(int argc, const char* const* argv) {
     QStringList arguments;
     arguments.reserve(argc);

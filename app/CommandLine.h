@@ -49,6 +49,10 @@ inline constexpr int ExitUsage = 2;
 // ...) are accepted and left to the application object, which reads them from the same list.
 CommandLine parseCommandLine(const QStringList& arguments);
 
+// The window's program's own command line: a FOLDER, or --undo-in-window, and Qt's standard
+// options; anything else is refused. `tolvane` hands it only those.
+CommandLine parseWindowCommandLine(const QStringList& arguments);
+
 // The arguments as the program got them, as text.
 QStringList commandLineArguments(int argc, const char* const* argv);
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// Where no display can be reached, Qt's application object prints a warning for each platform
-// plugin it tried, the display libraries may print their own lines, and then Qt aborts. While a
-// guard is armed it holds both back; when Qt gives up for want of a platform, the program prints
-// one line that says which display it tried and exits with status 1. release(), once the
-// application object exists, lets what was held back out as if it had never been held.
+#include <QString>
+
+// Where no display can be reached, Qt's application object warns of each platform plugin it tried
+// and then aborts. While a guard is armed it holds Qt's messages back; when Qt gives up, the
+// program prints one line that says which display it tried and exits with status 1. release(),
+// once the application object exists, passes on what was held. `xDisplay` is the X display the
+// window is to be shown on: the one given with -display, else DISPLAY.
 class NoDisplayGuard {
 public:
-    NoDisplayGuard();
+    explicit NoDisplayGuard(QString xDisplay);
     ~NoDisplayGuard();
     NoDisplayGuard(const NoDisplayGuard&) = delete;
     NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;

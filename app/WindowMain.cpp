@@ -6,16 +6,30 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <cstring>
+
+namespace {
+
+// The X display the window is to be shown on: the one Qt's -display option names, else DISPLAY.
+QString xDisplayOf(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return qEnvironmentVariable("DISPLAY");
+}
+
+} // namespace
 
 // The window, which `tolvane` starts in its place for a command line that asks for one, with the
-// same arguments: Qt reads its own options from them.
+// same arguments: a FOLDER or --undo-in-window, and Qt's own options, which Qt reads.
 int main(int argc, char** argv) {
-    const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
-    if (const std::optional<int> status = runWithoutWindow(commandLine))
-        return *status;
+    const CommandLine commandLine = parseWindowCommandLine(commandLineArguments(argc, argv));
+    if (commandLine.action == CommandLine::Action::Refuse)
+        return *runWithoutWindow(commandLine);
 
     // Without a display Qt would abort; the guard says so in one line and exits with 1.
-    NoDisplayGuard displayGuard;
+    NoDisplayGuard displayGuard(xDisplayOf(argc, argv));
     QApplication application(argc, argv);
     displayGuard.release();
     applyAppearance();

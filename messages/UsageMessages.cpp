@@ -38,6 +38,11 @@ QString bothUndosText() {
                           "batch, one in a terminal, the other in boxes.");
 }
 
+QString windowProgramUsageText() {
+    return QStringLiteral("tolvane-window takes a FOLDER or --undo-in-window, and no more: tolvane "
+                          "answers every other command line.");
+}
+
 QString windowNotStartedText(const QString& program, const Failure& why) {
     return QStringLiteral("The window cannot be started: its program %1 cannot be run: %2.")
         .arg(quotedPath(program), failureText(why));

@@ -22,5 +22,9 @@ QString undoWithFindText();
 // --undo and --undo-in-window together.
 QString bothUndosText();
 
+// The window's program was given more than a FOLDER or --undo-in-window: the rest is the other
+// program's.
+QString windowProgramUsageText();
+
 // The window's program could not be started, and why.
 QString windowNotStartedText(const QString& program, const Failure& why);

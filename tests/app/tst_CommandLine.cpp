@@ -49,6 +49,8 @@ private Q_SLOTS:
     void parse();
     void rename_data();
     void rename();
+    void windowProgram_data();
+    void windowProgram();
     void help();
     void program_data();
     void program();
@@ -214,6 +216,47 @@ void CommandLineTest::parse() {
              qPrintable(commandLine.text));
 }
 
+void CommandLineTest::windowProgram_data() {
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<Action>("action");         // Refuse where the window's program refuses it
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("nothing") << QStringList() << Action::OpenWindow << QString();
+    QTest::newRow("folder") << QStringList{u"photos"_s} << Action::OpenWindow << u"photos"_s;
+    QTest::newRow("folder-like-an-option")
+        << QStringList{u"--"_s, u"--find"_s} << Action::OpenWindow << u"--find"_s;
+    QTest::newRow("qt-options") << QStringList{u"-display"_s, u":3"_s, u"--reverse"_s, u"a"_s}
+                                << Action::OpenWindow << u"a"_s;
+    QTest::newRow("undo-in-window")
+        << QStringList{u"--undo-in-window"_s} << Action::UndoInWindow << QString();
+    // What only `tolvane` answers.
+    QTest::newRow("rename") << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s}
+                            << Action::Refuse << QString();
+    QTest::newRow("undo") << QStringList{u"--undo"_s} << Action::Refuse << QString();
+    QTest::newRow("help") << QStringList{u"--help"_s} << Action::Refuse << QString();
+    QTest::newRow("undo-in-window-with-folder")
+        << QStringList{u"--undo-in-window"_s, u"a"_s} << Action::Refuse << QString();
+    QTest::newRow("two-folders") << QStringList{u"a"_s, u"b"_s} << Action::Refuse << QString();
+}
+
+// The window's program takes a folder or the undo in boxes, as `tolvane` hands them over, and
+// refuses the rest, which `tolvane` answers itself: it never renames or undoes in a terminal.
+void CommandLineTest::windowProgram() {
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, folder);
+    const CommandLine window = parseWindowCommandLine(QStringList{u"tolvane-window"_s} + arguments);
+    QCOMPARE(window.action, action);
+    QCOMPARE(window.folder, folder);
+    if (action == Action::Refuse) {
+        QVERIFY2(window.text.contains(u"tolvane-window takes a FOLDER or --undo-in-window"_s),
+                 qPrintable(window.text));
+        return;
+    }
+    const CommandLine handedOver = parseCommandLine(QStringList{u"tolvane"_s} + arguments);
+    QCOMPARE(handedOver.action, action);
+    QCOMPARE(handedOver.folder, folder);
+}
+
 // The help names the program's own options and the argument, and keeps Qt's out of the way.
 void CommandLineTest::help() {
     const QString text = parseCommandLine({u"/usr/bin/tolvane"_s, u"--help"_s}).text;
@@ -269,11 +312,14 @@ void CommandLineTest::program_data() {
     QTest::newRow("window-in-wayland-session-without-either")
         << QStringList() << QStringList{u"XDG_SESSION_TYPE=wayland"_s} << false << 1 << u"^$"_s
         << noDisplay.arg(u"cannot connect to the Wayland display wayland-0; DISPLAY is not set"_s);
-    // libwayland says so on standard error itself, past Qt's messages.
+    // libwayland says so on standard error itself, before the one line.
     QTest::newRow("window-in-wayland-session-without-runtime-folder")
         << QStringList() << QStringList{u"XDG_SESSION_TYPE=wayland"_s, u"XDG_RUNTIME_DIR"_s}
         << false << 1 << u"^$"_s
-        << noDisplay.arg(u"cannot connect to the Wayland display wayland-0; DISPLAY is not set"_s);
+        << u"^error: XDG_RUNTIME_DIR[^\n]*\n"_s +
+               noDisplay
+                   .arg(u"cannot connect to the Wayland display wayland-0; DISPLAY is not set"_s)
+                   .mid(1);
 }
 
 void CommandLineTest::program() {
