@@ -1,6 +1,6 @@
 #pragma once
 
-class UndoJournal;
+#include "engine/undo/UndoJournal.h"
 
 // "tolvane --undo": what Ctrl+Z does in the window, without one and without asking, since the
 // command is the request. Tells of batches found cut short, gives the files of the newest batch
@@ -8,4 +8,4 @@ class UndoJournal;
 // every line got its name back, or nothing was left to undo; 1 when the undo stopped at a
 // refusal or could not start, the reason on standard error, or when what it printed could not
 // be written.
-int undoWithoutWindow(const UndoJournal& journal);
+int undoWithoutWindow(UndoJournal journal);

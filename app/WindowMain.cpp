@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/NoDisplayGuard.h"
-#include "app/WindowUndo.h"
 #include "engine/undo/UndoJournal.h"
 #include "ui/Appearance.h"
+#include "ui/BoxConversation.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     displayGuard.release();
     applyAppearance();
     if (commandLine.action == CommandLine::Action::UndoInWindow)
-        return undoInWindow(UndoJournal::ofUser());
+        return undoInBoxes(UndoJournal::ofUser());
     MainWindow window(commandLine.folder);
     window.show();
     return QApplication::exec();

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "conversation/UndoLastBatch.h"
 #include "engine/BatchRename.h"
 #include "messages/BatchMessages.h"
 #include "messages/FolderMessages.h"
@@ -8,6 +9,7 @@
 #include "platform/NativePath.h"
 #include "platform/volumes/Drives.h"
 #include "settings/SourceDirectorySetting.h"
+#include "ui/BoxConversation.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ClientArea.h"
 #include "ui/DirectoryList.h"
@@ -144,6 +146,51 @@ auto MainWindow::runWithProgress(ProgressKind kind, qsizetype total,
     m_folderWatcher->forgetChanges();
     return result;
 }
+
+// The window's side of a conversation: its boxes, the session's work awaited as the window's
+// other work is, and what the work leaves shown. A window asked to close says no more and asks
+// nothing.
+class MainWindow::Boxes : public BoxConversation {
+public:
+    explicit Boxes(MainWindow& window)
+        : BoxConversation(&window, window.m_session)
+        , m_window(window) {}
+
+    bool confirm(const QString& question) override {
+        return !m_window.closing() && BoxConversation::confirm(question) && !m_window.closing();
+    }
+    void tell(const QString& text) override {
+        if (!m_window.closing())
+            BoxConversation::tell(text);
+    }
+    void warn(const QString& text) override {
+        if (!m_window.closing())
+            BoxConversation::warn(text);
+    }
+    void onSession(const SessionWork& work) override {
+        m_window.await([&work](RenameSession& session) {
+            work(session);
+            return true;
+        });
+    }
+    void withProgress(ProgressKind kind, qsizetype total,
+                      std::function<QString(qsizetype line)> nameOfLine,
+                      const BatchWork& work) override {
+        m_window.showView(
+            m_window.runWithProgress(kind, total, std::move(nameOfLine),
+                                     [&work](RenameSession& session, BatchControl* control) {
+                                         work(session, *control);
+                                         return session.view();
+                                     }));
+    }
+    void relisted(const Status& status) override {
+        if (!status.ok() && !m_window.closing())
+            m_window.reportFolderFailure(m_window.m_shown.files().path(), status.error());
+    }
+
+private:
+    MainWindow& m_window;
+};
 
 MainWindow::~MainWindow() {
     if (m_running)
@@ -373,35 +420,8 @@ void MainWindow::ExecutePlan() {
 
 void MainWindow::UndoLastBatch() {
     waitForCurrentPlan();
-    const Result<std::optional<UndoOffer>> found =
-        await([](RenameSession& session) { return session.FindBatchToUndo(); });
-    if (closing())
-        return;
-    if (!found.ok() || !found.value()) {
-        MessageBox::warn(this, found.ok() ? nothingToUndoText() : undoFailureText(found.error()));
-        return;
-    }
-    const UndoOffer& offer = *found.value();
-    if (MessageBox::confirm(this, undoConfirmationText(offer)) != MessageBox::Answer::Ok ||
-        closing())
-        return;
-    const Answered<ExecutedUndo> executed =
-        runWithProgress(ProgressKind::GivingBack, offer.lines, ProgressBox::namesGivenBack(offer),
-                        [offer](RenameSession& session, BatchControl* control) {
-                            ExecutedUndo answer = session.UndoBatch(offer, control);
-                            return Answered<ExecutedUndo>{std::move(answer), session.view()};
-                        });
-    showView(executed.view);
-    if (closing())
-        return;
-    if (!executed.answer.undone.ok())
-        MessageBox::warn(this, undoFailureText(executed.answer.undone.error()));
-    else if (executed.answer.undone.value().refusal)
-        MessageBox::warn(this, undoStoppedText(executed.answer.undone.value(), UndoKey::CtrlZ));
-    else
-        MessageBox::tell(this, undoneText(offer, executed.answer.undone.value()));
-    if (!executed.answer.relisted.ok())
-        reportFolderFailure(m_shown.files().path(), executed.answer.relisted.error());
+    Boxes boxes(*this);
+    static_cast<void>(undoLastBatch(boxes, UndoKey::CtrlZ));
 }
 
 // Hands the session work that changes what the window shows; newer work of the kind makes it

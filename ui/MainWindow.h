@@ -63,6 +63,7 @@ protected:
 
 private:
     class Waiting;
+    class Boxes;
 
     void start();
     void createControls();

@@ -1,7 +1,11 @@
 #include "ui/SessionThread.h"
 
 SessionThread::SessionThread(QObject* parent)
-    : QObject(parent) {
+    : SessionThread(UndoJournal::ofUser(), parent) {}
+
+SessionThread::SessionThread(UndoJournal journal, QObject* parent)
+    : QObject(parent)
+    , m_session(std::move(journal)) {
     m_thread.setObjectName(QStringLiteral("Session"));
     m_worker.moveToThread(&m_thread);
     m_thread.start();

@@ -22,7 +22,9 @@ class SessionThread : public QObject {
     Q_OBJECT
 
 public:
+    // Batches are journaled in the user's state folder, or in `journal`.
     explicit SessionThread(QObject* parent = nullptr);
+    explicit SessionThread(UndoJournal journal, QObject* parent = nullptr);
     // Runs the work handed over before, then ends the thread.
     ~SessionThread() override;
     SessionThread(const SessionThread&) = delete;

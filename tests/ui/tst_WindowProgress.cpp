@@ -1,4 +1,3 @@
-#include "app/WindowUndo.h"
 #include "engine/undo/UndoJournal.h"
 #include "messages/FailureText.h"
 #include "messages/ProgressMessages.h"
@@ -7,6 +6,7 @@
 #include "tests/TestRandom.h"
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
+#include "ui/BoxConversation.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -183,7 +183,7 @@ void WindowProgressTest::stopAtRandomLine() {
         MessageBox::takeShown();
         MessageBox::answerNextWith(MessageBox::Answer::Ok);
         if (stopped == Stopped::DesktopUndo)
-            QCOMPARE(undoInWindow(journal()), 1);
+            QCOMPARE(undoInBoxes(journal()), 1);
         else
             driver.pressUndo();
     } else {

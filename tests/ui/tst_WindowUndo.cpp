@@ -1,4 +1,3 @@
-#include "app/WindowUndo.h"
 #include "engine/undo/UndoBatch.h"
 #include "engine/undo/UndoJournal.h"
 #include "messages/FailureText.h"
@@ -7,6 +6,7 @@
 #include "tests/TestJournal.h"
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
+#include "ui/BoxConversation.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -123,7 +123,8 @@ void WindowUndoTest::undoStopsAtRefusal() {
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a1", "a2", "a3"}));
 }
 
-// Another Tolvane gave the names back while the box asked: the undo says so.
+// Another Tolvane gave the names back while the box asked: the undo tells so, as news, since
+// what was asked for is done.
 void WindowUndoTest::undoneElsewhereWhileAsking() {
     testfiles::writeFiles(work(), {"a1"});
     WindowDriver driver;
@@ -134,7 +135,7 @@ void WindowUndoTest::undoneElsewhereWhileAsking() {
                                [this] { QVERIFY(undoBatch(journal(), 1).value().renamed == 1); });
     driver.pressUndo();
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
-    QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Warning}));
+    QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Information}));
     QCOMPARE(shown[1].text, undoFailureText({FailureKind::BatchUndoneElsewhere, 0, {}}));
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"a1"});
     QCOMPARE(driver.lines("File1"), QStringList{u"a1"_s});
@@ -294,7 +295,7 @@ void WindowUndoTest::desktopUndoAsksAndTells() {
     MessageBox::takeShown();
 
     MessageBox::answerNextWith(MessageBox::Answer::Cancel);
-    QCOMPARE(undoInWindow(journal()), 0);
+    QCOMPARE(undoInBoxes(journal()), 0);
     QList<MessageBox::Shown> shown = MessageBox::takeShown();
     QCOMPARE(kindsOf(shown), (QList{Box::Information, Box::Question}));
     QVERIFY2(shown[0].text.contains(u"\u201cUndo Last Batch\u201d gives it its name back"_s),
@@ -305,13 +306,13 @@ void WindowUndoTest::desktopUndoAsksAndTells() {
     for (const QByteArrayList& after :
          {QByteArrayList{"b1", "b2", "c1", "c2"}, QByteArrayList{"a1", "a2", "c1", "c2"}}) {
         MessageBox::answerNextWith(MessageBox::Answer::Ok);
-        QCOMPARE(undoInWindow(journal()), 0);
+        QCOMPARE(undoInBoxes(journal()), 0);
         shown = MessageBox::takeShown();
         QCOMPARE(kindsOf(shown), (QList{Box::Question, Box::Information}));
         QVERIFY2(shown[1].text.startsWith(u"Gave "_s), qPrintable(shown[1].text));
         QCOMPARE(testfiles::entries(work()), after);
     }
-    QCOMPARE(undoInWindow(journal()), 0);
+    QCOMPARE(undoInBoxes(journal()), 0);
     QCOMPARE(MessageBox::takeShown().value(0).text, nothingToUndoText());
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/TerminalOutput.h"
+#include "conversation/Conversation.h"
+#include "engine/RenameSession.h"
+
+// The terminal's side of a conversation: the command was the request, news goes to standard
+// output, reasons to standard error. The session runs here, in the program's one thread; a batch
+// or an undo shows how far it got on standard error where that is a terminal, and Ctrl+C, SIGTERM
+// or SIGHUP stop it after the rename in flight.
+class TerminalConversation : public Conversation {
+public:
+    explicit TerminalConversation(UndoJournal journal)
+        : m_session(std::move(journal)) {}
+
+    bool confirm(const QString& /*question*/) override { return true; }
+    void tell(const QString& text) override { m_output.line(text); }
+    void warn(const QString& text) override { m_output.error(text); }
+    void finished(const QString& done, const QString& stop) override;
+    void onSession(const SessionWork& work) override { work(m_session); }
+    void withProgress(ProgressKind kind, qsizetype total,
+                      std::function<QString(qsizetype line)> nameOfLine,
+                      const BatchWork& work) override;
+
+    TerminalOutput& output() { return m_output; }
+    bool allWritten() const { return m_output.allWritten(); }
+
+private:
+    RenameSession m_session;
+    TerminalOutput m_output;
+};

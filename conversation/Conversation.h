@@ -1,0 +1,46 @@
+#pragma once
+
+#include "messages/ProgressMessages.h"
+#include "platform/Failure.h"
+
+#include <QString>
+#include <functional>
+
+class BatchControl;
+class RenameSession;
+
+// How a rename or an undo talks to its user: in a terminal or in boxes. The steps and the words
+// are the same; a conversation says where they are shown, whether the user is asked first, and
+// how the session's work runs while it is shown.
+class Conversation {
+public:
+    Conversation() = default;
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+    Conversation(Conversation&&) = delete;
+    Conversation& operator=(Conversation&&) = delete;
+    virtual ~Conversation() = default;
+
+    // Whether to go on; a terminal's command is its own answer.
+    virtual bool confirm(const QString& question) = 0;
+    // What was found or done.
+    virtual void tell(const QString& text) = 0;
+    // Why something was not done, or went otherwise than asked.
+    virtual void warn(const QString& text) = 0;
+    // What the work gave back, and where it stopped when it stopped (empty where it did not).
+    virtual void finished(const QString& done, const QString& stop) = 0;
+
+    // Runs `work` on the session and returns once it has run.
+    using SessionWork = std::function<void(RenameSession& session)>;
+    virtual void onSession(const SessionWork& work) = 0;
+    // Runs a batch or an undo of `total` lines on the session, showing how far it got once it
+    // lasts; its control stops it after the rename in flight. `nameOfLine` gives the name that
+    // line `line` (from 1) renames.
+    using BatchWork = std::function<void(RenameSession& session, BatchControl& control)>;
+    virtual void withProgress(ProgressKind kind, qsizetype total,
+                              std::function<QString(qsizetype line)> nameOfLine,
+                              const BatchWork& work) = 0;
+    // The session listed the folder shown again after the work, or could not. Only a view of the
+    // folder has anything to show of it.
+    virtual void relisted(const Status& /*status*/) {}
+};

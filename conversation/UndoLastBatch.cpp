@@ -1,0 +1,59 @@
+#include "conversation/UndoLastBatch.h"
+
+#include "conversation/Conversation.h"
+#include "engine/RenameSession.h"
+#include "platform/FileNameEncoding.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int ExitRefused = 1;
+
+} // namespace
+
+int undoLastBatch(Conversation& conversation, UndoKey key) {
+    std::vector<InterruptedBatch> interrupted;
+    std::optional<Result<std::optional<UndoOffer>>> found;
+    conversation.onSession([&](RenameSession& session) {
+        interrupted = session.SettleInterruptedBatches();
+        found.emplace(session.FindBatchToUndo());
+    });
+    if (!interrupted.empty())
+        conversation.tell(interruptedBatchesText(interrupted, key));
+    if (!found->ok()) {
+        conversation.warn(undoFailureText(found->error()));
+        return ExitRefused;
+    }
+    if (!found->value()) {
+        conversation.tell(nothingToUndoText());
+        return 0;
+    }
+    const UndoOffer offer = *found->value();
+    if (!conversation.confirm(undoConfirmationText(offer)))
+        return 0;
+    std::optional<ExecutedUndo> executed;
+    conversation.withProgress(
+        ProgressKind::GivingBack, offer.lines,
+        [batch = offer.entry.batch](qsizetype line) {
+            return decodeFileName(batch->lines[static_cast<size_t>(line - 1)].newName);
+        },
+        [&](RenameSession& session, BatchControl& control) {
+            executed.emplace(session.UndoBatch(offer, &control));
+        });
+    const Result<BatchReport>& undone = executed->undone;
+    int status = 0;
+    if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
+        // What was asked for is done, if by another: the names are back.
+        conversation.tell(undoFailureText(undone.error()));
+    } else if (!undone.ok()) {
+        conversation.warn(undoFailureText(undone.error()));
+        status = ExitRefused;
+    } else {
+        const BatchReport& report = undone.value();
+        conversation.finished(undoneText(offer, report), undoStoppedText(report, key));
+        status = report.refusal ? ExitRefused : 0;
+    }
+    conversation.relisted(executed->relisted);
+    return status;
+}

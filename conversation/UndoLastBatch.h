@@ -1,0 +1,12 @@
+#pragma once
+
+#include "messages/UndoMessages.h"
+
+class Conversation;
+
+// The undo of the last batch, told by `conversation`: batches found cut short, the offer of the
+// newest batch not yet undone, its names given back with progress, and what was done; `key` is
+// how the user asks for an undo there. Returns the exit status: 0 when every line got its name
+// back, nothing was left to undo, another program gave them back first or the offer was
+// declined; 1 when the undo stopped or could not start.
+int undoLastBatch(Conversation& conversation, UndoKey key);
