@@ -1,5 +1,4 @@
 #include "engine/undo/UndoJournal.h"
-#include "messages/FailureText.h"
 #include "messages/ProgressMessages.h"
 #include "platform/SystemCalls.h"
 #include "tests/TestFiles.h"
@@ -221,7 +220,7 @@ void WindowProgressTest::stopAtRandomLine() {
         QVERIFY(entry.value().end);
         QCOMPARE(entry.value().end->renamed, std::optional<qsizetype>(line));
         QCOMPARE(entry.value().end->stoppedAt, line + 1);
-        QCOMPARE(entry.value().end->reason, failureText({FailureKind::StoppedByUser, 0, {}}));
+        QCOMPARE(entry.value().end->reason, u"StoppedByUser"_s);
     }
 
     // Ctrl+Z, back in the window, gives back the rest, and says so.
