@@ -35,6 +35,9 @@ echo "built $(basename "$package")"
 
 info=$(dpkg-deb --info "$package")
 grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt: $info"
+# Without bash-completion, bash never loads the completion the package installs.
+grep -q '^ Recommends:.*bash-completion' <<<"$info" ||
+    fail "the package does not recommend bash-completion: $info"
 # Errors fail the test; warnings and infos are shown.
 lintian --fail-on error "$package" || fail "lintian reports errors"
 
