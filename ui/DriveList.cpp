@@ -4,7 +4,10 @@
 #include "platform/volumes/MountTableWatcher.h"
 #include "ui/DriveListAccessible.h"
 
+#include <QAbstractItemView>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -58,5 +61,27 @@ void DriveList::refresh() {
 
 void DriveList::showPopup() {
     refresh();
+    // The toolkit opens the list no wider than the box, and cuts longer lines at their end.
+    QAbstractItemView* lines = view();
+    int width = lines->sizeHintForColumn(0) + 2 * lines->frameWidth();
+    if (count() > maxVisibleItems())
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lines);
+    lines->setMinimumWidth(width);
     QComboBox::showPopup();
+}
+
+void DriveList::initStyleOption(QStyleOptionComboBox* option) const {
+    QComboBox::initStyleOption(option);
+    // The style draws the line as it comes, clipped at the box's edge: cut it to fit instead.
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxEditField, this);
+    // The style draws the text a pixel inside the field on each side.
+    option->currentText =
+        option->fontMetrics.elidedText(option->currentText, Qt::ElideMiddle, field.width() - 2);
+}
+
+QString DriveList::shownText() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return option.currentText;
 }

@@ -8,7 +8,9 @@
 // The drive list: the volumes a user would pick, each shown by its label and its root path, or by
 // its root path alone where it has no label. It starts on the drive of the working directory and
 // emits changed() when the user picks another one. It reads the drives again whenever it opens
-// and whenever something is mounted or unmounted.
+// and whenever something is mounted or unmounted. A line too long for the box is shown with "…"
+// in its middle, so that the label and the end of the path both stay in sight; the open list is
+// as wide as its longest line.
 class DriveList : public QComboBox {
     Q_OBJECT
 
@@ -25,10 +27,16 @@ public:
 
     void showPopup() override;
 
+    // The drive picked as the box shows it: its whole line, or the line cut in the middle to fit.
+    QString shownText() const;
+
 Q_SIGNALS:
     void changed();
     // Something was mounted or unmounted, and the list has been read again.
     void drivesChanged();
+
+protected:
+    void initStyleOption(QStyleOptionComboBox* option) const override;
 
 private:
     std::vector<Drive> m_drives;

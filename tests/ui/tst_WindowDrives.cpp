@@ -8,6 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void vanishedFolderLeftWhenTold();
     void mountedVolumeListedWithItsLabel();
     void openingTheListReadsItAgain();
+    void longLineCutInTheMiddle();
     void volumeGoneWhileShown_data();
     void volumeGoneWhileShown();
 
@@ -132,6 +135,41 @@ void WindowDrivesTest::openingTheListReadsItAgain() {
     drives->showPopup();
     QVERIFY(drives->findData(card()) < 0);
     drives->hidePopup();
+}
+
+// A drive's line longer than the box is cut in its middle, so that the label and the end of the
+// path both show; the open list is wide enough to show every line whole.
+void WindowDrivesTest::longLineCutInTheMiddle() {
+    REQUIRE_PRIVATE_MOUNTS();
+    const QString root =
+        work() + u"/a folder with a long name, as a desktop mounts a memory card under/CARD-2024"_s;
+    QVERIFY(testmounts::mountLabelledImage(work() + u"/long.img"_s, root, Label));
+    WindowDriver driver;
+    driver.show();
+    auto* drives = driver.control<DriveList>("Drive1");
+    QTRY_VERIFY(drives->findData(root) >= 0);
+    drives->setCurrentIndex(drives->findData(root));
+
+    const QString shown = drives->shownText();
+    QVERIFY2(shown.startsWith(Label + u" \u2014 "_s), qPrintable(shown));
+    QVERIFY2(shown.endsWith(u"/CARD-2024"_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u'\u2026'), qPrintable(shown));
+    QStyleOptionComboBox option;
+    option.initFrom(drives);
+    const QRect field = drives->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, drives);
+    QVERIFY(drives->fontMetrics().horizontalAdvance(shown) <= field.width());
+    QCOMPARE(drives->currentText(), Label + u" \u2014 "_s + root); // what a screen reader reads
+
+    drives->showPopup();
+    QAbstractItemView* lines = drives->view();
+    for (int row = 0; row < drives->count(); ++row) {
+        const QModelIndex index = lines->model()->index(row, 0);
+        QVERIFY2(lines->visualRect(index).width() >= lines->sizeHintForIndex(index).width(),
+                 qPrintable(drives->itemText(row)));
+    }
+    drives->hidePopup();
+    QVERIFY(testmounts::unmountLazily(root));
 }
 
 void WindowDrivesTest::volumeGoneWhileShown_data() {
