@@ -17,20 +17,24 @@ QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles) {
 }
 
 QString confirmationQuestion(const RenamePlan& plan) {
+    // The question's wording and its plain digits are fixed, whatever the count and the locale.
     return QStringLiteral("OK to rename %1 files?").arg(plan.ChangeCount() - 1);
 }
 
 QString furtherChangesText(const RenamePlan& plan) {
     if (plan.furtherChanges() == 0)
         return {};
-    return QStringLiteral("%1 more would change as well; they are not in this batch.")
-        .arg(fileCount(plan.furtherChanges()));
+    const qsizetype further = plan.furtherChanges();
+    return byCount(further, u"%1 more file would change as well; it is not in this batch.",
+                   u"%1 more files would change as well; they are not in this batch.")
+        .arg(countText(further));
 }
 
 QString mayReplaceNewFilesText() {
-    return QStringLiteral("This folder's file system cannot rename without a moment's risk: a file "
-                          "that another program creates here during the batch, under one of the "
-                          "new names, could be replaced.");
+    return QStringLiteral("This folder's file system cannot keep a rename from replacing a file by "
+                          "itself. A file that another program writes here under one of the new "
+                          "names while the batch runs could be lost: let copies, downloads and "
+                          "syncs into this folder finish first.");
 }
 
 QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction) {
@@ -54,7 +58,8 @@ QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot) {
         return QStringLiteral("This rename would be refused, and the batch would stop here: %1.")
             .arg(failureText(prediction.why));
     }
-    return QStringLiteral("Not tried: the batch would stop at line %1.").arg(prediction.slot);
+    return QStringLiteral("Not tried: the batch would stop at line %1.")
+        .arg(countText(prediction.slot));
 }
 
 QString unjournaledBatchLine(const Failure& why) {
@@ -83,10 +88,9 @@ QString batchStoppedText(const BatchReport& report, UndoKey key) {
                        .arg(quotedName(refusal.oldName), quotedName(refusal.newName),
                             fileCount(report.renamed), fileCount(report.planned - report.renamed));
     if (report.renamed > 0) {
-        text +=
-            QStringLiteral(" %1 gives %2 back.")
-                .arg(undoKeyText(key), report.renamed == 1 ? QStringLiteral("it its name")
-                                                           : QStringLiteral("them their names"));
+        text += QStringLiteral(" %1 gives %2 back.")
+                    .arg(undoKeyText(key),
+                         byCount(report.renamed, u"it its name", u"them their names"));
     }
     return text;
 }
@@ -117,6 +121,7 @@ QString discrepancyText(const std::vector<DiskDiscrepancy>& discrepancies) {
         }
     }
     if (discrepancies.size() > Shown)
-        text += QStringLiteral("\n\u2022 and %1 more.").arg(discrepancies.size() - Shown);
+        text += QStringLiteral("\n\u2022 and %1 more.")
+                    .arg(countText(static_cast<qsizetype>(discrepancies.size() - Shown)));
     return text;
 }

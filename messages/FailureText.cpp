@@ -1,6 +1,7 @@
 #include "messages/FailureText.h"
 
 #include "messages/Quoted.h"
+#include "messages/TextParts.h"
 #include "platform/Failure.h"
 
 #include <cstring>
@@ -85,7 +86,7 @@ QString failureText(const Failure& failure) {
         return QStringLiteral("stopped by you");
     case FailureKind::TakenByEarlierLine:
         return QStringLiteral("two files would get this name; line %1 takes it first")
-            .arg(failure.subject);
+            .arg(countText(failure.subject.toLongLong()));
     case FailureKind::SettingsDamaged:
         return QStringLiteral("the settings file %1 is damaged").arg(failure.subject);
     case FailureKind::SettingsNotWritable:

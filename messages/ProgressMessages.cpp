@@ -1,28 +1,14 @@
 #include "messages/ProgressMessages.h"
 
-#include <QLocale>
-
-namespace {
-
-// "1,234": the same grouping whatever the system's language, like every other word here.
-QString grouped(qsizetype count) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
-}
-
-QString unitCount(qint64 count, const char* one, const char* many) {
-    return count == 1 ? QString::fromLatin1(one)
-                      : QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(many));
-}
-
-} // namespace
+#include "messages/TextParts.h"
 
 QString progressText(ProgressKind kind, qsizetype current, qsizetype total) {
     switch (kind) {
     case ProgressKind::Renaming:
-        return QStringLiteral("Renaming %1 of %2 files").arg(grouped(current), grouped(total));
+        return QStringLiteral("Renaming %1 of %2").arg(countText(current), fileCount(total));
     case ProgressKind::GivingBack:
-        return QStringLiteral("Giving %1 of %2 files their names back")
-            .arg(grouped(current), grouped(total));
+        return QStringLiteral("Giving %1 of %2 %3 back")
+            .arg(countText(current), fileCount(total), theirNames(total));
     }
     return {};
 }
@@ -42,13 +28,13 @@ QString timeLeftText(std::optional<qint64> seconds) {
     if (*seconds < 10)
         return QStringLiteral("A few seconds left");
     if (*seconds < Minute - 5)
-        return QStringLiteral("About %1 seconds left").arg((*seconds + 5) / 10 * 10);
+        return QStringLiteral("About %1 seconds left").arg(countText((*seconds + 5) / 10 * 10));
     if (*seconds < Hour) {
         return QStringLiteral("About %1 left")
-            .arg(unitCount((*seconds + Minute / 2) / Minute, "1 minute", "minutes"));
+            .arg(counted((*seconds + Minute / 2) / Minute, u"minute", u"minutes"));
     }
     return QStringLiteral("About %1 left")
-        .arg(unitCount((*seconds + Hour / 2) / Hour, "1 hour", "hours"));
+        .arg(counted((*seconds + Hour / 2) / Hour, u"hour", u"hours"));
 }
 
 QString stoppingText() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the box says while a batch or an undo runs: which rename of how many, the time left, and
-// that a stop is on its way. The counts here, and only here, are grouped by thousands.
+// that a stop is on its way.
 
 #include <QString>
 #include <optional>
@@ -9,7 +9,8 @@
 // Which work the box follows.
 enum class ProgressKind { Renaming, GivingBack };
 
-// "Renaming 1,234 of 5,000 files": `current` is the rename in flight, counted from 1.
+// "Renaming 1,234 of 5,000 files" (in English; the numbers as the user's locale writes them):
+// `current` is the rename in flight, counted from 1.
 QString progressText(ProgressKind kind, qsizetype current, qsizetype total);
 
 // The time left guessed from the pace so far, once the work has run for a second and done some.

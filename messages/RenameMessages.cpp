@@ -25,8 +25,8 @@ QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, 
 QString furtherChangesLine(const RenamePlan& plan) {
     if (plan.furtherChanges() == 0)
         return {};
-    return QStringLiteral("# %1 Once it is done, the same command renames them.")
-        .arg(furtherChangesText(plan));
+    return QStringLiteral("# %1 Once it is done, the same command renames %2.")
+        .arg(furtherChangesText(plan), byCount(plan.furtherChanges(), u"it", u"them"));
 }
 
 QString nothingToRenameText(const QString& folder) {
@@ -56,12 +56,11 @@ QString renamedText(const BatchReport& report, const QString& folder) {
     const QString count =
         report.renamed == report.planned
             ? fileCount(report.renamed)
-            : QStringLiteral("%1 of %2").arg(report.renamed).arg(fileCount(report.planned));
+            : QStringLiteral("%1 of %2").arg(countText(report.renamed), fileCount(report.planned));
     return QStringLiteral("Renamed %1 in %2.").arg(count, quotedPath(folder));
 }
 
 QString batchProgressText(qsizetype done, qsizetype planned) {
     return QStringLiteral("Renamed %1 of %2 so far; Ctrl+C stops after the rename in progress.")
-        .arg(done)
-        .arg(fileCount(planned));
+        .arg(countText(done), fileCount(planned));
 }

@@ -4,6 +4,7 @@
 #include "platform/FileNameEncoding.h"
 #include "platform/NativePath.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <vector>
 
@@ -150,12 +151,28 @@ QString quotedPath(const QString& path) {
     return quoted(displayPath(path));
 }
 
+QString countText(qsizetype count) {
+    QLocale locale;
+    // The C locale groups no digits; Qt's system locale for it (C.UTF-8 too) would.
+    if (locale.language() == QLocale::C)
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(count);
+}
+
+QString byCount(qsizetype count, QStringView one, QStringView other) {
+    return (count == 1 ? one : other).toString();
+}
+
+QString counted(qsizetype count, QStringView one, QStringView other) {
+    return countText(count) + u' ' + byCount(count, one, other);
+}
+
 QString fileCount(qsizetype count) {
-    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+    return counted(count, u"file", u"files");
 }
 
 QString theirNames(qsizetype count) {
-    return count == 1 ? QStringLiteral("its name") : QStringLiteral("their names");
+    return byCount(count, u"its name", u"their names");
 }
 
 QString timeText(const QDateTime& time) {

@@ -24,6 +24,15 @@ QString shellQuoted(QByteArrayView nativeName);
 // The same for a name that exists only as text, such as a new name no file may bear: its
 // unpaired surrogates are written \uHHHH.
 QString shellQuotedText(QStringView name);
+// A number as the user's locale writes it: "1,234" in English, "1.234" in German, "1234" in the
+// C locale. Every count and line number in a message is written so, in the window and in a
+// terminal alike.
+QString countText(qsizetype count);
+// The one rule for every count: the first form for exactly one, the second for any other number,
+// none included ("0 files").
+QString byCount(qsizetype count, QStringView one, QStringView other);
+// The count, then the noun by that rule: "1 file", "1,234 files", "2 minutes".
+QString counted(qsizetype count, QStringView one, QStringView other);
 // "1 file", "2 files".
 QString fileCount(qsizetype count);
 // "its name" or "their names", after how many files they are.

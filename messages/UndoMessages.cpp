@@ -26,14 +26,13 @@ QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
                                                       "Nothing was renamed.");
         return sentence.arg(start, failureText(why));
     }
-    const bool one = *batch.renamed == 1;
-    const QString count = batch.duringUndo
-                              ? (one ? QStringLiteral("%1 of %2 still bears its new name")
-                                     : QStringLiteral("%1 of %2 still bear their new names"))
-                              : (one ? QStringLiteral("%1 of %2 was renamed")
-                                     : QStringLiteral("%1 of %2 were renamed"));
-    QString text =
-        QStringLiteral("%1: %2.").arg(start, count.arg(*batch.renamed).arg(fileCount(batch.lines)));
+    const QString count =
+        batch.duringUndo
+            ? byCount(*batch.renamed, u"%1 of %2 still bears its new name",
+                      u"%1 of %2 still bear their new names")
+            : byCount(*batch.renamed, u"%1 of %2 was renamed", u"%1 of %2 were renamed");
+    QString text = QStringLiteral("%1: %2.").arg(
+        start, count.arg(countText(*batch.renamed), fileCount(batch.lines)));
     const bool aside = !batch.temporaryName.isEmpty();
     if (aside) {
         text += QStringLiteral(" %1 was found under the name %2.")
@@ -42,9 +41,9 @@ QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
     }
     const qsizetype toGiveBack = *batch.renamed + (aside ? 1 : 0);
     if (toGiveBack > 0) {
-        text += QStringLiteral(" %1 gives %2 back.")
-                    .arg(undoKeyText(key), toGiveBack == 1 ? QStringLiteral("it its name")
-                                                           : QStringLiteral("them their names"));
+        text +=
+            QStringLiteral(" %1 gives %2 back.")
+                .arg(undoKeyText(key), byCount(toGiveBack, u"it its name", u"them their names"));
     }
     for (const QByteArray& name : batch.doubtful) {
         text += QStringLiteral(" The empty file %1 may have been left by Tolvane, but that cannot "
@@ -69,16 +68,15 @@ QString undoneText(const UndoOffer& offer, const BatchReport& report) {
     const QString given =
         report.renamed == report.planned
             ? fileCount(report.renamed)
-            : QStringLiteral("%1 of %2").arg(report.renamed).arg(fileCount(report.planned));
+            : QStringLiteral("%1 of %2").arg(countText(report.renamed), fileCount(report.planned));
     QString text = QStringLiteral("Gave %1 in %2 %3 back (the batch of %4).")
                        .arg(given, quotedFolder(offer.folderPath), theirNames(report.planned),
                             timeText(offer.time));
     if (report.foundBack > 0)
-        text += QStringLiteral("\n%1 already had %2 old %3: the batch's last renames never "
-                               "reached the disk.")
+        text += QStringLiteral("\n%1 already had %2: the batch's last renames never reached the "
+                               "disk.")
                     .arg(fileCount(report.foundBack),
-                         report.foundBack == 1 ? QStringLiteral("its") : QStringLiteral("their"),
-                         report.foundBack == 1 ? QStringLiteral("name") : QStringLiteral("names"));
+                         byCount(report.foundBack, u"its old name", u"their old names"));
     return text;
 }
 
@@ -87,12 +85,11 @@ QString undoRefusalText(const BatchReport& report, UndoKey key) {
         return {};
     const BatchRefusal& refusal = *report.refusal;
     const qsizetype kept = report.planned - report.renamed;
-    return QStringLiteral("%1 could not get its name %2 back: %3.\n%4 got %5 back; %6 kept %7 new "
-                          "%8. Once the cause is gone, %9 goes on from there.")
+    return QStringLiteral("%1 could not get its name %2 back: %3.\n%4 got %5 back; %6 kept %7. "
+                          "Once the cause is gone, %8 goes on from there.")
         .arg(quotedName(refusal.oldName), quotedName(refusal.newName), failureText(refusal.why),
              fileCount(report.renamed), theirNames(report.renamed), fileCount(kept),
-             kept == 1 ? QStringLiteral("its") : QStringLiteral("their"),
-             kept == 1 ? QStringLiteral("name") : QStringLiteral("names"), undoKeyText(key));
+             byCount(kept, u"its new name", u"their new names"), undoKeyText(key));
 }
 
 QString undoStoppedText(const BatchReport& report, UndoKey key) {
@@ -101,11 +98,10 @@ QString undoStoppedText(const BatchReport& report, UndoKey key) {
     const BatchRefusal& refusal = *report.refusal;
     const qsizetype kept = report.planned - report.renamed;
     return QStringLiteral("You stopped giving the names back before %1 got its name %2 back.\n%3 "
-                          "got %4 back; %5 kept %6 new %7. %8 goes on from there.")
+                          "got %4 back; %5 kept %6. %7 goes on from there.")
         .arg(quotedName(refusal.oldName), quotedName(refusal.newName), fileCount(report.renamed),
              theirNames(report.renamed), fileCount(kept),
-             kept == 1 ? QStringLiteral("its") : QStringLiteral("their"),
-             kept == 1 ? QStringLiteral("name") : QStringLiteral("names"), undoKeyText(key));
+             byCount(kept, u"its new name", u"their new names"), undoKeyText(key));
 }
 
 QString undoFailureText(const Failure& why) {

@@ -409,7 +409,7 @@ void RenameCommandTest::jsonLines() {
 void RenameCommandTest::moreThanOnePlan() {
     testfiles::writeFiles(m_folder, numberedNames("a", 5003));
     const QStringList arguments{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s};
-    const QByteArray further = "# 3 files more would change as well; they are not in this batch. "
+    const QByteArray further = "# 3 more files would change as well; they are not in this batch. "
                                "Once it is done, the same command renames them.\n";
 
     const programrun::Finished plan = run(arguments + QStringList{u"-n"_s});

@@ -1,3 +1,4 @@
+#include "messages/BatchMessages.h"
 #include "messages/FailureText.h"
 #include "messages/FolderMessages.h"
 #include "platform/NativePath.h"
@@ -157,7 +158,7 @@ void WindowFaultsTest::hugeDirectory() {
     QCOMPARE(driver.session().plan().furtherChanges(), 35000);
     driver.confirm(MessageBox::Answer::Cancel);
     QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"OK to rename 5000 files?\n35000 files more would change as well; they "
+             QStringList{u"OK to rename 5000 files?\n35000 more files would change as well; they "
                          u"are not in this batch."_s});
     qInfo("100,000 files: window ready in %lld ms, a keystroke rebuilt the plan in %lld ms "
           "(in this build)",
@@ -254,9 +255,7 @@ void WindowFaultsTest::warnedWhereOnlyAReservationProtects() {
     const fakecalls::Imitation imitation({.noReplaceFlag = false, .hardLinks = false});
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"OK to rename 2 files?\nThis folder's file system cannot rename without "
-                         u"a moment's risk: a file that another program creates here during the "
-                         u"batch, under one of the new names, could be replaced."_s});
+             QStringList{u"OK to rename 2 files?\n"_s + mayReplaceNewFilesText()});
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "b2"}));
 }
 

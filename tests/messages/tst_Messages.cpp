@@ -7,12 +7,14 @@
 #include "messages/BatchMessages.h"
 #include "messages/DisplayMessages.h"
 #include "messages/FolderMessages.h"
+#include "messages/ProgressMessages.h"
 #include "messages/RenameMessages.h"
 #include "messages/TextParts.h"
 #include "messages/UndoMessages.h"
 #include "messages/UsageMessages.h"
 #include "platform/NativePath.h"
 
+#include <QLocale>
 #include <QTest>
 #include <ctime>
 
@@ -91,12 +93,13 @@ void MessagesTest::texts_data() {
     for (int i = 0; i < 5002; ++i)
         many << u"f%1"_s.arg(i);
     row("confirmation-more-than-a-plan-holds", confirmationText(planOf(many, {}, u"x"_s), false),
-        u"OK to rename 5000 files?\n2 files more would change as well; they are not in this "
+        u"OK to rename 5000 files?\n2 more files would change as well; they are not in this "
         u"batch."_s);
     row("confirmation-reservation-only", confirmationText(three, true),
-        u"OK to rename 3 files?\nThis folder's file system cannot rename without a moment's "
-        u"risk: a file that another program creates here during the batch, under one of the new "
-        u"names, could be replaced."_s);
+        u"OK to rename 3 files?\nThis folder's file system cannot keep a rename from replacing a "
+        u"file by itself. A file that another program writes here under one of the new names "
+        u"while the batch runs could be lost: let copies, downloads and syncs into this folder "
+        u"finish first."_s);
     row("predicted-stop", predictedStopLine(three, {2, Taken}),
         u"\nThe batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: a file with that "
         u"name already exists. 1 file would be renamed before it."_s);
@@ -299,7 +302,7 @@ void MessagesTest::texts_data() {
         planLineText(planOf({u"x"_s}, u"x"_s, {}), {1, {FailureKind::NameEmpty, 0, {}}}, 1),
         u"x -> ''  # stops here: not allowed: the new name is empty"_s);
     row("plan-further-changes", furtherChangesLine(planOf(many, {}, u"x"_s)),
-        u"# 2 files more would change as well; they are not in this batch. Once it is done, the "
+        u"# 2 more files would change as well; they are not in this batch. Once it is done, the "
         u"same command renames them."_s);
     row("plan-no-further-changes", furtherChangesLine(three), QString());
     row("nothing-to-rename", nothingToRenameText(Folder),
@@ -382,8 +385,87 @@ void MessagesTest::texts_data() {
         QTest::addRow("shell-word-%zu", i)
             << shellQuoted(shellWords[i].first) << shellWords[i].second;
 
+    // One rule for every count: the singular for exactly one, the plural for any other number.
+    many.removeLast();
+    const RenamePlan oneMore = planOf(many, {}, u"x"_s);
+    row("one-more-file", furtherChangesText(oneMore),
+        u"1 more file would change as well; it is not in this batch."_s);
+    row("one-more-file-in-a-terminal", furtherChangesLine(oneMore),
+        u"# 1 more file would change as well; it is not in this batch. Once it is done, the same "
+        u"command renames it."_s);
+    row("progress-one-file", progressText(ProgressKind::Renaming, 1, 1), u"Renaming 1 of 1 file"_s);
+    row("progress-giving-one-back", progressText(ProgressKind::GivingBack, 1, 1),
+        u"Giving 1 of 1 file its name back"_s);
+    row("progress-giving-back", progressText(ProgressKind::GivingBack, 2, 3),
+        u"Giving 2 of 3 files their names back"_s);
+    row("time-left-seconds", timeLeftText(44), u"About 40 seconds left"_s);
+    row("time-left-one-minute", timeLeftText(80), u"About 1 minute left"_s);
+    row("time-left-minutes", timeLeftText(150), u"About 3 minutes left"_s);
+    row("time-left-one-hour", timeLeftText(3600), u"About 1 hour left"_s);
+    row("time-left-hours", timeLeftText(3 * 3600), u"About 3 hours left"_s);
+    row("undo-stopped-one-kept",
+        undoStoppedText(stoppedAt(3, 2, u"b3"_s, u"a3"_s, {FailureKind::StoppedByUser, 0, {}}),
+                        UndoKey::CtrlZ),
+        u"You stopped giving the names back before \u201cb3\u201d got its name \u201ca3\u201d "
+        u"back.\n2 files got their names back; 1 file kept its new name. Ctrl+Z goes on from "
+        u"there."_s);
+    row("batch-stopped-none-renamed",
+        batchStoppedText(stoppedAt(2, 0, u"a1"_s, u"b1"_s, {FailureKind::StoppedByUser, 0, {}}),
+                         UndoKey::CtrlZ),
+        u"You stopped the batch before \u201ca1\u201d was renamed to \u201cb1\u201d.\n0 files "
+        u"renamed; 2 files not tried."_s);
+
+    // Numbers as the user's locale writes them, alike in the window's boxes and in a terminal;
+    // the confirmation's question keeps its plain digits. The tests run in the C locale, which
+    // groups no digits.
+    const BatchReport longUndo = stoppedAt(5000, 1266, u"b"_s, u"a"_s, Taken);
+    const BatchPrediction lateStop{1277, {FailureKind::TakenByEarlierLine, 0, u"1024"_s}};
+    QStringList thousands;
+    for (int i = 0; i < 5000; ++i)
+        thousands << u"f%1"_s.arg(i);
+    const RenamePlan big = planOf(thousands, u"f"_s, u"g"_s);
+    const std::vector<std::pair<QLocale, const char*>> locales{
+        {QLocale::c(), "c"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "english"},
+        {QLocale(QLocale::German, QLocale::Germany), "german"}};
+    const QStringList progress{u"Renaming 1277 of 5000 files"_s, u"Renaming 1,277 of 5,000 files"_s,
+                               u"Renaming 1.277 of 5.000 files"_s};
+    const QString undoneTail = u" Once the cause is gone, tolvane --undo goes on from there."_s;
+    const QStringList undone{
+        u"1266 files got their names back; 3734 files kept their new names."_s + undoneTail,
+        u"1,266 files got their names back; 3,734 files kept their new names."_s + undoneTail,
+        u"1.266 files got their names back; 3.734 files kept their new names."_s + undoneTail};
+    const QStringList stop{u"line 1024 takes it first. 1276 files would be renamed before it."_s,
+                           u"line 1,024 takes it first. 1,276 files would be renamed before it."_s,
+                           u"line 1.024 takes it first. 1.276 files would be renamed before it."_s};
+    const QStringList notTried{u"Not tried: the batch would stop at line 1277."_s,
+                               u"Not tried: the batch would stop at line 1,277."_s,
+                               u"Not tried: the batch would stop at line 1.277."_s};
+    const QStringList inFlight{u"Renamed 1200 of 5000 files so far"_s,
+                               u"Renamed 1,200 of 5,000 files so far"_s,
+                               u"Renamed 1.200 of 5.000 files so far"_s};
+    const QLocale userLocale;
+    for (qsizetype i = 0; i < std::ssize(locales); ++i) {
+        const char* name = locales[static_cast<size_t>(i)].second;
+        QLocale::setDefault(locales[static_cast<size_t>(i)].first);
+        const auto localeRow = [name](const char* what, const QString& text,
+                                      const QString& expected) {
+            QTest::addRow("%s-%s", what, name) << text << expected;
+        };
+        localeRow("progress", progressText(ProgressKind::Renaming, 1277, 5000), progress[i]);
+        const QString undoRefusal = undoRefusalText(longUndo, UndoKey::Command);
+        localeRow("undo-report", undoRefusal.sliced(undoRefusal.indexOf(u'\n') + 1), undone[i]);
+        const QString stopText = predictedStopText(big, lateStop);
+        localeRow("predicted-stop", stopText.sliced(stopText.indexOf(u"line"_s)), stop[i]);
+        localeRow("not-tried", predictionToolTip(lateStop, 1300), notTried[i]);
+        localeRow("in-flight", batchProgressText(1200, 5000).section(u';', 0, 0), inFlight[i]);
+        localeRow("question", confirmationText(big, false), u"OK to rename 5000 files?"_s);
+    }
+    QLocale::setDefault(userLocale);
+
     // The pieces.
     row("count-one", fileCount(1), u"1 file"_s);
+    row("count-none", fileCount(0), u"0 files"_s);
     row("count-many", fileCount(1234), u"1234 files"_s);
     row("folder-not-utf8", quotedFolder("/tmp/caf\xe9"), u"\u201c/tmp/caf\uFFFD\u201d"_s);
 }

@@ -243,7 +243,7 @@ void WindowWorkflowTest::moreThanOnePlanHolds() {
     driver.confirm(MessageBox::Answer::Cancel);
     QCOMPARE(MessageBox::takeShownTexts(),
              QStringList{u"OK to rename 5000 files?\n"
-                         u"2 files more would change as well; they are not in this batch."_s});
+                         u"2 more files would change as well; they are not in this batch."_s});
 }
 
 void WindowWorkflowTest::endSavesAndFrameCloseDoesNot() {
