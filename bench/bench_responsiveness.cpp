@@ -148,7 +148,12 @@ BatchFigures measureBatch() {
     RenameSession alone;
 
     const SystemCallsOverride restoreCalls;
-    systemCalls() = {slowRenameat2, slowLinkat, slowUnlinkat, slowFstatat, slowOpenat};
+    SystemCalls& calls = systemCalls();
+    calls.renameat2 = slowRenameat2;
+    calls.linkat = slowLinkat;
+    calls.unlinkat = slowUnlinkat;
+    calls.fstatat = slowFstatat;
+    calls.openat = slowOpenat;
     StallMeter meter;
     std::vector<double> batchStalls, undoStalls, boxTimes, windowTimes, aloneTimes;
     for (int round = 0; round < Rounds; ++round) {
