@@ -16,8 +16,9 @@ int undoLastBatch(Conversation& conversation, UndoKey key) {
     std::vector<InterruptedBatch> interrupted;
     std::optional<Result<std::optional<UndoOffer>>> found;
     conversation.onSession([&](RenameSession& session) {
-        interrupted = session.SettleInterruptedBatches();
-        found.emplace(session.FindBatchToUndo());
+        UndoStart start = session.SettleAndFindBatchToUndo();
+        interrupted = std::move(start.interrupted);
+        found.emplace(std::move(start.found));
     });
     if (!interrupted.empty())
         conversation.tell(interruptedBatchesText(interrupted, key));

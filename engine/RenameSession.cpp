@@ -74,6 +74,10 @@ Result<std::optional<UndoOffer>> RenameSession::FindBatchToUndo() const {
     return findBatchToUndo(m_journal);
 }
 
+UndoStart RenameSession::SettleAndFindBatchToUndo() const {
+    return settleAndFindBatchToUndo(m_journal);
+}
+
 ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer, BatchControl* control) {
     Result<BatchReport> undone = undoBatch(m_journal, offer, control);
     return {std::move(undone), m_files.refresh()};

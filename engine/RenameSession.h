@@ -90,6 +90,8 @@ public:
     std::vector<InterruptedBatch> SettleInterruptedBatches() const;
     // The newest batch not yet undone, or nothing, or why it cannot be undone.
     Result<std::optional<UndoOffer>> FindBatchToUndo() const;
+    // Both, from one reading of the journal.
+    UndoStart SettleAndFindBatchToUndo() const;
     // Gives that batch's names back, then lists the folder again. The plan stays as it is. A
     // control can stop it between two renames.
     ExecutedUndo UndoBatch(const UndoOffer& offer, BatchControl* control = nullptr);

@@ -2,15 +2,13 @@
 
 #include "platform/DirectoryEntries.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/EntryNow.h"
 #include "platform/SystemCalls.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
 #include <charconv>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -83,11 +81,9 @@ void removeAbandonedProbes(const DirectoryHandle& folder,
         if (!OwnNames::isAnyProbe(entry.name))
             continue;
         const QByteArray name = entry.name.toByteArray();
-        struct stat status {};
-        if (systemCalls().fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
-                0 ||
-            !S_ISREG(status.st_mode) || status.st_size != 0 || status.st_uid != ::geteuid() ||
-            now - status.st_mtime < ProbeAbandonedAfterSeconds)
+        const std::optional<EntryNow> probe = entryNow(folder, name);
+        if (!probe || !probe->isEmptyFileOfUser() ||
+            now - probe->modifiedSeconds < ProbeAbandonedAfterSeconds)
             continue;
         // One that cannot be removed now is tried again before the next batch.
         static_cast<void>(systemCalls().unlinkat(folder.fd(), name.constData(), 0));

@@ -3,12 +3,16 @@
 #include "engine/undo/ProgressOnDisk.h"
 
 std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journal) {
+    Result<OpenJournal> opened = OpenJournal::open(journal);
+    if (!opened.ok())
+        return {};
+    return settleInterruptedBatches(opened.value());
+}
+
+std::vector<InterruptedBatch> settleInterruptedBatches(OpenJournal& journal) {
     std::vector<InterruptedBatch> found;
-    const Result<std::vector<qsizetype>> ids = journal.batchIds();
-    if (!ids.ok())
-        return found;
     const QDateTime now = recordTime();
-    for (const qsizetype id : ids.value()) {
+    for (const qsizetype id : journal.batchIds()) {
         if (!journal.endsUnrecorded(id))
             continue;
         const Result<JournalEntry> entry = journal.read(id);

@@ -31,3 +31,5 @@ struct InterruptedBatch {
 // progress the disk cannot tell; journal files that cannot be read are left for the undo to
 // report.
 std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journal);
+// The same in a journal that the operation opened already.
+std::vector<InterruptedBatch> settleInterruptedBatches(OpenJournal& journal);

@@ -176,8 +176,8 @@ private:
     QByteArrayView m_rest;
 };
 
-Failure fault(FailureKind kind, const QString& file) {
-    return Failure{kind, 0, file};
+Failure fault(FailureKind kind) {
+    return Failure{kind, 0, {}};
 }
 
 // The fields of a record, and the version of its form.
@@ -188,35 +188,34 @@ struct RecordBody {
 
 // The fields of a record of that kind: the bytes between its first line and its checksum line,
 // once the frame is whole and the checksum matches, of any form up to `newestVersion`.
-Result<RecordBody> recordBody(QByteArrayView bytes, QByteArrayView kind, qulonglong newestVersion,
-                              const QString& file) {
+Result<RecordBody> recordBody(QByteArrayView bytes, QByteArrayView kind, qulonglong newestVersion) {
     if (Magic.startsWith(bytes))
-        return fault(FailureKind::JournalIncomplete, file);
+        return fault(FailureKind::JournalIncomplete);
     if (!bytes.startsWith(Magic))
-        return fault(FailureKind::JournalForeign, file);
+        return fault(FailureKind::JournalForeign);
     const qsizetype versionEnd = bytes.indexOf('\n');
     if (versionEnd < 0)
-        return fault(FailureKind::JournalIncomplete, file);
+        return fault(FailureKind::JournalIncomplete);
     RecordReader version(bytes.sliced(Magic.size(), versionEnd - Magic.size()));
     const std::optional<qulonglong> number = version.number();
     if (!number || !version.atEnd() || *number == 0)
-        return fault(FailureKind::JournalDamaged, file);
+        return fault(FailureKind::JournalDamaged);
     if (*number > newestVersion)
-        return fault(FailureKind::JournalNewerVersion, file);
+        return fault(FailureKind::JournalNewerVersion);
 
     if (!bytes.endsWith('\n'))
-        return fault(FailureKind::JournalIncomplete, file);
+        return fault(FailureKind::JournalIncomplete);
     const qsizetype lastLine = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
     const QByteArrayView checksumLine = bytes.sliced(lastLine).chopped(1);
     if (lastLine <= versionEnd || !checksumLine.startsWith(ChecksumField) ||
         checksumLine.size() != ChecksumField.size() + 8)
-        return fault(FailureKind::JournalIncomplete, file);
+        return fault(FailureKind::JournalIncomplete);
     if (checksumLine.sliced(ChecksumField.size()) != checksumOf(bytes.first(lastLine)))
-        return fault(FailureKind::JournalDamaged, file);
+        return fault(FailureKind::JournalDamaged);
 
     RecordReader header(bytes.sliced(versionEnd + 1));
     if (!header.fieldName("record") || !header.literal(kind) || !header.lineEnd())
-        return fault(FailureKind::JournalDamaged, file);
+        return fault(FailureKind::JournalDamaged);
     const qsizetype bodyStart = versionEnd + 1 + 8 + kind.size();
     return RecordBody{bytes.sliced(bodyStart, lastLine - bodyStart), *number};
 }
@@ -296,6 +295,18 @@ bool readFolderIdentity(RecordReader& reader, BatchRecord& record) {
 
 } // namespace
 
+std::optional<FailureKind> whyNotLineFile(EntryType type, quint64 inode, const JournalLine& line) {
+    if (type == EntryType::Folder)
+        return FailureKind::NameNowFolder;
+    if (type == EntryType::Unknown || type == EntryType::Other)
+        return FailureKind::NameNowOtherFile;
+    if (line.type != EntryType::Unknown && type != line.type)
+        return type == EntryType::Link ? FailureKind::NameNowLink : FailureKind::NameNowOtherFile;
+    if (line.inode != 0 && inode != line.inode)
+        return FailureKind::NameNowOtherFile;
+    return std::nullopt;
+}
+
 QDateTime recordTime() {
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
 }
@@ -365,12 +376,12 @@ QByteArray encodeRecord(const UndoRecord& record) {
     return std::move(writer).finish();
 }
 
-Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file) {
-    const Result<RecordBody> body = recordBody(bytes, "batch", BatchVersion, file);
+Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
+    const Result<RecordBody> body = recordBody(bytes, "batch", BatchVersion);
     if (!body.ok())
         return body.error();
     const bool firstForm = body.value().version == 1;
-    const Failure damaged = fault(FailureKind::JournalDamaged, file);
+    const Failure damaged = fault(FailureKind::JournalDamaged);
     RecordReader reader(body.value().fields);
     BatchRecord record;
     const std::optional<QDateTime> time = reader.timeField();
@@ -434,11 +445,11 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file)
     return record;
 }
 
-Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes, const QString& file) {
-    const Result<RecordBody> body = recordBody(bytes, "end", EndVersion, file);
+Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes) {
+    const Result<RecordBody> body = recordBody(bytes, "end", EndVersion);
     if (!body.ok())
         return body.error();
-    const Failure damaged = fault(FailureKind::JournalDamaged, file);
+    const Failure damaged = fault(FailureKind::JournalDamaged);
     RecordReader reader(body.value().fields);
     BatchEndRecord record;
     const std::optional<QDateTime> time = reader.timeField();
@@ -468,8 +479,8 @@ Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes, const QString&
     return record;
 }
 
-Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes, const QString& file) {
-    const Result<RecordBody> body = recordBody(bytes, "undo", UndoVersion, file);
+Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes) {
+    const Result<RecordBody> body = recordBody(bytes, "undo", UndoVersion);
     if (!body.ok())
         return body.error();
     RecordReader reader(body.value().fields);
@@ -477,7 +488,7 @@ Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes, const QString& file) {
     const std::optional<QDateTime> time = reader.timeField();
     const auto remaining = reader.numberField("remaining", true);
     const std::optional<bool> running = reader.yesNoField("running");
-    const Failure damaged = fault(FailureKind::JournalDamaged, file);
+    const Failure damaged = fault(FailureKind::JournalDamaged);
     if (!time || !remaining || !running || !reader.atEnd())
         return damaged;
     record.time = *time;

@@ -31,6 +31,12 @@ struct JournalLine {
     friend bool operator==(const JournalLine&, const JournalLine&) = default;
 };
 
+// Why what bears one of a line's names now, of that type and inode number, is not the file the
+// line renamed, if it is not: a folder or a special file never is, since a batch renames only
+// what the file view lists; a file where a link was renamed, or the other way round, or another
+// inode number where the line keeps one, is not. NameNowFolder, NameNowLink or NameNowOtherFile.
+std::optional<FailureKind> whyNotLineFile(EntryType type, quint64 inode, const JournalLine& line);
+
 // What a batch is about to do, written before its first rename.
 struct BatchRecord {
     QDateTime time; // UTC, to the second
@@ -79,9 +85,10 @@ QByteArray encodeRecord(const BatchRecord& record);
 QByteArray encodeRecord(const BatchEndRecord& record);
 QByteArray encodeRecord(const UndoRecord& record);
 
-// The records read back. `file` names the file in a failure: JournalForeign, JournalNewerVersion,
-// JournalIncomplete or JournalDamaged. A batch record must name an absolute folder and, for
-// every line, two names that a rename may use, the old names all different.
-Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes, const QString& file);
-Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes, const QString& file);
-Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes, const QString& file);
+// The records read back, or why they cannot be: a failure of the kind JournalForeign,
+// JournalNewerVersion, JournalIncomplete or JournalDamaged, which the caller tells of the file it
+// read. A batch record must name an absolute folder and, for every line, two names that a rename
+// may use, the old names all different.
+Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes);
+Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes);
+Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes);

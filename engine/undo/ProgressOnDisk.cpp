@@ -2,6 +2,7 @@
 
 #include "engine/undo/UndoJournal.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/EntryNow.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/OwnNames.h"
 #include "platform/SystemCalls.h"
@@ -105,10 +106,10 @@ public:
     // An entry under one of the batch's own names: its name proves it the program's own, where
     // it holds nothing of the user's: empty, or a second link to `file`.
     Ownership underOwnName(const QByteArray& name, const QByteArray& file) const {
-        const std::optional<struct stat> entry = look(name);
+        const std::optional<EntryNow> entry = entryNow(m_folder, name);
         if (!entry)
             return Ownership::Foreign;
-        if (emptyFileOfUser(*entry) || (!file.isEmpty() && linkedTo(*entry, file)))
+        if (entry->isEmptyFileOfUser() || (!file.isEmpty() && linkedTo(*entry, file)))
             return Ownership::Proven;
         return Ownership::Doubtful;
     }
@@ -116,49 +117,31 @@ public:
     // An entry under a name the line was taking for `file`: a reservation, an empty file of the
     // user's made since the work began, or a second link to the file.
     Ownership reserving(const QByteArray& name, const QByteArray& file) const {
-        const std::optional<struct stat> entry = look(name);
+        const std::optional<EntryNow> entry = entryNow(m_folder, name);
         if (!entry)
             return Ownership::Foreign;
-        if (linkedTo(*entry, file) || (emptyFileOfUser(*entry) && madeSince(*entry)))
+        if (linkedTo(*entry, file) ||
+            (entry->isEmptyFileOfUser() && entry->modifiedSeconds >= m_since))
             return Ownership::Proven;
-        return emptyFileOfUser(*entry) ? Ownership::Doubtful : Ownership::Foreign;
+        return entry->isEmptyFileOfUser() ? Ownership::Doubtful : Ownership::Foreign;
     }
 
-    // Whether the entry is the line's file, as far as the record tells: what it is, and its
-    // inode number where that lasts.
+    // Whether the entry is the line's file, as far as the record tells (see whyNotLineFile()).
     bool isLineFile(const QByteArray& name, const JournalLine& line) const {
-        const std::optional<struct stat> entry = look(name);
-        if (!entry)
-            return false;
-        const EntryType type = S_ISREG(entry->st_mode)   ? EntryType::File
-                               : S_ISLNK(entry->st_mode) ? EntryType::Link
-                                                         : EntryType::Other;
-        return (line.type == EntryType::Unknown || line.type == type) &&
-               (line.inode == 0 || line.inode == entry->st_ino);
+        const std::optional<EntryNow> entry = entryNow(m_folder, name);
+        return entry && !whyNotLineFile(entry->type, entry->inode, line);
     }
 
     // Whether both names are links to one file.
     bool linked(const QByteArray& name, const QByteArray& file) const {
-        const std::optional<struct stat> entry = look(name);
+        const std::optional<EntryNow> entry = entryNow(m_folder, name);
         return entry && linkedTo(*entry, file);
     }
 
 private:
-    std::optional<struct stat> look(const QByteArray& name) const {
-        struct stat status {};
-        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
-            0)
-            return std::nullopt;
-        return status;
-    }
-    static bool emptyFileOfUser(const struct stat& entry) {
-        return S_ISREG(entry.st_mode) && entry.st_size == 0 && entry.st_uid == ::geteuid();
-    }
-    bool madeSince(const struct stat& entry) const { return entry.st_mtim.tv_sec >= m_since; }
-    bool linkedTo(const struct stat& entry, const QByteArray& file) const {
-        const std::optional<struct stat> other = look(file);
-        return other && other->st_dev == entry.st_dev && other->st_ino == entry.st_ino &&
-               entry.st_nlink >= 2;
+    bool linkedTo(const EntryNow& entry, const QByteArray& file) const {
+        const std::optional<EntryNow> other = entryNow(m_folder, file);
+        return other && entry.isSameFileAs(*other);
     }
 
     const DirectoryHandle& m_folder;

@@ -2,13 +2,11 @@
 
 #include "engine/undo/ProgressOnDisk.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/EntryNow.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/FileSystemRules.h"
-#include "platform/SystemCalls.h"
 
 #include <QHash>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -55,15 +53,14 @@ Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& 
 
 // Whether the folder holds an entry of that name, as a look up by name tells.
 bool looksPresent(const DirectoryHandle& folder, const QByteArray& name) {
-    struct stat status {};
-    return systemCalls().fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return entryNow(folder, name).has_value();
 }
 
 // What the batch's lines will find: the type and inode number of every entry of the folder as
 // listed before the undo. The names are those of the listing, which outlives this: none is copied.
 struct Identity {
     EntryType type = EntryType::Unknown;
-    ino_t inode = 0;
+    quint64 inode = 0;
 };
 
 class FolderEntries {
@@ -77,50 +74,25 @@ public:
 
     bool contains(const QByteArray& name) const { return m_entries.contains(name); }
 
-    // Why what bears `name` now is not the file the line renamed, if it is not: a folder or a
-    // special file never is, since a batch renames only what the file view lists; a file where a
-    // link was renamed, or the other way round, or another inode number where that lasts, is not.
+    // Why what bears `name` now is not the file the line renamed, if it is not (see
+    // whyNotLineFile()).
     //
     // The listing tells, but for a name that an earlier line of the undo has taken away and a
     // later one given back, which it shows as it was, and for a name listed under another spelling
     // or of a type the listing did not give: where it does not agree, a look tells.
     std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
         const auto listed = m_entries.constFind(name);
-        if (listed != m_entries.cend() && !whyNot(*listed, line))
+        if (listed != m_entries.cend() && !whyNotLineFile(listed->type, listed->inode, line))
             return std::nullopt;
-        struct stat status {};
-        if (systemCalls().fstatat(m_folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
-            0)
+        const std::optional<EntryNow> now = entryNow(m_folder, name);
+        if (!now)
             return std::nullopt; // the rename says why
-        return whyNot(Identity{typeOf(status.st_mode), status.st_ino}, line);
-    }
-
-private:
-    static std::optional<Failure> whyNot(const Identity& now, const JournalLine& line) {
-        if (now.type == EntryType::Unknown)
-            return Failure{FailureKind::NameNowOtherFile, 0, {}};
-        if (now.type == EntryType::Folder)
-            return Failure{FailureKind::NameNowFolder, 0, {}};
-        if (now.type == EntryType::Other)
-            return Failure{FailureKind::NameNowOtherFile, 0, {}};
-        if (line.type != EntryType::Unknown && now.type != line.type)
-            return Failure{now.type == EntryType::Link ? FailureKind::NameNowLink
-                                                       : FailureKind::NameNowOtherFile,
-                           0,
-                           {}};
-        if (line.inode != 0 && now.inode != line.inode)
-            return Failure{FailureKind::NameNowOtherFile, 0, {}};
+        if (const std::optional<FailureKind> why = whyNotLineFile(now->type, now->inode, line))
+            return Failure{*why, 0, {}};
         return std::nullopt;
     }
 
-    static EntryType typeOf(mode_t mode) {
-        if (S_ISREG(mode))
-            return EntryType::File;
-        if (S_ISLNK(mode))
-            return EntryType::Link;
-        return S_ISDIR(mode) ? EntryType::Folder : EntryType::Other;
-    }
-
+private:
     const DirectoryHandle& m_folder;
     QHash<QByteArrayView, Identity> m_entries;
 };
@@ -136,7 +108,7 @@ NameComparison comparisonOf(const BatchRecord& batch, const DirectoryHandle& fol
 
 // What remains of a batch to give back, as an offer tells it: from its records where they tell,
 // else from the disk, under the batch's lock, which is let go again.
-Result<Remaining> linesToGiveBack(const UndoJournal& journal, const JournalEntry& entry,
+Result<Remaining> linesToGiveBack(const OpenJournal& journal, const JournalEntry& entry,
                                   const DirectoryHandle& folder) {
     const auto present = [&folder](const QByteArray& name) {
         return looksPresent(folder, name);
@@ -152,10 +124,22 @@ Result<Remaining> linesToGiveBack(const UndoJournal& journal, const JournalEntry
 } // namespace
 
 Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal) {
-    const Result<std::vector<qsizetype>> ids = journal.batchIds();
-    if (!ids.ok())
-        return ids.error();
-    for (const qsizetype id : ids.value()) {
+    Result<OpenJournal> opened = OpenJournal::open(journal);
+    if (!opened.ok())
+        return opened.error();
+    return findBatchToUndo(opened.value());
+}
+
+UndoStart settleAndFindBatchToUndo(const UndoJournal& journal) {
+    Result<OpenJournal> opened = OpenJournal::open(journal);
+    if (!opened.ok())
+        return {{}, opened.error()};
+    std::vector<InterruptedBatch> interrupted = settleInterruptedBatches(opened.value());
+    return {std::move(interrupted), findBatchToUndo(opened.value())};
+}
+
+Result<std::optional<UndoOffer>> findBatchToUndo(OpenJournal& journal) {
+    for (const qsizetype id : journal.batchIds()) {
         const Result<JournalEntry> entry = journal.read(id);
         if (!entry.ok())
             return entry.error();
@@ -182,8 +166,12 @@ Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal) {
 
 namespace {
 
-Result<BatchReport> undoRecordedBatch(const UndoJournal& journal, qsizetype id,
+Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype id,
                                       const UndoOffer* offer, BatchControl* control) {
+    Result<OpenJournal> opened = OpenJournal::open(undoJournal);
+    if (!opened.ok())
+        return opened.error();
+    OpenJournal& journal = opened.value();
     const Result<FileLock> lock = journal.lock(id);
     if (!lock.ok())
         return lock.error();

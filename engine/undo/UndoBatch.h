@@ -2,6 +2,7 @@
 
 #include "engine/BatchControl.h"
 #include "engine/BatchRename.h"
+#include "engine/undo/InterruptedBatches.h"
 #include "engine/undo/UndoJournal.h"
 
 #include <QDateTime>
@@ -24,6 +25,16 @@ struct UndoOffer {
 // process renames in it, its folder is gone or another, or the disk cannot tell how far it got.
 // The older batches are not looked at then: undoing them first would be a guess.
 Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal);
+// The same in a journal that the operation opened already.
+Result<std::optional<UndoOffer>> findBatchToUndo(OpenJournal& journal);
+
+// The batches cut short settled (see settleInterruptedBatches()) and then the batch to undo found,
+// as an undo asked for at once needs both, from one reading of the journal.
+struct UndoStart {
+    std::vector<InterruptedBatch> interrupted;
+    Result<std::optional<UndoOffer>> found = std::optional<UndoOffer>();
+};
+UndoStart settleAndFindBatchToUndo(const UndoJournal& journal);
 
 // Gives the lines of batch `id` that bear their new names their old names back, the last line
 // first, each without replacing any file and by the comparison of names the batch used; a file

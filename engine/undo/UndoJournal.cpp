@@ -46,6 +46,11 @@ Failure folderFailure(FailureKind kind, const QByteArray& folder, const Failure&
     return Failure{kind, why.code, decodeFileName(folder)};
 }
 
+// A failure of a record's decoding, told of the file that holds the record.
+Failure named(const Failure& why, const QString& file) {
+    return Failure{why.kind, why.code, file};
+}
+
 Failure notWritable(const QByteArray& folder, const Failure& why) {
     return folderFailure(FailureKind::JournalNotWritable, folder, why);
 }
@@ -184,15 +189,6 @@ Result<RecordFolder> UndoJournal::openForWriting() const {
     return folder;
 }
 
-Result<RecordFolder> UndoJournal::openForReading() const {
-    if (!m_folderPath)
-        return Failure{FailureKind::JournalNowhere, 0, {}};
-    Result<RecordFolder> folder = RecordFolder::open(*m_folderPath);
-    if (!folder.ok())
-        return folderFailure(FailureKind::JournalFolderUnreadable, *m_folderPath, folder.error());
-    return folder;
-}
-
 Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
                                                 const OwnNames& names) const {
     const DirectoryHandle* planFolder = plan.folder().get();
@@ -246,133 +242,162 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
     }
 }
 
-Result<std::vector<qsizetype>> UndoJournal::batchIds() const {
-    if (!m_folderPath)
-        return std::vector<qsizetype>();
-    const Result<RecordFolder> folder = openForReading();
+Result<OpenJournal> OpenJournal::open(const UndoJournal& journal) {
+    if (!journal.m_folderPath)
+        return OpenJournal(journal, std::nullopt, {});
+    const QByteArray& path = *journal.m_folderPath;
+    Result<RecordFolder> folder = RecordFolder::open(path);
     if (!folder.ok()) {
         // No journal yet: no batch.
-        if (folder.error().kind == FailureKind::JournalFolderUnreadable &&
-            folder.error().code == ENOENT)
-            return std::vector<qsizetype>();
-        return folder.error();
+        if (folder.error().code == ENOENT)
+            return OpenJournal(journal, std::nullopt, {});
+        return folderFailure(FailureKind::JournalFolderUnreadable, path, folder.error());
     }
     const Result<std::vector<QByteArray>> names = folder.value().fileNames();
     if (!names.ok())
-        return folderFailure(FailureKind::JournalFolderUnreadable, *m_folderPath, names.error());
-    return batchIdsAmong(names.value());
+        return folderFailure(FailureKind::JournalFolderUnreadable, path, names.error());
+    return OpenJournal(journal, std::move(folder).value(), batchIdsAmong(names.value()));
 }
 
-Result<JournalEntry> UndoJournal::read(qsizetype id, const JournalEntry* earlier) const {
-    const Result<RecordFolder> folder = openForReading();
-    if (!folder.ok())
-        return folder.error();
-    // The content of one file; nothing where an optional one does not exist.
-    const auto content = [&](QByteArrayView extension, qsizetype maxSize,
-                             bool optional) -> Result<std::optional<QByteArray>> {
-        Result<QByteArray> bytes = folder.value().read(journalFileName(id, extension), maxSize);
-        if (bytes.ok())
-            return std::optional<QByteArray>(std::move(bytes).value());
-        if (optional && bytes.error().code == ENOENT)
-            return std::optional<QByteArray>();
-        const FailureKind kind = bytes.error().kind == FailureKind::JournalNotRegularFile
-                                     ? FailureKind::JournalNotRegularFile
-                                     : FailureKind::JournalUnreadable;
-        return Failure{kind, bytes.error().code, fileText(id, extension)};
-    };
+Result<std::optional<QByteArray>> OpenJournal::content(qsizetype id, QByteArrayView extension,
+                                                       qsizetype maxSize, bool optional) const {
+    if (!m_folder)
+        return Failure{FailureKind::JournalUnreadable, ENOENT, m_journal->fileText(id, extension)};
+    Result<QByteArray> bytes = m_folder->read(journalFileName(id, extension), maxSize);
+    if (bytes.ok())
+        return std::optional<QByteArray>(std::move(bytes).value());
+    if (optional && bytes.error().code == ENOENT)
+        return std::optional<QByteArray>();
+    const FailureKind kind = bytes.error().kind == FailureKind::JournalNotRegularFile
+                                 ? FailureKind::JournalNotRegularFile
+                                 : FailureKind::JournalUnreadable;
+    return Failure{kind, bytes.error().code, m_journal->fileText(id, extension)};
+}
 
+Result<OpenJournal::SmallRecords> OpenJournal::smallRecords(qsizetype id) {
+    if (const auto read = m_smallRecords.find(id); read != m_smallRecords.end())
+        return read->second;
+    const auto decoded = [&]() -> Result<SmallRecords> {
+        SmallRecords records;
+        const Result<std::optional<QByteArray>> end =
+            content(id, EndExtension, MaxSmallRecordSize, true);
+        if (!end.ok())
+            return end.error();
+        if (end.value()) {
+            Result<BatchEndRecord> record = decodeBatchEndRecord(*end.value());
+            if (!record.ok())
+                return named(record.error(), m_journal->fileText(id, EndExtension));
+            records.end = std::move(record).value();
+        }
+        const Result<std::optional<QByteArray>> undo =
+            content(id, UndoExtension, MaxSmallRecordSize, true);
+        if (!undo.ok())
+            return undo.error();
+        if (undo.value()) {
+            Result<UndoRecord> record = decodeUndoRecord(*undo.value());
+            if (!record.ok())
+                return named(record.error(), m_journal->fileText(id, UndoExtension));
+            records.undo = std::move(record).value();
+        }
+        return records;
+    }();
+    return m_smallRecords.insert_or_assign(id, decoded).first->second;
+}
+
+Result<JournalEntry> OpenJournal::read(qsizetype id, const JournalEntry* earlier) {
+    if (const auto read = m_entries.find(id); read != m_entries.end())
+        return read->second;
     JournalEntry entry;
     entry.id = id;
-    Result<std::optional<QByteArray>> batch = content(BatchExtension, MaxBatchRecordSize, false);
+    Result<std::optional<QByteArray>> batch =
+        content(id, BatchExtension, MaxBatchRecordSize, false);
     if (!batch.ok())
         return batch.error();
     entry.batchBytes = std::move(*batch.value());
     if (earlier && earlier->id == id && earlier->batch && earlier->batchBytes == entry.batchBytes) {
         entry.batch = earlier->batch;
     } else {
-        Result<BatchRecord> batchRecord =
-            decodeBatchRecord(entry.batchBytes, fileText(id, BatchExtension));
+        Result<BatchRecord> batchRecord = decodeBatchRecord(entry.batchBytes);
         if (!batchRecord.ok())
-            return batchRecord.error();
+            return named(batchRecord.error(), m_journal->fileText(id, BatchExtension));
         entry.batch = std::make_shared<const BatchRecord>(std::move(batchRecord).value());
     }
     const auto lineCount = static_cast<qsizetype>(entry.batch->lines.size());
-
-    const Result<std::optional<QByteArray>> end = content(EndExtension, MaxSmallRecordSize, true);
-    if (!end.ok())
-        return end.error();
-    if (end.value()) {
-        Result<BatchEndRecord> record =
-            decodeBatchEndRecord(*end.value(), fileText(id, EndExtension));
-        if (!record.ok())
-            return record.error();
-        if (record.value().renamed.value_or(0) > lineCount ||
-            record.value().stoppedAt > lineCount + 1)
-            return Failure{FailureKind::JournalDamaged, 0, fileText(id, EndExtension)};
-        entry.end = std::move(record).value();
-    }
-    const Result<std::optional<QByteArray>> undo = content(UndoExtension, MaxSmallRecordSize, true);
-    if (!undo.ok())
-        return undo.error();
-    if (undo.value()) {
-        Result<UndoRecord> record = decodeUndoRecord(*undo.value(), fileText(id, UndoExtension));
-        if (!record.ok())
-            return record.error();
-        if (record.value().remaining.value_or(0) > lineCount)
-            return Failure{FailureKind::JournalDamaged, 0, fileText(id, UndoExtension)};
-        entry.undo = std::move(record).value();
-    }
-    return entry;
+    const Result<SmallRecords> small = smallRecords(id);
+    if (!small.ok())
+        return small.error();
+    entry.end = small.value().end;
+    entry.undo = small.value().undo;
+    if (entry.end &&
+        (entry.end->renamed.value_or(0) > lineCount || entry.end->stoppedAt > lineCount + 1))
+        return Failure{FailureKind::JournalDamaged, 0, m_journal->fileText(id, EndExtension)};
+    if (entry.undo && entry.undo->remaining.value_or(0) > lineCount)
+        return Failure{FailureKind::JournalDamaged, 0, m_journal->fileText(id, UndoExtension)};
+    return m_entries.insert_or_assign(id, std::move(entry)).first->second;
 }
 
-bool UndoJournal::endsUnrecorded(qsizetype id) const {
-    const Result<RecordFolder> folder = openForReading();
-    if (!folder.ok())
-        return false;
-    const Result<QByteArray> end =
-        folder.value().read(journalFileName(id, EndExtension), MaxSmallRecordSize);
-    if (!end.ok())
-        return end.error().code == ENOENT;
-    const Result<QByteArray> undo =
-        folder.value().read(journalFileName(id, UndoExtension), MaxSmallRecordSize);
-    if (!undo.ok())
-        return false;
-    const Result<UndoRecord> record = decodeUndoRecord(undo.value(), fileText(id, UndoExtension));
-    return record.ok() && record.value().running;
+bool OpenJournal::endsUnrecorded(qsizetype id) {
+    const Result<SmallRecords> small = smallRecords(id);
+    return small.ok() &&
+           (!small.value().end || (small.value().undo && small.value().undo->running));
 }
 
-Result<FileLock> UndoJournal::lock(qsizetype id) const {
-    const Result<RecordFolder> folder = openForReading();
-    if (!folder.ok())
-        return folder.error();
-    Result<FileLock> locked = folder.value().tryLock(journalFileName(id, BatchExtension));
+Result<FileLock> OpenJournal::lock(qsizetype id) const {
+    if (!m_folder)
+        return Failure{FailureKind::JournalUnreadable, ENOENT,
+                       m_journal->fileText(id, BatchExtension)};
+    Result<FileLock> locked = m_folder->tryLock(journalFileName(id, BatchExtension));
     if (!locked.ok() && locked.error().code == EWOULDBLOCK)
         return Failure{FailureKind::JournalBusy, 0, {}};
     if (!locked.ok() && locked.error().kind == FailureKind::JournalNotRegularFile)
-        return Failure{FailureKind::JournalNotRegularFile, 0, fileText(id, BatchExtension)};
+        return Failure{FailureKind::JournalNotRegularFile, 0,
+                       m_journal->fileText(id, BatchExtension)};
     if (!locked.ok())
         return Failure{FailureKind::JournalUnreadable, locked.error().code,
-                       fileText(id, BatchExtension)};
+                       m_journal->fileText(id, BatchExtension)};
     return locked;
 }
 
-Status UndoJournal::replaceRecord(const QByteArray& name, const QByteArray& content) const {
-    Result<RecordFolder> folder = openForWriting();
-    if (!folder.ok())
-        return folder.error();
-    Result<StagedFile> staged = folder.value().stage(content);
-    Status published = staged.ok() ? staged.value().publish(name, true) : Status(staged.error());
+Status OpenJournal::replaceRecord(qsizetype id, QByteArrayView extension,
+                                  const QByteArray& content) {
+    if (!m_folder) {
+        Result<RecordFolder> created = m_journal->openForWriting();
+        if (!created.ok())
+            return created.error();
+        m_folder = std::move(created).value();
+    }
+    Result<StagedFile> staged = m_folder->stage(content);
+    const Status published = staged.ok()
+                                 ? staged.value().publish(journalFileName(id, extension), true)
+                                 : Status(staged.error());
     if (!published.ok())
-        return notWritable(*m_folderPath, published.error());
+        return notWritable(m_folder->path(), published.error());
     return {};
 }
 
-Status UndoJournal::writeEnd(qsizetype id, const BatchEndRecord& record) const {
-    return replaceRecord(journalFileName(id, EndExtension), encodeRecord(record));
+Status OpenJournal::writeEnd(qsizetype id, const BatchEndRecord& record) {
+    const Status written = replaceRecord(id, EndExtension, encodeRecord(record));
+    // What was written is read from now on; what could not be, as it was.
+    if (written.ok()) {
+        if (auto entry = m_entries.find(id); entry != m_entries.end())
+            entry->second.end = record;
+        if (auto small = m_smallRecords.find(id);
+            small != m_smallRecords.end() && small->second.ok())
+            small->second.value().end = record;
+    }
+    return written;
 }
 
-Status UndoJournal::writeUndo(qsizetype id, const UndoRecord& record) const {
-    return replaceRecord(journalFileName(id, UndoExtension), encodeRecord(record));
+Status OpenJournal::writeUndo(qsizetype id, const UndoRecord& record) {
+    const Status written = replaceRecord(id, UndoExtension, encodeRecord(record));
+    if (written.ok()) {
+        if (auto entry = m_entries.find(id); entry != m_entries.end())
+            entry->second.undo = record;
+        if (auto small = m_smallRecords.find(id);
+            small != m_smallRecords.end() && small->second.ok())
+            small->second.value().undo = record;
+    }
+    return written;
 }
 
 std::optional<qsizetype> recordedProgress(const JournalEntry& entry) {

@@ -8,6 +8,7 @@
 #include "platform/OwnNames.h"
 
 #include <QByteArray>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,29 +70,65 @@ public:
     // is trimmed only once the batch has run (see JournaledBatch::recordEnd()).
     Result<JournaledBatch> recordStart(const RenamePlan& plan, const OwnNames& names) const;
 
-    // The batches of the journal, newest first; none where there is no journal yet.
-    Result<std::vector<qsizetype>> batchIds() const;
-    // Where `earlier` is this batch as read before and its record is still the same, the lines
-    // are not decoded again.
-    Result<JournalEntry> read(qsizetype id, const JournalEntry* earlier = nullptr) const;
-    // Whether the batch, or an undo of it, ended without recording how far it got: read from its
-    // small records alone, so that a start need not read every batch's lines.
-    bool endsUnrecorded(qsizetype id) const;
-    // The lock on a batch's record: JournalBusy while another process renames in that batch.
-    Result<FileLock> lock(qsizetype id) const;
-    Status writeEnd(qsizetype id, const BatchEndRecord& record) const;
-    Status writeUndo(qsizetype id, const UndoRecord& record) const;
-
     // How the journal names a file in what it tells the user.
     QString fileText(qsizetype id, QByteArrayView extension) const;
 
 private:
+    friend class OpenJournal;
+
     Result<RecordFolder> openForWriting() const;
-    // The folder as it is, or why it cannot be read; ENOENT where there is none yet.
-    Result<RecordFolder> openForReading() const;
-    Status replaceRecord(const QByteArray& name, const QByteArray& content) const;
 
     std::optional<QByteArray> m_folderPath;
+};
+
+// The journal as one operation (a start, finding the batch to undo, an undo) reads and writes it:
+// its folder opened and checked once, its files listed once, and each record read at most once;
+// what the operation writes is what it reads from then on. Another operation opens it afresh, to
+// see what other processes wrote meanwhile.
+class OpenJournal {
+public:
+    // The journal's folder as it is now; an empty journal where there is none yet. Fails where the
+    // folder cannot be read or is not private.
+    static Result<OpenJournal> open(const UndoJournal& journal);
+
+    // The batches of the journal, newest first.
+    const std::vector<qsizetype>& batchIds() const { return m_ids; }
+    // Where `earlier` is this batch as read by an earlier operation and its record is still the
+    // same, the lines are not decoded again.
+    Result<JournalEntry> read(qsizetype id, const JournalEntry* earlier = nullptr);
+    // Whether the batch, or an undo of it, ended without recording how far it got: read from its
+    // small records alone, so that a start need not read every batch's lines. A batch whose
+    // records cannot be read is left for the undo to report.
+    bool endsUnrecorded(qsizetype id);
+    // The lock on a batch's record: JournalBusy while another process renames in that batch.
+    Result<FileLock> lock(qsizetype id) const;
+    Status writeEnd(qsizetype id, const BatchEndRecord& record);
+    Status writeUndo(qsizetype id, const UndoRecord& record);
+
+private:
+    // A batch's end and undo records, each where there is one.
+    struct SmallRecords {
+        std::optional<BatchEndRecord> end;
+        std::optional<UndoRecord> undo;
+    };
+
+    OpenJournal(const UndoJournal& journal, std::optional<RecordFolder> folder,
+                std::vector<qsizetype> ids)
+        : m_journal(&journal)
+        , m_folder(std::move(folder))
+        , m_ids(std::move(ids)) {}
+
+    // The content of one of the batch's files; nothing where an optional one does not exist.
+    Result<std::optional<QByteArray>> content(qsizetype id, QByteArrayView extension,
+                                              qsizetype maxSize, bool optional) const;
+    Result<SmallRecords> smallRecords(qsizetype id);
+    Status replaceRecord(qsizetype id, QByteArrayView extension, const QByteArray& content);
+
+    const UndoJournal* m_journal;
+    std::optional<RecordFolder> m_folder; // none where there is no journal yet
+    std::vector<qsizetype> m_ids;
+    std::map<qsizetype, Result<SmallRecords>> m_smallRecords;
+    std::map<qsizetype, JournalEntry> m_entries;
 };
 
 // How many lines of the batch bear their new names now, where its records tell: nothing for a

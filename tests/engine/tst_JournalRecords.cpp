@@ -23,8 +23,6 @@ private Q_SLOTS:
 
 namespace {
 
-const QString File = u"/state/Tolvane/00000001.batch"_s;
-
 QDateTime someTime() {
     return QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC);
 }
@@ -50,7 +48,7 @@ BatchRecord awkwardBatch() {
 
 void JournalRecordsTest::roundTrip() {
     const BatchRecord batch = awkwardBatch();
-    const Result<BatchRecord> batchRead = decodeBatchRecord(encodeRecord(batch), File);
+    const Result<BatchRecord> batchRead = decodeBatchRecord(encodeRecord(batch));
     QVERIFY2(batchRead.ok(), batchRead.ok() ? "" : qPrintable(failureText(batchRead.error())));
     QVERIFY(batchRead.value() == batch);
     // A folder whose birth is not known, on a volume without an identity, that compares exactly.
@@ -58,26 +56,26 @@ void JournalRecordsTest::roundTrip() {
     plain.folderBirth.reset();
     plain.volume.clear();
     plain.comparison = NameComparison::Exact;
-    QVERIFY(decodeBatchRecord(encodeRecord(plain), File).value() == plain);
+    QVERIFY(decodeBatchRecord(encodeRecord(plain)).value() == plain);
     // A folder known by its volume and its path, whose numbers are made up per mount.
     BatchRecord byVolume = awkwardBatch();
     byVolume.device = 0;
     byVolume.inode = 0;
-    QVERIFY(decodeBatchRecord(encodeRecord(byVolume), File).value() == byVolume);
+    QVERIFY(decodeBatchRecord(encodeRecord(byVolume)).value() == byVolume);
 
     for (const BatchEndRecord& end :
          {BatchEndRecord{someTime(), 3, false, 0, {}},
           BatchEndRecord{someTime(), 1, false, 2, u"a file with that name already exists"_s},
           BatchEndRecord{someTime(), std::nullopt, true, 0, {}},
           BatchEndRecord{someTime(), 0, false, 1, u"two\nlines \u201cquoted\u201d"_s}}) {
-        const Result<BatchEndRecord> read = decodeBatchEndRecord(encodeRecord(end), File);
+        const Result<BatchEndRecord> read = decodeBatchEndRecord(encodeRecord(end));
         QVERIFY(read.ok());
         QVERIFY(read.value() == end);
     }
     for (const UndoRecord& undo :
          {UndoRecord{someTime(), 5, true}, UndoRecord{someTime(), 0, false},
           UndoRecord{someTime(), std::nullopt, false}}) {
-        const Result<UndoRecord> read = decodeUndoRecord(encodeRecord(undo), File);
+        const Result<UndoRecord> read = decodeUndoRecord(encodeRecord(undo));
         QVERIFY(read.ok());
         QVERIFY(read.value() == undo);
     }
@@ -90,7 +88,7 @@ void JournalRecordsTest::recordsOfTheFirstFormAreRead() {
                                 "folder 22:/home/u/Holiday photos\ndevice 2049\ninode 1234\n"
                                 "lines 2\n2:a1 2:b1\n9:two\nlines 9:two lines\n"
                                 "checksum 4e1e9e95\n");
-    const Result<BatchRecord> batch = decodeBatchRecord(batchBytes, File);
+    const Result<BatchRecord> batch = decodeBatchRecord(batchBytes);
     QVERIFY2(batch.ok(), batch.ok() ? "" : qPrintable(failureText(batch.error())));
     BatchRecord expected{someTime(), "/home/u/Holiday photos", 2049, 1234, {}, {}, 0, {}, {}};
     expected.lines = {{"a1", "b1", EntryType::Unknown, 0},
@@ -99,7 +97,7 @@ void JournalRecordsTest::recordsOfTheFirstFormAreRead() {
 
     const QByteArray endBytes("Tolvane undo journal 1\nrecord end\ntime 2026-03-14T09:27:01Z\n"
                               "renamed 2\ncut-short no\nstopped-at none\nchecksum 156d881f\n");
-    const Result<BatchEndRecord> end = decodeBatchEndRecord(endBytes, File);
+    const Result<BatchEndRecord> end = decodeBatchEndRecord(endBytes);
     QVERIFY(end.ok());
     QVERIFY(end.value() == (BatchEndRecord{someTime().addSecs(8), 2, false, 0, {}}));
     // The end record keeps its first form: the program writes it as it was.
@@ -164,17 +162,18 @@ void JournalRecordsTest::badInput_data() {
 void JournalRecordsTest::badInput() {
     QFETCH(QByteArray, bytes);
     QFETCH(FailureKind, kind);
-    const Result<BatchRecord> read = decodeBatchRecord(bytes, File);
+    const Result<BatchRecord> read = decodeBatchRecord(bytes);
     QVERIFY(!read.ok());
     QCOMPARE(read.error().kind, kind);
-    QCOMPARE(read.error().subject, File);
+    // The caller names the file it read.
+    QVERIFY(read.error().subject.isEmpty());
 }
 
 // A file cut anywhere, as a write that never finished leaves it, is never taken for a record.
 void JournalRecordsTest::everyCutIsIncomplete() {
     const QByteArray valid = encodeRecord(awkwardBatch());
     for (qsizetype size = 0; size < valid.size(); ++size) {
-        const Result<BatchRecord> read = decodeBatchRecord(valid.left(size), File);
+        const Result<BatchRecord> read = decodeBatchRecord(valid.left(size));
         QVERIFY2(!read.ok() && read.error().kind == FailureKind::JournalIncomplete,
                  qPrintable(u"cut after %1 bytes"_s.arg(size)));
     }
@@ -186,8 +185,7 @@ void JournalRecordsTest::everyChangedBitIsRefused() {
         for (const char bit : {'\x01', '\x10', '\x80'}) {
             QByteArray changed = valid;
             changed[at] = static_cast<char>(changed[at] ^ bit);
-            QVERIFY2(!decodeBatchRecord(changed, File).ok(),
-                     qPrintable(u"byte %1 changed"_s.arg(at)));
+            QVERIFY2(!decodeBatchRecord(changed).ok(), qPrintable(u"byte %1 changed"_s.arg(at)));
         }
     }
 }

@@ -533,7 +533,10 @@ void UndoTest::undoCutShort() {
     testfiles::writeFiles(work(), {"a1", "a2", "a3", "a4", "a5"});
     const Contents before = testfiles::snapshot(work());
     journaledBatch(journal(), work(), u"a"_s, u"b"_s);
-    QVERIFY(journal().writeUndo(1, {QDateTime::currentDateTimeUtc(), 5, true}).ok());
+    QVERIFY(OpenJournal::open(journal())
+                .value()
+                .writeUndo(1, {QDateTime::currentDateTimeUtc(), 5, true})
+                .ok());
     for (const char* number : {"5", "4"}) {
         QVERIFY(QFile::rename(work() + u"/b"_s + QLatin1String(number),
                               work() + u"/a"_s + QLatin1String(number)));
@@ -607,7 +610,10 @@ void UndoTest::declinedBatchLeavesNoRecord() {
     QVERIFY(offer.ok() && !offer.value());
     // A record left without its batch record is never taken for a new batch's, and goes once a
     // batch has run.
-    QVERIFY(journal().writeEnd(7, {QDateTime::currentDateTimeUtc(), 1, false, 0, {}}).ok());
+    QVERIFY(OpenJournal::open(journal())
+                .value()
+                .writeEnd(7, {QDateTime::currentDateTimeUtc(), 1, false, 0, {}})
+                .ok());
     QVERIFY(session.RecordBatch().ok());
     QCOMPARE(m_journal->files(), (QStringList{u"00000007.end"_s, u"00000008.batch"_s}));
     session.ForgetBatch();
@@ -833,7 +839,10 @@ void UndoTest::badJournalFile() {
     journaledBatch(journal(), work(), u"1"_s, u"x"_s);
     journaledBatch(journal(), work(), u"a"_s, u"b"_s);
     if (file == u"undo")
-        QVERIFY(journal().writeUndo(2, {QDateTime::currentDateTimeUtc(), 2, false}).ok());
+        QVERIFY(OpenJournal::open(journal())
+                    .value()
+                    .writeUndo(2, {QDateTime::currentDateTimeUtc(), 2, false})
+                    .ok());
     const QString path = m_journal->file(2, qPrintable(file));
     QFile bytes(path);
     QVERIFY(bytes.open(QIODevice::ReadOnly));

@@ -32,12 +32,10 @@ QByteArray framed(QByteArrayView kind, QByteArrayView fields) {
 
 // A record read back is written again exactly as it was read.
 template <typename Record, typename Decode> void check(QByteArrayView bytes, Decode decode) {
-    const Result<Record> read = decode(bytes, QStringLiteral("fuzzed"));
-    if (!read.ok()) {
-        require(read.error().subject == QStringLiteral("fuzzed"), "a refusal names the file");
+    const Result<Record> read = decode(bytes);
+    if (!read.ok())
         return;
-    }
-    const Result<Record> again = decode(encodeRecord(read.value()), QStringLiteral("again"));
+    const Result<Record> again = decode(encodeRecord(read.value()));
     require(again.ok() && again.value() == read.value(), "a record read is written the same");
 }
 

@@ -205,9 +205,9 @@ void WindowProgressTest::stopAtRandomLine() {
              qPrintable(seen.name));
 
     // Exactly `line` renames were made, and the journal says so.
-    const Result<std::vector<qsizetype>> ids = journal().batchIds();
-    QVERIFY(ids.ok() && !ids.value().empty());
-    const Result<JournalEntry> entry = journal().read(ids.value().front());
+    Result<OpenJournal> opened = OpenJournal::open(journal());
+    QVERIFY(opened.ok() && !opened.value().batchIds().empty());
+    const Result<JournalEntry> entry = opened.value().read(opened.value().batchIds().front());
     QVERIFY(entry.ok());
     if (undo) {
         QCOMPARE(namesStarting(work(), "photo"), line);
