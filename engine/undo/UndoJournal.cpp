@@ -376,7 +376,7 @@ Status OpenJournal::replaceRecord(qsizetype id, QByteArrayView extension,
 }
 
 Status OpenJournal::writeEnd(qsizetype id, const BatchEndRecord& record) {
-    const Status written = replaceRecord(id, EndExtension, encodeRecord(record));
+    Status written = replaceRecord(id, EndExtension, encodeRecord(record));
     // What was written is read from now on; what could not be, as it was.
     if (written.ok()) {
         if (auto entry = m_entries.find(id); entry != m_entries.end())
@@ -389,7 +389,7 @@ Status OpenJournal::writeEnd(qsizetype id, const BatchEndRecord& record) {
 }
 
 Status OpenJournal::writeUndo(qsizetype id, const UndoRecord& record) {
-    const Status written = replaceRecord(id, UndoExtension, encodeRecord(record));
+    Status written = replaceRecord(id, UndoExtension, encodeRecord(record));
     if (written.ok()) {
         if (auto entry = m_entries.find(id); entry != m_entries.end())
             entry->second.undo = record;
