@@ -5,6 +5,7 @@
 #include "platform/FileNameEncoding.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
