@@ -64,7 +64,7 @@ CommandLine answer(CommandLine::Action action, QString text = {}) {
     return commandLine;
 }
 
-CommandLine refuse(const QString& reason) {
+CommandLine refusal(const QString& reason) {
     return answer(
         CommandLine::Action::Refuse,
         QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(ProgramName, reason));
@@ -164,7 +164,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                  QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments))
-        return refuse(parser.errorText());
+        return refusal(parser.errorText());
     if (parser.isSet(help))
         return answer(CommandLine::Action::ShowHelp, helpText(parser));
     if (parser.isSet(version)) {
@@ -173,25 +173,25 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     const QStringList folders = parser.positionalArguments();
     if (const std::optional<QString> misuse = renameOptions.misuse(parser))
-        return refuse(*misuse);
+        return refusal(*misuse);
     const bool renaming = parser.isSet(renameOptions.find);
     const bool undoing = parser.isSet(undo) || parser.isSet(undoInWindow);
     if (renaming && undoing)
-        return refuse(undoWithFindText());
+        return refusal(undoWithFindText());
     if (undoing) {
         if (!folders.isEmpty())
-            return refuse(QStringLiteral("--undo takes no FOLDER: it undoes the last batch, "
-                                         "wherever that was."));
+            return refusal(QStringLiteral("--undo takes no FOLDER: it undoes the last batch, "
+                                          "wherever that was."));
         if (parser.isSet(undo) && parser.isSet(undoInWindow))
-            return refuse(bothUndosText());
+            return refusal(bothUndosText());
         return answer(parser.isSet(undo) ? CommandLine::Action::Undo
                                          : CommandLine::Action::UndoInWindow);
     }
     if (folders.size() > 1)
-        return refuse(
+        return refusal(
             QStringLiteral("only one FOLDER can be opened; %1 were given.").arg(folders.size()));
     if (folders.size() == 1 && folders.front().isEmpty())
-        return refuse(QStringLiteral("the FOLDER given is empty."));
+        return refusal(QStringLiteral("the FOLDER given is empty."));
     CommandLine commandLine =
         answer(renaming ? CommandLine::Action::Rename : CommandLine::Action::OpenWindow);
     if (renaming)
@@ -211,7 +211,7 @@ CommandLine parseWindowCommandLine(const QStringList& arguments) {
         parser.parse(arguments) ? parser.positionalArguments() : QStringList();
     const bool undoing = parser.isSet(undoInWindow);
     if (!parser.errorText().isEmpty() || folders.size() > (undoing ? 0 : 1))
-        return refuse(windowProgramUsageText());
+        return refusal(windowProgramUsageText());
     if (undoing)
         return answer(CommandLine::Action::UndoInWindow);
     CommandLine commandLine = answer(CommandLine::Action::OpenWindow);

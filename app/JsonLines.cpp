@@ -13,7 +13,7 @@
 
 namespace {
 
-QJsonValue number(qsizetype value) {
+QJsonValue jsonNumber(qsizetype value) {
     return static_cast<qint64>(value);
 }
 
@@ -29,7 +29,7 @@ void putName(QJsonObject& object, const QString& key, QByteArrayView native) {
 QJsonObject lineObject(const char* type, const RenamePlan& plan, qsizetype slot) {
     const PlanEntry& entry = plan.entry(slot);
     QJsonObject object{{QStringLiteral("type"), QString::fromLatin1(type)},
-                       {QStringLiteral("line"), number(slot)}};
+                       {QStringLiteral("line"), jsonNumber(slot)}};
     putName(object, QStringLiteral("old"), entry.oldNative);
     // A new name that no file may bear has no bytes, only its text.
     if (entry.newNative.isEmpty())
@@ -39,7 +39,7 @@ QJsonObject lineObject(const char* type, const RenamePlan& plan, qsizetype slot)
     return object;
 }
 
-void append(QByteArray& lines, const QJsonObject& object) {
+void appendJsonLine(QByteArray& lines, const QJsonObject& object) {
     lines += QJsonDocument(object).toJson(QJsonDocument::Compact);
     lines += '\n';
 }
@@ -70,17 +70,17 @@ QByteArray planJsonLines(const RenamePlan& plan, const BatchPrediction& predicti
         } else {
             object.insert(QStringLiteral("state"), QStringLiteral("not-tried"));
         }
-        append(lines, object);
+        appendJsonLine(lines, object);
     }
     QJsonObject end{{QStringLiteral("type"), QStringLiteral("plan-end")},
-                    {QStringLiteral("lines"), number(plan.entryCount())},
-                    {QStringLiteral("further"), number(plan.furtherChanges())},
-                    {QStringLiteral("stop_line"), number(prediction.slot)}};
+                    {QStringLiteral("lines"), jsonNumber(plan.entryCount())},
+                    {QStringLiteral("further"), jsonNumber(plan.furtherChanges())},
+                    {QStringLiteral("stop_line"), jsonNumber(prediction.slot)}};
     putName(end, QStringLiteral("folder"),
             nativePath(plan.directoryPath()).value_or(plan.directoryPath().toUtf8()));
     if (prediction.stops())
         end.insert(QStringLiteral("reason"), failureText(prediction.why));
-    append(lines, end);
+    appendJsonLine(lines, end);
     return lines;
 }
 
@@ -98,13 +98,13 @@ QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, 
         } else {
             object.insert(QStringLiteral("state"), QStringLiteral("not-tried"));
         }
-        append(lines, object);
+        appendJsonLine(lines, object);
     }
     QJsonObject end{{QStringLiteral("type"), QStringLiteral("batch-end")},
-                    {QStringLiteral("planned"), number(report.planned)},
-                    {QStringLiteral("renamed"), number(report.renamed)},
-                    {QStringLiteral("refused_line"), number(refusedLine)},
-                    {QStringLiteral("not_tried"), number(report.notTried())},
+                    {QStringLiteral("planned"), jsonNumber(report.planned)},
+                    {QStringLiteral("renamed"), jsonNumber(report.renamed)},
+                    {QStringLiteral("refused_line"), jsonNumber(refusedLine)},
+                    {QStringLiteral("not_tried"), jsonNumber(report.notTried())},
                     {QStringLiteral("undoable"), undoable}};
     if (report.refusal)
         end.insert(QStringLiteral("reason"), failureText(report.refusal->why));
@@ -117,6 +117,6 @@ QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, 
         }
         end.insert(QStringLiteral("disk"), disk);
     }
-    append(lines, end);
+    appendJsonLine(lines, end);
     return lines;
 }

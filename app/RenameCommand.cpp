@@ -99,7 +99,7 @@ public:
 
 private:
     bool json() const { return m_request.format == RenameRequest::Format::JsonLines; }
-    int status(int wanted) const { return m_output.allWritten() ? wanted : ExitStopped; }
+    int exitStatus(int wanted) const { return m_output.allWritten() ? wanted : ExitStopped; }
     void showPlan();
     int carryOut();
     void showNotes(const Status& journaled);
@@ -135,7 +135,7 @@ int RenameCommand::run() {
             m_output.error(interruptedBatchesText(interrupted, UndoKey::Command));
     }
     const Status listed =
-        m_session.RebuildPlan(m_folder, {m_request.find, m_request.replace, m_request.mode});
+        m_session.listAndPlan(m_folder, {m_request.find, m_request.replace, m_request.mode});
     if (!listed.ok()) {
         m_output.error(folderFailureText(m_folder, listed.error()));
         return ExitUsage;
@@ -144,11 +144,11 @@ int RenameCommand::run() {
     const RenamePlan& plan = m_session.plan();
     const BatchPrediction& prediction = m_session.prediction();
     if (plan.entryCount() == 0)
-        return status(ExitDone);
+        return exitStatus(ExitDone);
     if (m_request.confirmation == Confirmation::DryRun) {
         if (prediction.stops())
             m_output.error(predictedStopText(plan, prediction));
-        return status(prediction.stops() ? ExitStopped : ExitDone);
+        return exitStatus(prediction.stops() ? ExitStopped : ExitDone);
     }
     if (!m_output.allWritten()) {
         m_output.error(planNotWrittenText());
@@ -200,7 +200,7 @@ int RenameCommand::carryOut() {
     {
         const BatchProgress progress(
             control, BatchProgress::renaming(m_session.plan().entryCount()), m_output);
-        executed = m_session.ExecutePlan(&control);
+        executed = m_session.runBatch(&control);
     }
     return showResult(executed, journaled.ok());
 }
@@ -228,7 +228,7 @@ int RenameCommand::showResult(const ExecutedPlan& executed, bool undoable) {
     if (!executed.relisted.ok())
         m_output.error(folderFailureText(m_folder, executed.relisted.error()));
     const bool done = !report.refusal && executed.discrepancies.empty();
-    return status(done ? ExitDone : ExitStopped);
+    return exitStatus(done ? ExitDone : ExitStopped);
 }
 
 } // namespace

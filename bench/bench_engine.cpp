@@ -60,7 +60,7 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
     const auto rebuild = [&] {
         if (!files.setPath(directory->path()).ok())
             qFatal("cannot list the directory");
-        plan.RebuildPlan(files, {names.find, names.replace, MatchMode::AllOccurrences});
+        plan.build(files, {names.find, names.replace, MatchMode::AllOccurrences});
     };
     rebuild();
     figures.warmRebuild = bench::medianMicroseconds(Runs, rebuild);
@@ -98,8 +98,7 @@ BatchFigures measureBatch() {
     RenamePlan forward;
     if (!files.setPath(directory->path()).ok())
         qFatal("cannot list the directory");
-    forward.RebuildPlan(files,
-                        {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences});
+    forward.build(files, {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences});
     std::vector<QByteArray> aNames;
     std::vector<QByteArray> bNames;
     for (const PlanEntry& entry : forward.entries()) {
@@ -173,8 +172,7 @@ void measureBatchIn(const QString& folder) {
     RenamePlan forward;
     if (!files.setPath(directory.path()).ok())
         qFatal("cannot list the folder");
-    forward.RebuildPlan(files,
-                        {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences});
+    forward.build(files, {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences});
     const std::optional<NoReplaceForm> form =
         forward.folder()->probeNoReplaceForm(OwnNames::fresh());
     std::vector<QByteArray> aNames;

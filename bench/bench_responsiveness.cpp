@@ -183,7 +183,7 @@ BatchFigures measureBatch() {
             qFatal("the window's undo did not give the names back");
         // The session alone, on this thread: what OK asks of it once the plan is built.
         if (!alone
-                 .RebuildPlan(directory->path(),
+                 .listAndPlan(directory->path(),
                               {QStringLiteral("a"), QStringLiteral("b"), MatchMode::AllOccurrences})
                  .ok())
             qFatal("cannot list the folder");
@@ -191,7 +191,7 @@ BatchFigures measureBatch() {
             if (!alone.RecordBatch().ok())
                 qFatal("cannot journal");
             static_cast<void>(alone.batchMayReplaceNewFiles());
-            const ExecutedPlan executed = alone.ExecutePlan();
+            const ExecutedPlan executed = alone.runBatch();
             if (executed.report.renamed != Renames)
                 qFatal("the batch stopped early: %lld of %lld renamed",
                        static_cast<long long>(executed.report.renamed),

@@ -4,17 +4,36 @@
 
 #include <algorithm>
 
-void RenamePlan::RebuildPlan(const FileList& files, const RenameRule& rule) {
+void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     m_directoryPath = files.path();
     m_rule = rule;
     m_folder = files.folder();
     m_rules = files.rules();
     m_comparison = files.comparison();
-    planEntries(files.items());
+    // The first files of the file view's order among those that change: only those are ordered,
+    // not every file of the folder.
+    std::vector<const ListedName*> changing;
+    for (const ListedName& file : files.unorderedItems()) {
+        if (m_rule.changes(file.name))
+            changing.push_back(&file);
+    }
+    const auto kept = std::min(changing.size(), static_cast<size_t>(MaxEntries));
+    const auto before = [](const ListedName* a, const ListedName* b) {
+        return FileList::listedBefore(*a, *b);
+    };
+    const auto end = changing.begin() + static_cast<std::ptrdiff_t>(kept);
+    if (kept < changing.size())
+        std::nth_element(changing.begin(), end, changing.end(), before);
+    std::sort(changing.begin(), end, before);
+    m_entries.clear();
+    m_entries.reserve(kept);
+    for (auto file = changing.begin(); file != end; ++file)
+        m_entries.push_back(makeEntry(**file));
+    m_furtherChanges = static_cast<qsizetype>(changing.size() - kept);
 }
 
-void RenamePlan::RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
-                             const RenameRule& rule) {
+void RenamePlan::build(const QString& directoryPath, const std::vector<ListedName>& files,
+                       const RenameRule& rule) {
     m_directoryPath = directoryPath;
     m_rule = rule;
     m_folder.reset();
@@ -43,7 +62,7 @@ void RenamePlan::makeEntries(const std::vector<ListedName>& files) {
         m_entries.push_back(makeEntry(file));
 }
 
-void RenamePlan::ClearPlan() {
+void RenamePlan::clear() {
     m_entries.clear();
     m_furtherChanges = 0;
 }

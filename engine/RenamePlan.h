@@ -37,12 +37,12 @@ public:
 
     // Plans afresh from the files of the list, in the folder it was listed from, in the order of
     // the file view.
-    void RebuildPlan(const FileList& files, const RenameRule& rule);
+    void build(const FileList& files, const RenameRule& rule);
     // The same from names alone, in a folder known by its path only: a plan to look at, which
     // no batch can carry out.
-    void RebuildPlan(const QString& directoryPath, const std::vector<ListedName>& files,
-                     const RenameRule& rule);
-    void ClearPlan();
+    void build(const QString& directoryPath, const std::vector<ListedName>& files,
+               const RenameRule& rule);
+    void clear();
 
     // One more than the number of entries: the slot the next entry would take.
     qsizetype ChangeCount() const { return entryCount() + 1; }

@@ -1,10 +1,10 @@
 #include "engine/RenameSession.h"
 
-Status RenameSession::RebuildPlan(const QString& folder, const RenameRule& rule) {
+Status RenameSession::listAndPlan(const QString& folder, const RenameRule& rule) {
     if (Status listed = m_files.setPath(folder); !listed.ok())
         return listed;
     auto plan = std::make_shared<RenamePlan>();
-    plan->RebuildPlan(m_files, rule);
+    plan->build(m_files, rule);
     m_prediction = predict(*plan);
     m_plan = std::move(plan);
     return {};
@@ -25,7 +25,7 @@ BatchPrediction RenameSession::predict(const RenamePlan& plan) {
     return predictBatch(plan, m_files.directoryNames());
 }
 
-void RenameSession::ClearPlan() {
+void RenameSession::dropPlan() {
     m_plan = std::make_shared<const RenamePlan>();
     m_prediction = {};
 }
@@ -43,7 +43,7 @@ void RenameSession::ForgetBatch() {
     std::exchange(m_journaledBatch, {}).discard();
 }
 
-ExecutedPlan RenameSession::ExecutePlan(BatchControl* control) {
+ExecutedPlan RenameSession::runBatch(BatchControl* control) {
     ExecutedPlan executed{executeBatch(*m_plan, control, m_batchNames), {}, {}};
     // Should the end not be recorded, the next start finds the batch cut short and asks the disk.
     static_cast<void>(std::exchange(m_journaledBatch, {}).recordEnd(executed.report));
@@ -87,7 +87,7 @@ void RenameSession::LeaveVanishedFolder(const QString& folder) {
     // The view opened that folder a moment ago; where its files cannot be listed even so, the
     // list keeps its names and the next edit reports the folder.
     static_cast<void>(m_files.setPath(folder));
-    ClearPlan();
+    dropPlan();
 }
 
 Status RenameSession::checkFolderStillListed() const {

@@ -64,8 +64,8 @@ public:
 
     // Lists `folder` and plans by `rule`. When the folder cannot be listed, nothing changes and
     // the failure is returned.
-    Status RebuildPlan(const QString& folder, const RenameRule& rule);
-    void ClearPlan();
+    Status listAndPlan(const QString& folder, const RenameRule& rule);
+    void dropPlan();
     // Lists the folder again as another program left it, and foresees afresh where the plan's
     // batch would stop in it. The plan stays as the last rebuild made it: it follows the disk only
     // at the next rebuild.
@@ -79,7 +79,7 @@ public:
     // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it, a
     // stop asked for through `control` included, and then keeps the newest batches of the
     // journal. With a control, the batch tells it how far it got.
-    ExecutedPlan ExecutePlan(BatchControl* control = nullptr);
+    ExecutedPlan runBatch(BatchControl* control = nullptr);
     // Whether a batch of the plan could replace a file that another program creates in the
     // folder while it runs: where the file system renames only onto a reservation of its own.
     // Probes the folder under the batch's own names; probes that earlier runs left there, empty

@@ -36,6 +36,14 @@ std::optional<QByteArray> otherCase(QByteArrayView name) {
 
 } // namespace
 
+void DirectoryNames::insertKept(QByteArrayView native) {
+    Q_ASSERT(m_keeper);
+    if (m_comparison == NameComparison::Exact)
+        m_keys.insert(QByteArray::fromRawData(native.data(), native.size()));
+    else
+        insert(native);
+}
+
 bool DirectoryNames::contains(QByteArrayView native) const {
     if (m_comparison == NameComparison::Exact)
         return m_keys.contains(QByteArray::fromRawData(native.data(), native.size()));

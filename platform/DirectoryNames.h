@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,10 +18,17 @@ public:
     DirectoryNames() = default;
     explicit DirectoryNames(NameComparison comparison)
         : m_comparison(comparison) {}
+    // Names that `keeper` keeps in memory for as long as the table lives, as a folder's listing
+    // keeps its names: where names compare byte for byte, the table holds none of their bytes.
+    DirectoryNames(NameComparison comparison, std::shared_ptr<const void> keeper)
+        : m_comparison(comparison)
+        , m_keeper(std::move(keeper)) {}
 
     // Room for `names` names, so that a folder's worth goes in at once.
     void reserve(qsizetype names) { m_keys.reserve(names); }
     void insert(QByteArrayView native) { m_keys.insert(key(native)); }
+    // A name whose bytes the keeper given at the start keeps.
+    void insertKept(QByteArrayView native);
     bool contains(QByteArrayView native) const;
 
     // What the file system compares: the name itself, or its case-folded form.
@@ -34,6 +42,7 @@ public:
 
 private:
     NameComparison m_comparison = NameComparison::Exact;
+    std::shared_ptr<const void> m_keeper;
     QSet<QByteArray> m_keys;
 };
 

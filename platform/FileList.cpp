@@ -70,7 +70,7 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
     // reallocated while the items are made and their views stay valid.
     listed->text = QString(bytes, Qt::Uninitialized);
     QChar* end = listed->text.data();
-    std::vector<ListedName>& items = listed->items;
+    std::vector<ListedName>& items = listed->unordered;
     items.reserve(shown);
     for (const DirectoryEntry& entry : entries) {
         if (!entry.shown)
@@ -81,8 +81,16 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
         items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name, entry.type,
                          entry.inode});
     }
-    std::sort(items.begin(), items.end(), listedBefore);
     return listed;
+}
+
+const std::vector<ListedName>& FileList::items() const {
+    const Listed& listed = *m_listed;
+    std::call_once(listed.sortedOnce, [&listed] {
+        listed.sorted = listed.unordered;
+        std::sort(listed.sorted.begin(), listed.sorted.end(), listedBefore);
+    });
+    return listed.sorted;
 }
 
 bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
@@ -93,10 +101,11 @@ bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
 
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
-        auto names = std::make_shared<DirectoryNames>(m_comparison);
+        // The names are looked up in the listing itself, which the table keeps.
+        auto names = std::make_shared<DirectoryNames>(m_comparison, m_listed);
         names->reserve(static_cast<qsizetype>(entries().size()));
         for (const DirectoryEntry& entry : entries())
-            names->insert(entry.name);
+            names->insertKept(entry.name);
         m_names = std::move(names);
         m_namesGeneration = m_generation;
     }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // One listed file: the name as shown, and the exact bytes it bears on disk where those are not
@@ -48,10 +49,13 @@ public:
     const QString& path() const { return m_path; }
     // The folder as opened for the last listing; null before the first.
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
-    // The files in the file view's order.
-    qsizetype count() const { return static_cast<qsizetype>(items().size()); }
+    // The files in the file view's order, sorted the first time they are asked for: a plan
+    // orders only the files it takes.
+    qsizetype count() const { return static_cast<qsizetype>(m_listed->unordered.size()); }
     const ListedName& item(qsizetype index) const { return items()[static_cast<size_t>(index)]; }
-    const std::vector<ListedName>& items() const { return m_listed->items; }
+    const std::vector<ListedName>& items() const;
+    // The same files in the order the folder gave them.
+    const std::vector<ListedName>& unorderedItems() const { return m_listed->unordered; }
     // Every entry as last read, in the file system's order, those the view does not show too.
     const std::vector<DirectoryEntry>& entries() const { return m_listed->listing.entries(); }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
@@ -67,11 +71,14 @@ public:
     const DirectoryNames& directoryNames();
 
 private:
-    // One reading of the folder, never changed once made.
+    // One reading of the folder, never changed once made but for its sorted order, which is
+    // made once, by whichever thread first asks for it.
     struct Listed {
         DirectoryListing listing; // every entry as read, in directory order
         QString text; // every name shown, decoded, one after the other: the items' names
-        std::vector<ListedName> items; // their raw names point into `listing`
+        std::vector<ListedName> unordered; // their raw names point into `listing`
+        mutable std::once_flag sortedOnce;
+        mutable std::vector<ListedName> sorted;
     };
 
     static std::shared_ptr<const Listed> sorted(DirectoryListing listing);

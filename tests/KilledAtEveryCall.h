@@ -129,7 +129,7 @@ inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind
             }
             RenameSession session(journal.journal());
             if (!session
-                     .RebuildPlan(folder.path(),
+                     .listAndPlan(folder.path(),
                                   {batch.find, batch.replace, MatchMode::AllOccurrences})
                      .ok())
                 ::_exit(3);
@@ -140,7 +140,7 @@ inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind
             if (loss == Loss::Kill)
                 fakecalls::killBeforeCall(call);
             static_cast<void>(session.batchMayReplaceNewFiles());
-            static_cast<void>(session.ExecutePlan());
+            static_cast<void>(session.runBatch());
         });
         // The power goes after the work's end too: what it counted must have reached the disk.
         if (loss == Loss::PowerCut)

@@ -40,11 +40,11 @@ inline BatchReport journaledBatch(const UndoJournal& journal, const QString& fol
                                   const QString& find, const QString& replace,
                                   MatchMode mode = MatchMode::AllOccurrences) {
     RenameSession session(journal);
-    if (!session.RebuildPlan(folder, {find, replace, mode}).ok())
+    if (!session.listAndPlan(folder, {find, replace, mode}).ok())
         qFatal("cannot list %s", qPrintable(folder));
     if (const Status recorded = session.RecordBatch(); !recorded.ok())
         qFatal("cannot journal: %s", qPrintable(failureText(recorded.error())));
-    return session.ExecutePlan().report;
+    return session.runBatch().report;
 }
 
 // A batch killed after its first `renames` renames: recorded, those lines renamed, and no end.

@@ -16,7 +16,7 @@ inline RenamePlan planFor(const QString& directory, const QString& find, const Q
     if (!files.setPath(directory).ok())
         qFatal("cannot list %s", qPrintable(directory));
     RenamePlan plan;
-    plan.RebuildPlan(files, {find, replace, mode});
+    plan.build(files, {find, replace, mode});
     return plan;
 }
 

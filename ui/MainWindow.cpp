@@ -359,13 +359,13 @@ void MainWindow::RebuildPlan() {
     requestPlan(Dir1->path(),
                 [folder = Dir1->path(), find = FindText->text(), replace = ReplaceText->text(),
                  mode = chosenMode()](RenameSession& session) {
-                    return session.RebuildPlan(folder, {find, replace, mode});
+                    return session.listAndPlan(folder, {find, replace, mode});
                 });
 }
 
 void MainWindow::ClearPlan() {
     requestPlan(Dir1->path(), [](RenameSession& session) {
-        session.ClearPlan();
+        session.dropPlan();
         return Status();
     });
 }
@@ -403,7 +403,7 @@ void MainWindow::ExecutePlan() {
         ProgressKind::Renaming, confirmed.plan().entryCount(),
         [confirmed](qsizetype line) { return confirmed.plan().entry(line).oldName; },
         [](RenameSession& session, BatchControl* control) {
-            ExecutedPlan answer = session.ExecutePlan(control);
+            ExecutedPlan answer = session.runBatch(control);
             return Answered<ExecutedPlan>{std::move(answer), session.view()};
         });
     showView(executed.view);

@@ -61,7 +61,7 @@ void BatchPredictionTest::agreesWithTheBatch() {
         FileList list;
         QVERIFY(list.setPath(directory.path()).ok());
         RenamePlan plan;
-        plan.RebuildPlan(list, {find, replace, mode});
+        plan.build(list, {find, replace, mode});
         const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
         const BatchReport report = executeBatch(plan);
 
@@ -122,7 +122,7 @@ void BatchPredictionTest::caseIgnoringFileSystem() {
     for (const QString& other : others)
         names.insert(other.toUtf8());
     RenamePlan plan;
-    plan.RebuildPlan(u"/folder"_s, listed, {find, replace, MatchMode::AllOccurrences});
+    plan.build(u"/folder"_s, listed, {find, replace, MatchMode::AllOccurrences});
     const BatchPrediction prediction = predictBatch(plan, names);
     QCOMPARE(prediction.slot, stopSlot);
     if (prediction.stops())
@@ -201,7 +201,7 @@ void BatchPredictionTest::equivalentFormsOnDisk() {
     FileList list;
     QVERIFY(list.setPath(directory.path()).ok());
     RenamePlan plan;
-    plan.RebuildPlan(list, {find, replace, mode});
+    plan.build(list, {find, replace, mode});
     const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
     const BatchReport report = executeBatch(plan);
 

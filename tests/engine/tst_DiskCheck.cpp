@@ -87,12 +87,12 @@ void DiskCheckTest::batchAgainstDisk() {
     QTemporaryDir directory;
     testfiles::writeFiles(directory.path(), files);
     RenameSession session;
-    QVERIFY(session.RebuildPlan(directory.path(), {find, replace, mode}).ok());
+    QVERIFY(session.listAndPlan(directory.path(), {find, replace, mode}).ok());
     const SystemCallsOverride restoreCalls;
     systemCalls().renameat2 = renameAsDriver;
     s_driver = driver;
 
-    const ExecutedPlan executed = session.ExecutePlan();
+    const ExecutedPlan executed = session.runBatch();
     QVERIFY(executed.relisted.ok());
     QList<Kind> kinds;
     for (const DiskDiscrepancy& discrepancy : executed.discrepancies)

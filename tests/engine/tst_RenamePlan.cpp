@@ -104,8 +104,7 @@ void RenamePlanTest::fullPathsAndOrder() {
 
     // The separator is appended even where the directory path ends with one.
     RenamePlan rooted;
-    rooted.RebuildPlan(u"/"_s, {ListedName{u"a"_s, {}}},
-                       {u"a"_s, u"b"_s, MatchMode::AllOccurrences});
+    rooted.build(u"/"_s, {ListedName{u"a"_s, {}}}, {u"a"_s, u"b"_s, MatchMode::AllOccurrences});
     QCOMPARE(rooted.OldPaths(1), u"//a"_s);
     QCOMPARE(rooted.NewPaths(1), u"//b"_s);
 }
@@ -149,12 +148,12 @@ void RenamePlanTest::fortyThousandFiles() {
 
     // Names that sort past position 32767 are planned like any other.
     RenamePlan plan;
-    plan.RebuildPlan(files, {u"f3999"_s, u"g"_s, MatchMode::AllOccurrences});
+    plan.build(files, {u"f3999"_s, u"g"_s, MatchMode::AllOccurrences});
     QCOMPARE(plan.entryCount(), 10);
     QCOMPARE(plan.entry(10).oldName, u"f39999"_s);
     QCOMPARE(plan.entry(10).newName, u"g9"_s);
 
-    plan.RebuildPlan(files, {{}, u"x"_s, MatchMode::AllOccurrences});
+    plan.build(files, {{}, u"x"_s, MatchMode::AllOccurrences});
     QCOMPARE(plan.entryCount(), 5000);
     QCOMPARE(plan.furtherChanges(), 35000);
 }
@@ -164,7 +163,7 @@ void RenamePlanTest::clearPlan() {
     testfiles::writeFiles(directory.path(), {"a.txt", "b.txt"});
     RenamePlan plan = planFor(directory.path(), {}, u"x"_s, MatchMode::AllOccurrences);
     QCOMPARE(plan.ChangeCount(), 3);
-    plan.ClearPlan();
+    plan.clear();
     QCOMPARE(plan.ChangeCount(), 1);
     QVERIFY(plan.entries().empty());
 }

@@ -523,7 +523,7 @@ void UndoTest::probesOfOtherRuns() {
     makeOlder(work(), abandoned, 120);
     makeOlder(work(), holding, 120);
     RenameSession session(journal());
-    QVERIFY(session.RebuildPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(session.listAndPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     static_cast<void>(session.batchMayReplaceNewFiles());
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{recent, holding, "a1"}));
 }
@@ -581,7 +581,7 @@ void UndoTest::keepsTheLastTwenty() {
     for (int i = 0; i < 22; ++i)
         journaledBatch(journal(), work(), {}, u"x"_s);
     RenameSession declined(journal());
-    QVERIFY(declined.RebuildPlan(work(), {{}, u"y"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(declined.listAndPlan(work(), {{}, u"y"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(declined.RecordBatch().ok());
     declined.ForgetBatch();
     QStringList expected;
@@ -601,7 +601,7 @@ void UndoTest::keepsTheLastTwenty() {
 void UndoTest::declinedBatchLeavesNoRecord() {
     testfiles::writeFiles(work(), {"a1"});
     RenameSession session(journal());
-    QVERIFY(session.RebuildPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(session.listAndPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(session.RecordBatch().ok());
     QCOMPARE(m_journal->files(), QStringList{u"00000001.batch"_s});
     session.ForgetBatch();
@@ -618,12 +618,12 @@ void UndoTest::declinedBatchLeavesNoRecord() {
     QCOMPARE(m_journal->files(), (QStringList{u"00000007.end"_s, u"00000008.batch"_s}));
     session.ForgetBatch();
     QVERIFY(session.RecordBatch().ok());
-    session.ExecutePlan();
+    session.runBatch();
     QCOMPARE(m_journal->files(), (QStringList{u"00000008.batch"_s, u"00000008.end"_s}));
     QVERIFY(undoNewest().ok());
     // A plan that renames nothing is not journaled at all.
     const QStringList files = m_journal->files();
-    QVERIFY(session.RebuildPlan(work(), {u"zzz"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(session.listAndPlan(work(), {u"zzz"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(session.RecordBatch().ok());
     QCOMPARE(m_journal->files(), files);
 }
@@ -653,7 +653,7 @@ void UndoTest::batchThatRenamedNothingLeavesNoRecord() {
     const QStringList before = m_journal->files();
 
     RenameSession session(journal());
-    QVERIFY(session.RebuildPlan(work(), {u"b"_s, u"yb"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(session.listAndPlan(work(), {u"b"_s, u"yb"_s, MatchMode::AllOccurrences}).ok());
     QVERIFY(session.RecordBatch().ok());
     if (!madeAfterListing.isEmpty())
         testfiles::writeFile(work(), madeAfterListing, "another file");
@@ -663,7 +663,7 @@ void UndoTest::batchThatRenamedNothingLeavesNoRecord() {
     BatchControl control;
     if (stopped)
         control.requestStop();
-    const ExecutedPlan executed = session.ExecutePlan(&control);
+    const ExecutedPlan executed = session.runBatch(&control);
     QCOMPARE(executed.report.renamed, 0);
     QCOMPARE(executed.report.refusal->why.kind, why);
     QCOMPARE(m_journal->files(), before);
@@ -733,13 +733,13 @@ void UndoTest::journalCannotBeWritten() {
     const UndoJournal blocked(state.path().toUtf8() + "/Tolvane");
     testfiles::writeFiles(work(), {"a1"});
     RenameSession session(blocked);
-    QVERIFY(session.RebuildPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(session.listAndPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
     const Status recorded = session.RecordBatch();
     QVERIFY(!recorded.ok());
     QCOMPARE(recorded.error().kind, FailureKind::JournalNotWritable);
     QCOMPARE(recorded.error().code, ENOTDIR);
     QCOMPARE(recorded.error().subject, state.path() + u"/Tolvane"_s);
-    QCOMPARE(session.ExecutePlan().report.renamed, 1);
+    QCOMPARE(session.runBatch().report.renamed, 1);
 
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(blocked);
     QVERIFY(!offer.ok());
@@ -784,7 +784,7 @@ void UndoTest::journalFolderNotPrivate() {
     QVERIFY(settleInterruptedBatches(journal()).empty());
     RenameSession session(journal());
     testfiles::writeFiles(work(), {"c1"});
-    QVERIFY(session.RebuildPlan(work(), {u"c"_s, u"d"_s, MatchMode::AllOccurrences}).ok());
+    QVERIFY(session.listAndPlan(work(), {u"c"_s, u"d"_s, MatchMode::AllOccurrences}).ok());
     QCOMPARE(session.RecordBatch().error().kind, FailureKind::JournalFolderNotPrivate);
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "c1"}));
     ::chmod(folder.constData(), 0700);

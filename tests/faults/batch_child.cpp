@@ -25,14 +25,14 @@ int main(int argc, char** argv) {
         return 2;
     RenameSession session;
     if (!session
-             .RebuildPlan(QString::fromLocal8Bit(argv[1]),
+             .listAndPlan(QString::fromLocal8Bit(argv[1]),
                           {{}, QStringLiteral("new-"), MatchMode::AllOccurrences})
              .ok())
         return 3;
     if (!session.RecordBatch().ok())
         return 4;
     systemCalls().renameat2 = slowRenameat2;
-    const BatchReport report = session.ExecutePlan().report;
+    const BatchReport report = session.runBatch().report;
     std::printf("%lld renamed\n", static_cast<long long>(report.renamed));
     return report.refusal ? 1 : 0;
 }

@@ -200,7 +200,7 @@ bool plan(PlannedBatch& batch, const QString& directory, const QString& find,
           const QString& replace, MatchMode mode) {
     if (!batch.files.setPath(directory).ok())
         return false;
-    batch.plan.RebuildPlan(batch.files, {find, replace, mode});
+    batch.plan.build(batch.files, {find, replace, mode});
     return batch.plan.entryCount() > 0;
 }
 

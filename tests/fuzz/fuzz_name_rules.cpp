@@ -256,7 +256,7 @@ void checkName(const QString& name, const QString& find, const QString& replace)
 void checkPlan(const std::vector<ListedName>& files, const QString& find, const QString& replace,
                MatchMode mode) {
     RenamePlan plan;
-    plan.RebuildPlan(QStringLiteral("/fuzz"), files, {find, replace, mode});
+    plan.build(QStringLiteral("/fuzz"), files, {find, replace, mode});
     require(plan.entryCount() <= RenamePlan::MaxEntries, "at most 5000 entries");
     require(plan.ChangeCount() == plan.entryCount() + 1, "ChangeCount counts the next slot");
     qsizetype slot = 1;

@@ -43,7 +43,7 @@ RenamePlan planOf(const QStringList& names, const QString& find, const QString& 
     for (const QString& name : names)
         listed.push_back({name, {}});
     RenamePlan plan;
-    plan.RebuildPlan(Folder, listed, {find, replace, MatchMode::AllOccurrences});
+    plan.build(Folder, listed, {find, replace, MatchMode::AllOccurrences});
     return plan;
 }
 
