@@ -5,13 +5,15 @@
 # are where they belong and agree on the version, that file managers offer Tolvane on folders
 # without it ever becoming the program that opens them, that the binary answers --help,
 # --version, --undo and a rename without a display, and that it starts.
-# Usage: check_package.sh <source folder> <scratch folder>
+# Usage: check_package.sh <source folder> <scratch folder> [<release build folder>]
+# The release build is the one the README's commands make (tools/start makes it so, and the test
+# command hands it on); without one, the package is built the same way in the scratch folder.
 set -euo pipefail
 source_dir=$1
 scratch=$2
+build=${3:-}
 rm -rf "$scratch"
 mkdir -p "$scratch"
-build="$scratch/build"
 root="$scratch/root"
 
 fail() {
@@ -19,18 +21,15 @@ fail() {
     exit 1
 }
 
-# One translation unit per library, with clang where it is installed (in half the time gcc takes):
-# the package's build is quicker so, and the test build, which compiles every file on its own,
-# still shows a file that misses an include.
-compiler=()
-if command -v clang++ >/dev/null; then
-    compiler=(-DCMAKE_CXX_COMPILER=clang++)
+if [ -z "$build" ]; then
+    build="$scratch/build"
+    cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTOLVANE_BUILD_TESTS=OFF >/dev/null
 fi
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
-    "${compiler[@]}" -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tolvane tolvane-documents
-(cd "$build" && cpack -G DEB >/dev/null)
-package=$(ls "$build"/tolvane_*.deb)
+cmake --build "$build" --parallel "$(nproc)" --target tolvane tolvane-window tolvane-documents
+# The package is written into the scratch folder, so a shared build keeps nothing of it.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >/dev/null
+package=$(ls "$scratch"/package/tolvane_*.deb)
 echo "built $(basename "$package")"
 
 info=$(dpkg-deb --info "$package")
