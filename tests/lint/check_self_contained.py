@@ -83,7 +83,7 @@ def main():
     jobs = len(os.sched_getaffinity(0))
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         runs = {file: pool.submit(subprocess.run, arguments, cwd=folder, capture_output=True,
-                                  text=True)
+                                  text=True, errors="replace")
                 for file, (arguments, folder) in sorted(checks.items())}
     failed = [file for file, run in runs.items() if run.result().returncode != 0]
     for file in failed:
