@@ -2,12 +2,19 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
+#include <utility>
 
 // Lets a batch or an undo that runs on a worker thread show how far it got and learn that it is
 // to stop. The worker looks at it between two renames, never during one, so a stop always falls
 // between two renames; anyone may read the progress or ask for the stop, from any thread.
 class BatchControl {
 public:
+    BatchControl() = default;
+    // `renamesEnded` runs on the worker's thread once the last rename is over, stopped or not.
+    explicit BatchControl(std::function<void()> renamesEnded)
+        : m_renamesEnded(std::move(renamesEnded)) {}
+
     // The work ends after the rename in flight, with that line and the later ones not tried.
     void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
@@ -20,9 +27,18 @@ public:
     // Set by the worker before and after each rename.
     void starting(qsizetype line) { m_line.store(line, std::memory_order_relaxed); }
     void renamed(qsizetype done) { m_done.store(done, std::memory_order_relaxed); }
+    // Set by the worker once no rename is left to make: what follows only journals and lists.
+    void endRenames() {
+        m_renaming.store(false, std::memory_order_release);
+        if (m_renamesEnded)
+            m_renamesEnded();
+    }
+    bool renaming() const { return m_renaming.load(std::memory_order_acquire); }
 
 private:
     std::atomic<bool> m_stop = false;
     std::atomic<qsizetype> m_done = 0;
     std::atomic<qsizetype> m_line = 0;
+    std::atomic<bool> m_renaming = true;
+    std::function<void()> m_renamesEnded;
 };

@@ -1,14 +1,15 @@
 #include "engine/BatchPrediction.h"
 
 #include <QHashFunctions>
+#include <cerrno>
 #include <unordered_map>
 
 namespace {
 
 // What the batch has done so far to a name it met, compared as the file system compares them.
 struct NameState {
-    quint32 madeBy = 0;       // the entry that gave this name last, from 1; 0 for none
-    bool renamedAway = false; // a name of the directory that an earlier entry freed
+    quint32 madeBy = 0;        // the entry that gave this name last, from 1; 0 for none
+    quint32 renamedAwayBy = 0; // the entry that freed a name of the directory, from 1; 0 for none
 };
 
 } // namespace
@@ -25,6 +26,15 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
             return {slot, *entry.notAllowed};
         const QByteArray oldKey = directory.key(entry.oldNative);
         const QByteArray newKey = directory.key(entry.newNative);
+        NameState& oldName = names[oldKey];
+        // The system looks for the file before it looks at the new name. Where case is ignored,
+        // a name an earlier entry renamed away under another spelling is looked up on disk.
+        if (oldName.madeBy == 0) {
+            const bool renamedAway = oldName.renamedAwayBy != 0 &&
+                                     plan.entry(oldName.renamedAwayBy).oldNative == entry.oldNative;
+            if (renamedAway || !directory.contains(entry.oldNative))
+                return {slot, failureFromErrno(ENOENT)};
+        }
         NameState& newName = names[newKey];
         // Where case is ignored, a change of case alone finds only the file itself.
         if (newKey != oldKey) {
@@ -32,13 +42,12 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
                 return {slot, Failure{FailureKind::TakenByEarlierLine, 0,
                                       QString::number(newName.madeBy)}};
             }
-            if (!newName.renamedAway && directory.contains(entry.newNative))
+            if (newName.renamedAwayBy == 0 && directory.contains(entry.newNative))
                 return {slot, Failure{FailureKind::AlreadyExists, 0, {}}};
         }
-        NameState& oldName = names[oldKey];
         oldName.madeBy = 0;
-        oldName.renamedAway = true;
-        newName.renamedAway = false;
+        oldName.renamedAwayBy = static_cast<quint32>(slot);
+        newName.renamedAwayBy = 0;
         newName.madeBy = static_cast<quint32>(slot);
     }
     return {};

@@ -6,10 +6,11 @@
 
 // Where the batch would stop, foreseen before it runs: the batch renames in plan order and never
 // replaces a file, so the first entry whose new name is not allowed (the plan knows which, the
-// file system's own rules included), or borne at that moment by some entry of the directory (one
-// not yet renamed away, or one an earlier rename created) stops it. Folders and hidden entries
-// count; so does the file system's way of comparing names. Nothing here changes what the batch
-// does.
+// file system's own rules included), or whose file is no longer there (renamed away by an earlier
+// entry, or gone from the directory since the plan was made), or whose new name is borne at that
+// moment by some entry of the directory (one not yet renamed away, or one an earlier rename
+// created) stops it. Folders and hidden entries count; so does the file system's way of comparing
+// names. Nothing here changes what the batch does.
 struct BatchPrediction {
     qsizetype slot = 0; // the entry that would be refused, from 1; 0 when none would be
     Failure why;        // the batch's own reason, or TakenByEarlierLine for a name planned twice

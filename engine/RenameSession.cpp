@@ -7,17 +7,22 @@ Status RenameSession::listAndPlan(const QString& folder, const RenameRule& rule)
     plan->build(m_files, rule);
     m_prediction = predict(*plan);
     m_plan = std::move(plan);
+    m_carriedOut.reset();
     return {};
 }
 
 Status RenameSession::RefreshFolder() {
     if (Status listed = m_files.refresh(); !listed.ok())
         return listed;
+    predictAgain();
+    return {};
+}
+
+void RenameSession::predictAgain() {
     const bool sameFolder =
         m_plan->folder() && m_files.folder() && m_files.folder()->isSameFolder(*m_plan->folder());
     if (sameFolder && m_plan->entryCount() > 0)
         m_prediction = predict(*m_plan);
-    return {};
 }
 
 BatchPrediction RenameSession::predict(const RenamePlan& plan) {
@@ -28,6 +33,7 @@ BatchPrediction RenameSession::predict(const RenamePlan& plan) {
 void RenameSession::dropPlan() {
     m_plan = std::make_shared<const RenamePlan>();
     m_prediction = {};
+    m_carriedOut.reset();
 }
 
 Status RenameSession::RecordBatch() {
@@ -45,6 +51,8 @@ void RenameSession::ForgetBatch() {
 
 ExecutedPlan RenameSession::runBatch(BatchControl* control) {
     ExecutedPlan executed{executeBatch(*m_plan, control, m_batchNames), {}, {}};
+    if (control)
+        control->endRenames();
     // Should the end not be recorded, the next start finds the batch cut short and asks the disk.
     static_cast<void>(std::exchange(m_journaledBatch, {}).recordEnd(executed.report));
     // The file view shows the names as they now are, also after a refusal; where the folder was
@@ -54,6 +62,11 @@ ExecutedPlan RenameSession::runBatch(BatchControl* control) {
                             m_files.folder()->isSameFolder(*m_plan->folder());
     if (sameFolder && executed.report.planned > 0)
         executed.discrepancies = compareWithDisk(*m_plan, executed.report, m_files.entries());
+    // The plan stays on show: what its batch did, and where a second one would stop now.
+    if (executed.report.planned > 0)
+        m_carriedOut = executed.report;
+    if (executed.relisted.ok())
+        predictAgain();
     return executed;
 }
 
@@ -80,7 +93,14 @@ UndoStart RenameSession::SettleAndFindBatchToUndo() const {
 
 ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer, BatchControl* control) {
     Result<BatchReport> undone = undoBatch(m_journal, offer, control);
-    return {std::move(undone), m_files.refresh()};
+    if (control)
+        control->endRenames();
+    ExecutedUndo executed{std::move(undone), m_files.refresh()};
+    // The names the plan's batch gave may be back: the lines show what a batch would do now.
+    m_carriedOut.reset();
+    if (executed.relisted.ok())
+        predictAgain();
+    return executed;
 }
 
 void RenameSession::LeaveVanishedFolder(const QString& folder) {
@@ -100,5 +120,6 @@ SessionView RenameSession::view() const {
     view.m_files = m_files;
     view.m_plan = m_plan;
     view.m_prediction = m_prediction;
+    view.m_carriedOut = m_carriedOut;
     return view;
 }

@@ -11,6 +11,8 @@
 #include "platform/FileList.h"
 
 #include <QString>
+#include <optional>
+#include <utility>
 
 // What a batch did, whether the folder could be listed again after it, and where the folder then
 // showed something else than the batch did.
@@ -36,18 +38,34 @@ public:
     const BatchPrediction& prediction() const { return m_prediction; }
     // Whether both show the plan of one rebuild (or clearing).
     bool showsSamePlanAs(const SessionView& other) const { return m_plan == other.m_plan; }
-    // Whether both foresee the batch stopping at the same line for the same reason.
+    // What the batch of the plan on show did, where it was carried out since the plan was made.
+    const std::optional<BatchReport>& carriedOut() const { return m_carriedOut; }
+    // Whether both foresee the batch stopping at the same line for the same reason, and tell the
+    // same of a batch carried out.
     bool foreseesSameStopAs(const SessionView& other) const {
         return m_prediction.slot == other.m_prediction.slot &&
-               m_prediction.why.kind == other.m_prediction.why.kind;
+               m_prediction.why.kind == other.m_prediction.why.kind &&
+               sameOutcome(m_carriedOut, other.m_carriedOut);
     }
 
 private:
     friend class RenameSession;
 
+    static bool sameOutcome(const std::optional<BatchReport>& a,
+                            const std::optional<BatchReport>& b) {
+        if (!a || !b)
+            return !a && !b;
+        const auto stop = [](const BatchReport& report) {
+            return report.refusal ? std::pair(report.refusal->slot, report.refusal->why.kind)
+                                  : std::pair(qsizetype(0), FailureKind::OtherSystemError);
+        };
+        return a->renamed == b->renamed && stop(*a) == stop(*b);
+    }
+
     FileList m_files;
     std::shared_ptr<const RenamePlan> m_plan = std::make_shared<const RenamePlan>();
     BatchPrediction m_prediction;
+    std::optional<BatchReport> m_carriedOut;
 };
 
 // The working state of the window, without the window: the folder as last listed (open, with
@@ -114,11 +132,14 @@ public:
 private:
     // Where the batch of `plan` would stop in the folder as last listed.
     BatchPrediction predict(const RenamePlan& plan);
+    // The same for the plan on show, after the folder was listed again.
+    void predictAgain();
 
     FileList m_files;
     // Shared with the views taken, so it is replaced at each rebuild, never changed.
     std::shared_ptr<const RenamePlan> m_plan = std::make_shared<const RenamePlan>();
     BatchPrediction m_prediction;
+    std::optional<BatchReport> m_carriedOut; // the batch of m_plan, once carried out
     UndoJournal m_journal;
     JournaledBatch m_journaledBatch;
     OwnNames m_batchNames = OwnNames::fresh(); // those of the batch recorded last

@@ -62,6 +62,19 @@ QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot) {
         .arg(countText(prediction.slot));
 }
 
+QString carriedOutToolTip(const BatchReport& report, qsizetype slot) {
+    if (slot <= report.renamed)
+        return QStringLiteral("Renamed");
+    if (!report.refusal)
+        return {};
+    if (slot > report.refusal->slot)
+        return QStringLiteral("Not tried: the batch stopped at line %1.").arg(report.refusal->slot);
+    if (report.refusal->why.kind == FailureKind::StoppedByUser)
+        return QStringLiteral("Not tried: you stopped the batch here.");
+    return QStringLiteral("This rename was refused, and the batch stopped here: %1.")
+        .arg(failureText(report.refusal->why));
+}
+
 QString unjournaledBatchLine(const Failure& why) {
     return u'\n' + unjournaledBatchText(why);
 }

@@ -33,6 +33,9 @@ QString predictedStopText(const RenamePlan& plan, const BatchPrediction& predict
 // What a line of the plan at or after the line where the batch would stop tells: refused and why,
 // or not tried.
 QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot);
+// What a line of a plan whose batch was carried out tells: renamed, refused and why (or where the
+// user stopped the batch), or not tried.
+QString carriedOutToolTip(const BatchReport& report, qsizetype slot);
 
 // The line after the confirmation's prompt when the batch could not be journaled for undo, and
 // the same sentence without the line break.

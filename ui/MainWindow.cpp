@@ -18,6 +18,7 @@
 #include "ui/FolderWatcher.h"
 #include "ui/HelpKeys.h"
 #include "ui/HelpText.h"
+#include "ui/InputBlock.h"
 #include "ui/LinkedScrolling.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanListModel.h"
@@ -132,15 +133,24 @@ auto MainWindow::await(Work work, const std::function<bool()>& takesInput)
 }
 
 // A batch or an undo: the box shows how far it got once it has run for a while, and its Stop,
-// or a close of the window, ends it after the rename in flight.
+// or a close of the window, ends it after the rename in flight. While renames are left to make,
+// the window drops the user's input, as it would under a modal box, so that a close from the
+// window system comes through at once, from the first moment on; once they are over, input waits
+// for the journal and the listing as it waits for any work.
 template <typename Work>
 auto MainWindow::runWithProgress(ProgressKind kind, qsizetype total,
                                  std::function<QString(qsizetype)> nameOfLine, Work work) {
-    m_running = std::make_shared<BatchControl>();
+    // A call with nothing to do wakes the wait below to take input again. The window outlives
+    // the session's thread, which its first member ends.
+    m_running = std::make_shared<BatchControl>([this] {
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);
+    });
     ProgressBox progress(this, kind, total, m_running, std::move(nameOfLine));
+    const InputBlock block(this);
     auto result = await([control = m_running, work = std::move(work)](
                             RenameSession& session) { return work(session, control.get()); },
-                        [&progress] { return progress.isVisible(); });
+                        [control = m_running] { return control->renaming(); });
     m_running.reset();
     // The changes the folder shows now are the batch's own, and the session has listed them.
     m_folderWatcher->forgetChanges();

@@ -11,6 +11,37 @@ namespace {
 const QColor WarningBackground(255, 214, 214);
 const QColor WarningText(150, 0, 0);
 const QColor DimmedText(150, 150, 150);
+const QColor DoneBackground(214, 240, 214);
+const QColor DoneText(0, 100, 0);
+
+// How a line looks and what it says, beyond its name.
+struct Mark {
+    QVariant background;
+    QVariant foreground;
+    QString says;
+};
+
+// After the plan's batch: the lines it renamed, the one it stopped at, those it did not try.
+Mark carriedOutMark(const BatchReport& report, qsizetype slot) {
+    const QString says = carriedOutToolTip(report, slot);
+    if (slot <= report.renamed)
+        return {DoneBackground, DoneText, says};
+    if (!report.refusal)
+        return {};
+    if (slot == report.refusal->slot)
+        return {WarningBackground, WarningText, says};
+    return {{}, DimmedText, says};
+}
+
+// Before it: the line where the batch would stop, and those after it.
+Mark predictedMark(const BatchPrediction& prediction, qsizetype slot) {
+    if (!prediction.stops() || slot < prediction.slot)
+        return {};
+    const QString says = predictionToolTip(prediction, slot);
+    if (slot == prediction.slot)
+        return {WarningBackground, WarningText, says};
+    return {{}, DimmedText, says};
+}
 
 } // namespace
 
@@ -31,18 +62,17 @@ QVariant PlanListModel::data(const QModelIndex& index, int role) const {
         const PlanEntry& entry = m_session.plan().entry(slot);
         return displayName(m_side == Side::OldNames ? entry.oldName : entry.newName);
     }
-    const BatchPrediction& prediction = m_session.prediction();
-    if (!prediction.stops() || slot < prediction.slot)
-        return {};
-    const bool refused = slot == prediction.slot;
+    const std::optional<BatchReport>& carriedOut = m_session.carriedOut();
+    const Mark mark = carriedOut ? carriedOutMark(*carriedOut, slot)
+                                 : predictedMark(m_session.prediction(), slot);
     switch (role) {
     case Qt::BackgroundRole:
-        return refused ? QVariant(WarningBackground) : QVariant();
+        return mark.background;
     case Qt::ForegroundRole:
-        return refused ? WarningText : DimmedText;
+        return mark.foreground;
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
-        return predictionToolTip(prediction, slot);
+        return mark.says.isEmpty() ? QVariant() : QVariant(mark.says);
     default:
         return {};
     }

@@ -32,7 +32,6 @@ ProgressBox::ProgressBox(QWidget* window, ProgressKind kind, qsizetype total,
     , m_stop(new QPushButton(QStringLiteral("Stop"), this)) {
     setObjectName(QStringLiteral("ProgressBox"));
     setWindowTitle(QStringLiteral("Tolvane"));
-    setWindowModality(Qt::WindowModal);
     m_count->setObjectName(QStringLiteral("ProgressCount"));
     m_name->setObjectName(QStringLiteral("ProgressName"));
     m_timeLeft->setObjectName(QStringLiteral("ProgressTimeLeft"));
@@ -69,7 +68,8 @@ std::function<QString(qsizetype)> ProgressBox::namesGivenBack(const UndoOffer& o
 
 void ProgressBox::appear() {
     refresh();
-    open();
+    show();
+    activateWindow();
     m_stop->setFocus();
     m_refresh.start(RefreshMs);
 }

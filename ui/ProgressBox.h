@@ -14,8 +14,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// How far a batch or an undo got, in a box modal to the window that shows itself once the work
-// has run for half a second: which rename of how many, a bar, the name being renamed, the time
+// How far a batch or an undo got, in a box over the window that shows itself once the work has
+// run for half a second: which rename of how many, a bar, the name being renamed, the time
 // left, and Stop, which Escape and the box's close button press too. Stop asks the work to end
 // after the rename in flight; the box stays until its owner, told that the work ended, removes it.
 // It only reads the control, which the work sets from its own thread.

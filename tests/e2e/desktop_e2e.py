@@ -472,10 +472,11 @@ def scenario(app, scratch):
     slow.mkdir()
     clips = [f"clip{i:04d}.mov" for i in range(400)]
     make_files(slow, clips)
-    app.start(slow, str(slow), extra_env={
+    slow_env = {
         "LD_PRELOAD": app.slow_renames, "TOLVANE_E2E_RENAME_MS": "25",
         # The library comes before the sanitizers' runtime, which would refuse to start.
-        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"})
+        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+    app.start(slow, str(slow), extra_env=slow_env)
     app.type_into(FIND_TEXT, "clip")
     app.type_into(REPLACE_TEXT, "movie")
     app.click(OK_BUTTON)
@@ -499,6 +500,35 @@ def scenario(app, scratch):
     app.key("Return")
     app.wait_for_no_box()
     app.close_by_frame()
+
+    print("closing the window by its frame while a batch runs stops it after the rename in flight "
+          "and ends the program, before the progress box shows and while it shows; the stop is "
+          "journaled, so the next start finds nothing cut short and Ctrl+Z gives every name back")
+    for moment, wait in (("at once", 0.0), ("while the box shows", 1.2)):
+        print(f"  closed {moment}")
+        app.start(slow, str(slow), extra_env=slow_env)
+        app.type_into(FIND_TEXT, "clip")
+        app.type_into(REPLACE_TEXT, "movie")
+        app.press_ok_and_confirm()
+        wait_for(lambda: any(name.startswith("movie") for name in snapshot(slow)),
+                 "the batch under way", lambda: sorted(snapshot(slow))[:3])
+        time.sleep(wait)
+        app.close_by_frame()
+        renamed = sorted(name for name in snapshot(slow) if name.startswith("movie"))
+        if not 0 < len(renamed) < len(clips) or \
+                renamed != [f"movie{i:04d}.mov" for i in range(len(renamed))]:
+            raise Failure(f"expected the first lines renamed and the batch stopped; saw "
+                          f"{len(renamed)} renamed: {renamed[:3]}...")
+        app.start(slow, str(slow))
+        app.expect_no_box()  # no batch cut short to tell of
+        app.key_in_window("ctrl+z")
+        app.wait_for_box()
+        app.key("Return")
+        expect_files(slow, {name: name.encode() for name in clips}, "every clip's name given back")
+        app.wait_for_lasting_box()
+        app.key("Return")
+        app.wait_for_no_box()
+        app.close_by_frame()
 
 
 def main():

@@ -18,7 +18,8 @@ using Contents = std::map<QByteArray, QByteArray>;
 constexpr FailureKind NoStop = FailureKind::OtherSystemError;
 
 // The prediction against the batch itself: on many small random directories, carried out on
-// real files, the batch stops exactly where the prediction said, for the reason it said.
+// real files, the batch stops exactly where the prediction said, for the reason it said, also
+// when the plan is carried out a second time.
 class BatchPredictionTest : public QObject {
     Q_OBJECT
 
@@ -62,26 +63,41 @@ void BatchPredictionTest::agreesWithTheBatch() {
         QVERIFY(list.setPath(directory.path()).ok());
         RenamePlan plan;
         plan.build(list, {find, replace, mode});
-        const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
-        const BatchReport report = executeBatch(plan);
-
         const QString situation = u"round %1: files %2, find \"%3\", replace \"%4\", %5"_s.arg(
             QString::number(round), QString::fromUtf8(made.join(' ')), find, replace,
             mode == MatchMode::AllOccurrences ? u"all"_s : u"first"_s);
-        QVERIFY2(report.refusal.has_value() == prediction.stops(), qPrintable(situation));
-        if (!report.refusal)
-            continue;
-        QVERIFY2(report.refusal->slot == prediction.slot, qPrintable(situation));
-        QVERIFY2(report.refusal->why.kind == batchKindFor(prediction),
-                 qPrintable(situation + u": "_s + failureText(report.refusal->why)));
-        ++stopped;
-        ++kinds[prediction.why.kind];
+        // The plan's batch, then the same plan again in the folder as the first left it, with a
+        // file of its removed now and then as another program would: a plan kept on show after
+        // its batch.
+        for (const char* batch : {"first", "second"}) {
+            const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
+            const BatchReport report = executeBatch(plan);
+            const QString seen = situation + u", "_s + QLatin1StringView(batch) + u" batch"_s;
+            QVERIFY2(report.refusal.has_value() == prediction.stops(), qPrintable(seen));
+            if (report.refusal) {
+                QVERIFY2(report.refusal->slot == prediction.slot, qPrintable(seen));
+                QVERIFY2(report.refusal->why.kind == batchKindFor(prediction),
+                         qPrintable(seen + u": "_s + failureText(report.refusal->why)));
+                ++stopped;
+                ++kinds[prediction.why.kind];
+            }
+            const QByteArrayList now = testfiles::entries(directory.path());
+            if (!now.isEmpty() && random.bounded(4) == 0) {
+                const QByteArray& gone = now[random.bounded(static_cast<int>(now.size()))];
+                QVERIFY(QDir(directory.path()).remove(QString::fromUtf8(gone)) ||
+                        QDir(directory.path()).rmdir(QString::fromUtf8(gone)));
+            }
+            QVERIFY(list.refresh().ok());
+        }
     }
-    qInfo("%d of %d batches stopped: %d not allowed, %d already existing, %d named twice", stopped,
-          Rounds, kinds[FailureKind::NameHasSeparator], kinds[FailureKind::AlreadyExists],
-          kinds[FailureKind::TakenByEarlierLine]);
+    qInfo("%d of %d batches stopped: %d not allowed, %d already existing, %d named twice, %d "
+          "gone",
+          stopped, Rounds * 2, kinds[FailureKind::NameHasSeparator],
+          kinds[FailureKind::AlreadyExists], kinds[FailureKind::TakenByEarlierLine],
+          kinds[FailureKind::NoLongerExists]);
     QVERIFY(kinds[FailureKind::TakenByEarlierLine] > 0);
     QVERIFY(kinds[FailureKind::AlreadyExists] > 0);
+    QVERIFY(kinds[FailureKind::NoLongerExists] > 0);
 }
 
 // Where the file system ignores case, names are compared as it compares them.

@@ -119,6 +119,18 @@ void MessagesTest::texts_data() {
         u"already exists."_s);
     row("tooltip-not-tried", predictionToolTip({2, Taken}, 3),
         u"Not tried: the batch would stop at line 2."_s);
+    row("tooltip-renamed", carriedOutToolTip(stoppedAt(4, 2, u"a3"_s, u"b3"_s, Taken), 2),
+        u"Renamed"_s);
+    row("tooltip-stopped-here", carriedOutToolTip(stoppedAt(4, 2, u"a3"_s, u"b3"_s, Taken), 3),
+        u"This rename was refused, and the batch stopped here: a file with that name already "
+        u"exists."_s);
+    row("tooltip-stopped-by-user",
+        carriedOutToolTip(stoppedAt(4, 2, u"a3"_s, u"b3"_s, {FailureKind::StoppedByUser, 0, {}}),
+                          3),
+        u"Not tried: you stopped the batch here."_s);
+    row("tooltip-not-tried-after-stop",
+        carriedOutToolTip(stoppedAt(4, 2, u"a3"_s, u"b3"_s, Taken), 4),
+        u"Not tried: the batch stopped at line 3."_s);
 
     // After a batch.
     row("refusal", refusalText(stoppedAt(3, 1, u"a2"_s, u"b2"_s, Taken)),

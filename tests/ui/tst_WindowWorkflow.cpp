@@ -1,4 +1,6 @@
+#include "messages/BatchMessages.h"
 #include "messages/FailureText.h"
+#include "platform/Failure.h"
 #include "platform/volumes/Drives.h"
 #include "tests/TestFiles.h"
 #include "tests/ui/WindowDriver.h"
@@ -7,8 +9,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QColor>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using Contents = std::map<QByteArray, QByteArray>;
@@ -37,6 +41,7 @@ private Q_SLOTS:
     void changesByOthersSeen();
     void pickingAnotherDrive();
     void predictedRefusalMarked();
+    void previewAfterOwnBatch();
     void confirmationNamesPredictedStop_data();
     void confirmationNamesPredictedStop();
 
@@ -271,7 +276,7 @@ void WindowWorkflowTest::endSavesAndFrameCloseDoesNot() {
 
 // Another program adds, renames or removes files in the folder shown: the file view and the line
 // where the batch would stop follow at once; the plan waits for the next rebuild. The batch's own
-// renames mark nothing.
+// renames are not taken for another program's: the lines tell what the batch did.
 void WindowWorkflowTest::changesByOthersSeen() {
     testfiles::writeFiles(work(), {"a1", "a2"});
     WindowDriver driver;
@@ -292,7 +297,8 @@ void WindowWorkflowTest::changesByOthersSeen() {
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "b2", "c2"}));
     QTest::qWait(500);
-    QVERIFY(!driver.session().prediction().stops());
+    QVERIFY(driver.session().carriedOut() && driver.session().carriedOut()->renamed == 2);
+    QCOMPARE(driver.session().prediction().slot, 1);
     QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s}));
 }
 
@@ -356,6 +362,66 @@ void WindowWorkflowTest::pickingAnotherDrive() {
     QCOMPARE(driver.session().plan().directoryPath(), u"/"_s);
     QVERIFY(!driver.lines("NewListBox").contains(u"new-x.txt"_s));
     QCOMPARE(drives->driveText(), u"/"_s);
+}
+
+// After the window's own batch the lists keep their lines and tell what the batch did: the lines
+// renamed as done, the one it stopped at with its reason, the rest not tried; a second OK names
+// the stop it would now meet at line 1. Ctrl+Z takes the marks away with the names.
+void WindowWorkflowTest::previewAfterOwnBatch() {
+    testfiles::writeFiles(work(), {"a1", "a2", "a3", "a4", "b3"});
+    WindowDriver driver;
+    driver.showActive();
+    driver.rename(u"a"_s, u"b"_s);
+    QCOMPARE(kindsOf(MessageBox::takeShown()), (QList{Box::Question, Box::Warning}));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a3", "a4", "b1", "b2", "b3"}));
+    QCOMPARE(driver.lines("OldListBox"), (QStringList{u"a1"_s, u"a2"_s, u"a3"_s, u"a4"_s}));
+    QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s, u"b3"_s, u"b4"_s}));
+
+    const QString refused = u"This rename was refused, and the batch stopped here: "_s +
+                            failureText({FailureKind::AlreadyExists, EEXIST, {}}) + u'.';
+    const QStringList afterBatch{u"Renamed"_s, u"Renamed"_s, refused,
+                                 u"Not tried: the batch stopped at line 3."_s};
+    for (const char* list : {"OldListBox", "NewListBox"}) {
+        const QAbstractItemModel* model = driver.control<QListView>(list)->model();
+        const auto line = [model](int row, int role) {
+            return model->index(row, 0).data(role);
+        };
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(driver.control(list))->tableInterface();
+        QVERIFY(table);
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(line(row, Qt::ToolTipRole).toString(), afterBatch[row]);
+            QCOMPARE(table->cellAt(row, 0)->text(QAccessible::Description), afterBatch[row]);
+        }
+        // Done, refused and not tried each look their own way.
+        const auto looks = [&line](int row) {
+            return line(row, Qt::ForegroundRole).value<QColor>();
+        };
+        QVERIFY(looks(0).isValid() && looks(0) != looks(2) && looks(0) != looks(3) &&
+                looks(2) != looks(3));
+        QVERIFY(line(0, Qt::BackgroundRole).isValid());
+        QVERIFY(line(0, Qt::BackgroundRole) != line(2, Qt::BackgroundRole));
+    }
+
+    // A second OK asks the same question and names the stop at line 1: its file was renamed.
+    driver.confirm(MessageBox::Answer::Cancel);
+    const QString question = MessageBox::takeShownTexts().value(0);
+    QVERIFY2(question.startsWith(u"OK to rename 4 files?\n"_s), qPrintable(question));
+    QVERIFY2(question.contains(u"\u201ca1\u201d"_s) &&
+                 question.contains(failureText({FailureKind::NoLongerExists, ENOENT, {}})),
+             qPrintable(question));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a3", "a4", "b1", "b2", "b3"}));
+
+    // Ctrl+Z gives the batch back; the lines tell again where a batch would stop.
+    MessageBox::answerNextWith(MessageBox::Answer::Ok);
+    driver.pressUndo();
+    QCOMPARE(kindsOf(MessageBox::takeShown()), (QList{Box::Question, Box::Information}));
+    QCOMPARE(testfiles::entries(work()), (QByteArrayList{"a1", "a2", "a3", "a4", "b3"}));
+    const QAbstractItemModel* model = driver.control<QListView>("OldListBox")->model();
+    QVERIFY(!model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QCOMPARE(model->index(2, 0).data(Qt::ToolTipRole).toString(),
+             predictionToolTip(driver.session().prediction(), 3));
+    QCOMPARE(driver.session().prediction().slot, 3);
 }
 
 void WindowWorkflowTest::predictedRefusalMarked() {
