@@ -16,6 +16,9 @@ BatchReport executeBatch(const RenamePlan& plan, BatchControl* control, const Ow
     const DirectoryHandle* folder = plan.folder().get();
     if (!folder)
         return refuse(1, plan.entry(1), failureFromErrno(ENOENT));
+    // A folder closed since it was listed is opened again only where it is still the same one.
+    if (const Status open = folder->reopen(); !open.ok())
+        return refuse(1, plan.entry(1), open.error());
     if (const Status there = folder->checkStillAtPath(); !there.ok())
         return refuse(1, plan.entry(1), there.error());
     qsizetype slot = 0;

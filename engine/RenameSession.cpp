@@ -110,6 +110,13 @@ void RenameSession::LeaveVanishedFolder(const QString& folder) {
     dropPlan();
 }
 
+void RenameSession::closeFolders() const {
+    if (m_files.folder())
+        m_files.folder()->closeUntilNeeded();
+    if (m_plan->folder())
+        m_plan->folder()->closeUntilNeeded();
+}
+
 Status RenameSession::checkFolderStillListed() const {
     const std::shared_ptr<const DirectoryHandle>& listed = m_files.folder();
     return listed ? listed->checkStillAtPath() : Status();

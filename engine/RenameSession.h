@@ -123,6 +123,10 @@ public:
     // Whether the folder listed last is still at its path; nothing to check before the first.
     Status checkFolderStillListed() const;
 
+    // Closes the folders of the list and the plan until they are needed again, so that nothing
+    // holds their volumes while the user is asked or thinks.
+    void closeFolders() const;
+
     const FileList& files() const { return m_files; }
     const RenamePlan& plan() const { return *m_plan; }
     const BatchPrediction& prediction() const { return m_prediction; }

@@ -82,6 +82,8 @@ QString failureText(const Failure& failure) {
     case FailureKind::FolderReplaced:
         return QStringLiteral(
             "the folder is no longer where its files were listed (moved, removed or replaced)");
+    case FailureKind::VolumeRemoved:
+        return QStringLiteral("the volume was removed");
     case FailureKind::StoppedByUser:
         return QStringLiteral("stopped by you");
     case FailureKind::TakenByEarlierLine:

@@ -1,8 +1,11 @@
 #include "platform/DirectoryHandle.h"
 
 #include "platform/FileNameEncoding.h"
+#include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "platform/SystemCalls.h"
+#include "platform/UniqueFd.h"
+#include "platform/VolumeIdentity.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +19,13 @@ namespace {
 // What a file system without the no-replace flag answers.
 bool flagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// When the folder was made, where the file system says.
+std::optional<BirthTime> birthOf(const struct statx& status) {
+    if ((status.stx_mask & STATX_BTIME) == 0)
+        return std::nullopt;
+    return BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
 }
 
 // What a file system without hard links answers.
@@ -44,18 +54,17 @@ Result<DirectoryHandle> DirectoryHandle::openNative(const QByteArray& path, Last
         ::close(fd);
         return failureFromErrno(error);
     }
-    std::optional<BirthTime> birth;
-    if ((status.stx_mask & STATX_BTIME) != 0)
-        birth = BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
-    return DirectoryHandle(fd, pathFromNative(path), path,
+    return DirectoryHandle(fd, pathFromNative(path), path, lastLink,
                            makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino,
-                           birth);
+                           birthOf(status));
 }
 
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))
     , m_pathBytes(std::move(other.m_pathBytes))
+    , m_lastLink(other.m_lastLink)
+    , m_volume(std::move(other.m_volume))
     , m_probedForm(other.m_probedForm)
     , m_device(other.m_device)
     , m_inode(other.m_inode)
@@ -68,6 +77,8 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
         m_pathBytes = std::move(other.m_pathBytes);
+        m_lastLink = other.m_lastLink;
+        m_volume = std::move(other.m_volume);
         m_probedForm = other.m_probedForm;
         m_device = other.m_device;
         m_inode = other.m_inode;
@@ -81,17 +92,60 @@ DirectoryHandle::~DirectoryHandle() {
         ::close(m_fd);
 }
 
+int DirectoryHandle::fd() const {
+    if (m_fd < 0)
+        static_cast<void>(reopen());
+    return m_fd;
+}
+
+void DirectoryHandle::closeUntilNeeded() const {
+    if (m_fd < 0)
+        return;
+    if (!m_volume)
+        m_volume = volumeIdOf(*this);
+    ::close(std::exchange(m_fd, -1));
+}
+
+Status DirectoryHandle::reopen() const {
+    if (m_fd >= 0)
+        return {};
+    const int noFollow = m_lastLink == LastLink::Refuse ? O_NOFOLLOW : 0;
+    UniqueFd opened(::open(m_pathBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
+    if (!opened.valid())
+        return errno == ENOENT ? goneFromPath() : failureFromErrno(errno);
+    struct statx status {};
+    if (::statx(opened.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return failureFromErrno(errno);
+    const bool same = makedev(status.stx_dev_major, status.stx_dev_minor) == m_device &&
+                      status.stx_ino == m_inode && birthOf(status) == m_birth;
+    if (!same)
+        return goneFromPath();
+    // Another card in the same reader can bring a folder of the same numbers.
+    if (m_volume && !m_volume->isEmpty() && volumeIdOf(*this) != *m_volume)
+        return Failure{FailureKind::VolumeRemoved, 0, {}};
+    m_fd = opened.release();
+    return {};
+}
+
+Failure DirectoryHandle::goneFromPath() const {
+    for (const MountEntry& mount : readMountTable()) {
+        if (mount.device == m_device)
+            return Failure{FailureKind::FolderReplaced, 0, {}};
+    }
+    return Failure{FailureKind::VolumeRemoved, 0, {}};
+}
+
 Status DirectoryHandle::checkStillAtPath() const {
     struct stat status {};
     if (::stat(m_pathBytes.constData(), &status) != 0) {
         // Gone from its path: moved away or removed, which for the batch is one and the same.
         // The kind says it all; no error of the system's stands behind it.
         if (errno == ENOENT)
-            return Failure{FailureKind::FolderReplaced, 0, {}};
+            return goneFromPath();
         return failureFromErrno(errno);
     }
     if (status.st_dev != m_device || status.st_ino != m_inode)
-        return Failure{FailureKind::FolderReplaced, 0, {}};
+        return goneFromPath();
     return {};
 }
 
@@ -139,7 +193,7 @@ Status DirectoryHandle::moveWithoutReplacing(const QByteArray& from, const QByte
         return moveByLink(from, to);
     if (known == NoReplaceForm::Reservation)
         return moveOntoReservation(from, to);
-    if (systemCalls().renameat2(m_fd, from.constData(), m_fd, to.constData(), RENAME_NOREPLACE) ==
+    if (systemCalls().renameat2(fd(), from.constData(), fd(), to.constData(), RENAME_NOREPLACE) ==
         0)
         return {};
     const int error = errno;
@@ -152,16 +206,16 @@ Status DirectoryHandle::moveWithoutReplacing(const QByteArray& from, const QByte
 // linking and then unlinking the old name is atomic in the same sense.
 Status DirectoryHandle::moveByLink(const QByteArray& from, const QByteArray& to) const {
     SystemCalls& calls = systemCalls();
-    if (calls.linkat(m_fd, from.constData(), m_fd, to.constData(), 0) != 0) {
+    if (calls.linkat(fd(), from.constData(), fd(), to.constData(), 0) != 0) {
         const int error = errno;
         if (linksUnsupported(error))
             return moveOntoReservation(from, to);
         return failureFromErrno(error);
     }
-    if (calls.unlinkat(m_fd, from.constData(), 0) == 0)
+    if (calls.unlinkat(fd(), from.constData(), 0) == 0)
         return {};
     const int error = errno;
-    if (calls.unlinkat(m_fd, to.constData(), 0) == 0)
+    if (calls.unlinkat(fd(), to.constData(), 0) == 0)
         return failureFromErrno(error);
     return Failure{FailureKind::LeftUnderBothNames, error, {}};
 }
@@ -172,27 +226,27 @@ Status DirectoryHandle::moveByLink(const QByteArray& from, const QByteArray& to)
 // create, before any move: some drivers lose the file of a move they refuse.
 Status DirectoryHandle::moveOntoReservation(const QByteArray& from, const QByteArray& to) const {
     SystemCalls& calls = systemCalls();
-    const int fd = calls.openat(m_fd, to.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const int reservation = calls.openat(
+        fd(), to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (reservation < 0)
         return failureFromErrno(errno);
     struct stat reserved {};
-    const int statError = ::fstat(fd, &reserved) == 0 ? 0 : errno;
+    const int statError = ::fstat(reservation, &reserved) == 0 ? 0 : errno;
     // Closed before the move: a FUSE driver keeps a replaced file that is still open under a
     // hidden name of its own.
-    ::close(fd);
+    ::close(reservation);
     if (statError != 0) {
         removeIfStill(to, reserved);
         return failureFromErrno(statError);
     }
     struct stat now {};
-    const bool untouched = calls.fstatat(m_fd, to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool untouched = calls.fstatat(fd(), to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                            now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino &&
                            S_ISREG(now.st_mode) && now.st_size == 0;
     // Another program's file in its place is left alone.
     if (!untouched)
         return failureFromErrno(EEXIST);
-    if (calls.renameat2(m_fd, from.constData(), m_fd, to.constData(), 0) == 0)
+    if (calls.renameat2(fd(), from.constData(), fd(), to.constData(), 0) == 0)
         return {};
     const int error = errno;
     removeIfStill(to, reserved);
@@ -203,11 +257,11 @@ Status DirectoryHandle::moveOntoReservation(const QByteArray& from, const QByteA
 void DirectoryHandle::removeIfStill(const QByteArray& name, const struct stat& reserved) const {
     SystemCalls& calls = systemCalls();
     struct stat now {};
-    if (calls.fstatat(m_fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (calls.fstatat(fd(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino && now.st_size == 0) {
         // Where even this fails, an empty file is left under the new name; the failure that
         // led here is the one to report.
-        static_cast<void>(calls.unlinkat(m_fd, name.constData(), 0));
+        static_cast<void>(calls.unlinkat(fd(), name.constData(), 0));
     }
 }
 
@@ -217,29 +271,29 @@ std::optional<NoReplaceForm> DirectoryHandle::probeNoReplaceForm(const OwnNames&
     SystemCalls& calls = systemCalls();
     const QByteArray first = names.probe(1);
     const QByteArray second = names.probe(2);
-    const int fd = calls.openat(m_fd, first.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const int probe = calls.openat(fd(), first.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (probe < 0)
         return std::nullopt;
-    ::close(fd);
+    ::close(probe);
     std::optional<NoReplaceForm> form;
     QByteArray left = first;
-    if (calls.renameat2(m_fd, first.constData(), m_fd, second.constData(), RENAME_NOREPLACE) == 0) {
+    if (calls.renameat2(fd(), first.constData(), fd(), second.constData(), RENAME_NOREPLACE) == 0) {
         form = NoReplaceForm::Atomic;
         left = second;
     } else if (flagUnsupported(errno)) {
-        if (calls.linkat(m_fd, first.constData(), m_fd, second.constData(), 0) == 0) {
+        if (calls.linkat(fd(), first.constData(), fd(), second.constData(), 0) == 0) {
             form = NoReplaceForm::Link;
             // The second name of the probe; a failure leaves it, hidden and empty, for the next
             // start or undo of the batch to remove.
-            static_cast<void>(calls.unlinkat(m_fd, second.constData(), 0));
+            static_cast<void>(calls.unlinkat(fd(), second.constData(), 0));
         } else if (linksUnsupported(errno)) {
             form = NoReplaceForm::Reservation;
         }
     }
     // Where the probe cannot be removed, it stays as a hidden empty file, for the next start or
     // undo of the batch to remove; the answer holds.
-    static_cast<void>(calls.unlinkat(m_fd, left.constData(), 0));
+    static_cast<void>(calls.unlinkat(fd(), left.constData(), 0));
     m_probedForm = form;
     return form;
 }
@@ -248,8 +302,8 @@ bool DirectoryHandle::sameEntry(const QByteArray& a, const QByteArray& b) const 
     SystemCalls& calls = systemCalls();
     struct stat first {};
     struct stat second {};
-    return calls.fstatat(m_fd, a.constData(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
-           calls.fstatat(m_fd, b.constData(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return calls.fstatat(fd(), a.constData(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+           calls.fstatat(fd(), b.constData(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 

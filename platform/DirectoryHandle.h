@@ -31,7 +31,10 @@ enum class LastLink { Follow, Refuse };
 
 // An open folder. Every rename through it happens inside that folder, whatever the names hold,
 // so no rename can move a file elsewhere; and it stays the folder that was opened even when
-// its path comes to name another. Closes its descriptor when it goes away.
+// its path comes to name another. Its descriptor can be closed while nothing is to be done there
+// (a held descriptor keeps a volume from being unmounted): the next use opens the folder by its
+// path again and takes it only where it is the same folder, on the same volume. Closes its
+// descriptor when it goes away.
 class DirectoryHandle {
 public:
     static Result<DirectoryHandle> open(const QString& path);
@@ -46,7 +49,15 @@ public:
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
     ~DirectoryHandle();
 
-    int fd() const { return m_fd; }
+    // The descriptor; where it was closed, the folder is opened again first, and -1 comes back
+    // where that fails (see reopen()).
+    int fd() const;
+    // Closes the descriptor until it is needed again; learns the volume's identity first.
+    void closeUntilNeeded() const;
+    // Opens the folder by its path again where the descriptor was closed. Refused, as
+    // FolderReplaced or VolumeRemoved, where the path now leads to another folder (another device,
+    // inode or birth time, or another volume's identity) or nowhere.
+    Status reopen() const;
     // The path it was opened by, as text, and as the exact bytes the system was given.
     const QString& path() const { return m_path; }
     const QByteArray& pathBytes() const { return m_pathBytes; }
@@ -63,7 +74,8 @@ public:
     }
 
     // Whether the path it was opened by still leads to this folder: a folder removed or moved
-    // away, or another put in its place, is a failure.
+    // away, or another put in its place, is a failure, VolumeRemoved where its volume is no
+    // longer mounted.
     Status checkStillAtPath() const;
 
     // Makes what was renamed in the folder last through a power cut: flushes the folder, or where
@@ -87,14 +99,18 @@ public:
     std::optional<NoReplaceForm> probeNoReplaceForm(const OwnNames& names) const;
 
 private:
-    DirectoryHandle(int fd, QString path, QByteArray pathBytes, dev_t device, ino_t inode,
-                    std::optional<BirthTime> birth)
+    DirectoryHandle(int fd, QString path, QByteArray pathBytes, LastLink lastLink, dev_t device,
+                    ino_t inode, std::optional<BirthTime> birth)
         : m_fd(fd)
         , m_path(std::move(path))
         , m_pathBytes(std::move(pathBytes))
+        , m_lastLink(lastLink)
         , m_device(device)
         , m_inode(inode)
         , m_birth(birth) {}
+
+    // Why the path no longer leads to this folder.
+    Failure goneFromPath() const;
 
     Status moveWithoutReplacing(const QByteArray& from, const QByteArray& to) const;
     Status moveByLink(const QByteArray& from, const QByteArray& to) const;
@@ -104,9 +120,13 @@ private:
     Status moveThroughTemporaryName(const QByteArray& from, const QByteArray& to,
                                     const QByteArray& temporary) const;
 
-    int m_fd = -1;
+    // Closed and opened again on the thread that uses the folder; the identity never changes.
+    mutable int m_fd = -1;
     QString m_path;
     QByteArray m_pathBytes;
+    LastLink m_lastLink = LastLink::Follow;
+    // The volume's identity, learnt before the descriptor is first closed; empty where it has none.
+    mutable std::optional<QByteArray> m_volume;
     // What the probe found; a cache, so a const handle may learn it.
     mutable std::optional<NoReplaceForm> m_probedForm;
     dev_t m_device = 0;

@@ -49,6 +49,7 @@ enum class Kind {
     // The folder of a plan, and of the program's own files.
     PathNotEncodable,
     FolderReplaced, // moved away, removed or replaced since it was listed
+    VolumeRemoved,  // its volume is no longer mounted
     // The user asked a running batch or undo to stop; the line was not tried.
     StoppedByUser,
     // Foreseen by the prediction only: an earlier line of the same batch takes the name.

@@ -99,6 +99,8 @@ private:
                 if (!isNewest())
                     return;
                 auto result = work(m_session);
+                // Whatever comes next, the folder is not held open meanwhile.
+                m_session.closeFolders();
                 QMetaObject::invokeMethod(
                     this,
                     [this, isNewest, done = std::move(done), result = std::move(result)]() mutable {

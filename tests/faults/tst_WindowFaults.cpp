@@ -27,6 +27,7 @@ class WindowFaultsTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void folderRenamedAwayThenOk_data();
     void folderRenamedAwayThenOk();
     void folderDeletedThenDriveChanged();
     void damagedSettingsFile();
@@ -52,7 +53,17 @@ void WindowFaultsTest::init() {
     m_environment.startCase();
 }
 
+void WindowFaultsTest::folderRenamedAwayThenOk_data() {
+    QTest::addColumn<bool>("madeAgain"); // another folder of the name, with a file of the name
+    QTest::newRow("renamed-away") << false;
+    QTest::newRow("another-in-its-place") << true;
+}
+
+// The folder shown is renamed away between the plan and OK, and another may take its path: the
+// window holds no descriptor of it meanwhile, yet the batch is refused before its first rename
+// and renames nothing in the folder now at that path.
 void WindowFaultsTest::folderRenamedAwayThenOk() {
+    QFETCH(bool, madeAgain);
     const QString shown = work() + u"/shown"_s;
     QVERIFY(QDir().mkpath(shown));
     testfiles::writeFiles(shown, {"a.txt"});
@@ -61,16 +72,25 @@ void WindowFaultsTest::folderRenamedAwayThenOk() {
     driver.show();
     driver.type("ReplaceText", u"x"_s);
     QVERIFY(QDir().rename(shown, work() + u"/moved"_s));
+    if (madeAgain) {
+        QVERIFY(QDir().mkpath(shown));
+        testfiles::writeFiles(shown, {"a.txt"});
+    }
 
     driver.confirm(MessageBox::Answer::Ok);
     // The batch is refused before its first rename, and the folder reported as gone.
     const QStringList messages = MessageBox::takeShownTexts();
-    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages.size() >= 2, qPrintable(messages.join(u'|')));
     QVERIFY2(messages[1].contains(failureText({FailureKind::FolderReplaced, 0, {}})),
              qPrintable(messages[1]));
+    QCOMPARE(testfiles::entries(work() + u"/moved"_s), QByteArrayList{"a.txt"});
+    if (madeAgain) {
+        QCOMPARE(testfiles::entries(shown), QByteArrayList{"a.txt"});
+        return;
+    }
+    QCOMPARE(messages.size(), 3);
     QVERIFY2(messages[2].contains(shown), qPrintable(messages[2]));
     QCOMPARE(driver.directory(), work());
-    QCOMPARE(testfiles::entries(work() + u"/moved"_s), QByteArrayList{"a.txt"});
     // The program goes on in the folder it now shows.
     driver.type("ReplaceText", u"y"_s);
     QCOMPARE(driver.session().plan().directoryPath(), work());

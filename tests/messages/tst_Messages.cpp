@@ -171,6 +171,9 @@ void MessagesTest::texts_data() {
         folderFailureText(u"/media/card/DCIM"_s, {FailureKind::NoLongerExists, ENOENT, {}}),
         u"The folder \u201c/media/card/DCIM\u201d cannot be opened: the file or folder no longer "
         u"exists."_s);
+    row("folder-volume-removed",
+        folderFailureText(u"/media/card/DCIM"_s, {FailureKind::VolumeRemoved, 0, {}}),
+        u"The folder \u201c/media/card/DCIM\u201d cannot be opened: the volume was removed."_s);
     row("folder-stray-byte",
         folderFailureText(pathFromNative("/tmp/caf\xe9"),
                           {FailureKind::PermissionDenied, EACCES, {}}),

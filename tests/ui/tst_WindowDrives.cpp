@@ -8,8 +8,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +34,8 @@ private Q_SLOTS:
     void longLineCutInTheMiddle();
     void volumeGoneWhileShown_data();
     void volumeGoneWhileShown();
+    void folderNotHeldWhileIdle();
+    void unmountedWhileIdle();
 
 private:
     QString work() const { return m_environment.work(); }
@@ -43,6 +51,24 @@ const QString Label = u"Holiday SD"_s;
 // What the window says of a folder that is no longer where it was listed.
 QString gone(const QString& folder) {
     return folderFailureText(folder, {FailureKind::FolderReplaced, 0, {}});
+}
+// And of one whose volume was unmounted.
+QString volumeRemoved(const QString& folder) {
+    return folderFailureText(folder, {FailureKind::VolumeRemoved, 0, {}});
+}
+
+// The open descriptors of this process that lead to `folder`.
+QStringList descriptorsOf(const QString& folder) {
+    QStringList held;
+    const QDir descriptors(u"/proc/self/fd"_s);
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System)) {
+        std::array<char, 4096> target{};
+        const ssize_t length = ::readlink(QFile::encodeName(descriptors.filePath(fd)).constData(),
+                                          target.data(), target.size());
+        if (length > 0 && QFile::decodeName(QByteArray(target.data(), length)) == folder)
+            held << fd;
+    }
+    return held;
 }
 
 QStringList driveLines(DriveList* drives) {
@@ -202,7 +228,7 @@ void WindowDrivesTest::volumeGoneWhileShown() {
     QVERIFY(testmounts::unmountLazily(card()));
     QTRY_COMPARE(drives->findData(card()), -1);
     driver.settle();
-    QCOMPARE(MessageBox::takeShownTexts(), QStringList{gone(folder)});
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{volumeRemoved(folder)});
     QCOMPARE(driver.directory(), card());
     QVERIFY(driver.lines("File1").isEmpty());
     QVERIFY(driver.lines("OldListBox").isEmpty());
@@ -211,6 +237,47 @@ void WindowDrivesTest::volumeGoneWhileShown() {
     QVERIFY(card().startsWith(drives->driveText()));
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 0 files?"_s});
+}
+
+// While the window waits for the user it holds no descriptor of the folder shown: not with a
+// plan on show, not while the confirmation asks, not after a batch.
+void WindowDrivesTest::folderNotHeldWhileIdle() {
+    const QString shown = work() + u"/shown"_s;
+    QVERIFY(QDir().mkpath(shown));
+    testfiles::writeFiles(shown, {"a1", "a2"});
+    WindowDriver driver(shown);
+    driver.show();
+    driver.type("FindText", u"a"_s);
+    driver.type("ReplaceText", u"b"_s);
+    QCOMPARE(descriptorsOf(shown), QStringList{});
+    QStringList heldWhileAsked{u"not asked"_s};
+    MessageBox::answerNextWith(MessageBox::Answer::Ok,
+                               [&] { heldWhileAsked = descriptorsOf(shown); });
+    driver.click("OKButton");
+    QCOMPARE(heldWhileAsked, QStringList{});
+    QCOMPARE(testfiles::entries(shown), (QByteArrayList{"b1", "b2"}));
+    driver.settle();
+    QCOMPARE(descriptorsOf(shown), QStringList{});
+}
+
+// The card of the folder shown can be unmounted while the window waits, as a desktop's Eject
+// does; told of the change, the window says that the volume was removed and moves to a folder
+// that exists.
+void WindowDrivesTest::unmountedWhileIdle() {
+    REQUIRE_PRIVATE_MOUNTS();
+    mountCard();
+    const QString folder = card() + u"/photos"_s;
+    WindowDriver driver(folder);
+    driver.show();
+    QCOMPARE(driver.directory(), folder);
+    driver.type("FindText", u"IMG_"_s);
+    QCOMPARE(driver.lines("OldListBox").size(), 2);
+
+    QVERIFY2(::umount2(QFile::encodeName(card()).constData(), 0) == 0, std::strerror(errno));
+    toldOfAMountChange(driver);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{volumeRemoved(folder)});
+    QVERIFY(QFileInfo(driver.directory()).isDir());
+    QVERIFY(driver.lines("OldListBox").isEmpty());
 }
 
 QTEST_MAIN(WindowDrivesTest)
