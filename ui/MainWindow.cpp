@@ -152,6 +152,11 @@ auto MainWindow::runWithProgress(ProgressKind kind, qsizetype total,
                             RenameSession& session) { return work(session, control.get()); },
                         [control = m_running] { return control->renaming(); });
     m_running.reset();
+    // The box goes, and the window takes the keyboard back, as it would from a modal box.
+    if (progress.isActiveWindow()) {
+        progress.hide();
+        activateWindow();
+    }
     // The changes the folder shows now are the batch's own, and the session has listed them.
     m_folderWatcher->forgetChanges();
     return result;
