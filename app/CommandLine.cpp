@@ -16,12 +16,26 @@ namespace {
 const QString ProgramName = QStringLiteral("tolvane");
 
 // Options that QGuiApplication, QApplication and the X11 platform read from the same arguments.
-// They are known here so that they are not refused, and kept out of the help.
+// They are known here so that the window's command line keeps them, and kept out of the help; a
+// rename or an undo, which opens no window, refuses them.
 constexpr std::array QtOptionsWithValue = {
     "platform",        "platformpluginpath", "platformtheme", "plugin",
     "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
     "display",         "geometry",           "style",         "stylesheet"};
 constexpr std::array QtSwitches = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// The first of Qt's window options given, or nothing.
+std::optional<QString> windowOptionGiven(const QCommandLineParser& parser) {
+    for (const char* name : QtOptionsWithValue) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            return QString::fromLatin1(name);
+    }
+    for (const char* name : QtSwitches) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            return QString::fromLatin1(name);
+    }
+    return std::nullopt;
+}
 
 void addQtOptions(QCommandLineParser& parser) {
     for (const char* name : QtOptionsWithValue) {
@@ -42,17 +56,29 @@ void addQtOptions(QCommandLineParser& parser) {
 QString helpText(const QCommandLineParser& parser) {
     const QString text = parser.helpText();
     return QStringLiteral("Usage: %1 [options] [FOLDER]\n"
-                          "       %1 --find TEXT --replace TEXT [--first] [--dry-run | --yes] "
-                          "[--json] [FOLDER]")
+                          "       %1 --find TEXT --replace TEXT [options] [FOLDER | FILE...]")
                .arg(ProgramName) +
            text.mid(text.indexOf(u'\n')) +
            QStringLiteral(
                "\nWithout FOLDER the window opens on the folder that was open at the last End.\n"
                "With --find and --replace there is no window: the files of FOLDER (the working\n"
-               "directory without it) whose names change are listed as OLD -> NEW, and after a\n"
-               "yes they are renamed as the window renames them, journaled for --undo. Exit\n"
-               "status: 0 done, 1 stopped (or a stop foreseen by --dry-run), 2 usage or a\n"
-               "folder that cannot be listed.\n"
+               "directory without it), or the FILEs given, all of one folder, whose names\n"
+               "change are listed as OLD -> NEW, and after a yes they are renamed as the\n"
+               "window renames them, journaled for --undo. Where a stop is foreseen, --yes\n"
+               "renames nothing; --up-to-stop renames the files before it.\n"
+               "With --regex, --replace takes $1..$9, ${name} and $$ for the pattern's groups\n"
+               "and a dollar sign, {n} and {n:3} for the file's number (from --start, 1 by\n"
+               "default), {{ and }} for braces.\n"
+               "\nExamples:\n"
+               "  %1 --find IMG_ --replace Lisbon_ --dry-run ~/Pictures/Holiday\n"
+               "  %1 --find 'img_' --replace Lisbon_ -i --yes *.JPG\n"
+               "  %1 --regex --find '^(\\d+)-(.*)$' --replace '$2-$1' --dry-run .\n"
+               "  %1 --regex --find '.*(\\.jpg)$' --replace 'Lisbon_{n:3}$1' --yes .\n"
+               "  %1 --undo --dry-run\n"
+               "\nExit status: 0 done (or nothing to do), 1 stopped, a stop foreseen (by\n"
+               "--dry-run or --yes), no yes, or output lost, 2 a usage error, no terminal to\n"
+               "ask on without --yes, an invalid pattern or replacement, or a folder or file\n"
+               "that cannot be used.\n"
                "See the manual page %1(1) for the window, the command line and the settings.\n")
                .arg(ProgramName);
 }
@@ -88,15 +114,37 @@ struct RenameOptions {
                            QStringLiteral("Rename without asking.")};
     QCommandLineOption json{QStringLiteral("json"),
                             QStringLiteral("Print the plan and the result as JSON lines.")};
+    QCommandLineOption regex{QStringLiteral("regex"),
+                             QStringLiteral("The find text is a Perl-compatible regular "
+                                            "expression; see below for --replace.")};
+    QCommandLineOption ignoreCase{{QStringLiteral("i"), QStringLiteral("ignore-case")},
+                                  QStringLiteral("Find letters in either case.")};
+    QCommandLineOption start{QStringLiteral("start"),
+                             QStringLiteral("The number {n} gives the first file (1 by default)."),
+                             QStringLiteral("N")};
+    QCommandLineOption upToStop{QStringLiteral("up-to-stop"),
+                                QStringLiteral("Rename without asking, and where a stop is "
+                                               "foreseen, the files before it.")};
+    QCommandLineOption color{QStringLiteral("color"),
+                             QStringLiteral("Colour the stop and the lines not tried: auto (on a "
+                                            "terminal, without NO_COLOR), always or never."),
+                             QStringLiteral("WHEN")};
+
+    // The options that go only with --find and --replace, those two aside.
+    std::array<const QCommandLineOption*, 9> switches() const {
+        return {&first, &dryRun, &yes, &json, &regex, &ignoreCase, &start, &upToStop, &color};
+    }
 
     void addTo(QCommandLineParser& parser) const {
-        for (const QCommandLineOption* option : {&find, &replace, &first, &dryRun, &yes, &json})
+        for (const QCommandLineOption* option : {&find, &replace})
+            parser.addOption(*option);
+        for (const QCommandLineOption* option : switches())
             parser.addOption(*option);
     }
 
     // The usage error in the options of a rename, or nothing.
     std::optional<QString> misuse(const QCommandLineParser& parser) const {
-        for (const QCommandLineOption* option : {&find, &replace}) {
+        for (const QCommandLineOption* option : {&find, &replace, &start, &color}) {
             if (parser.values(*option).size() > 1)
                 return optionGivenTwiceText(option->names().constLast());
         }
@@ -105,29 +153,62 @@ struct RenameOptions {
         if (findGiven != replaceGiven)
             return findWithoutReplaceText(findGiven ? RenameOption::Find : RenameOption::Replace);
         if (!findGiven) {
-            for (const QCommandLineOption* option : {&first, &dryRun, &yes, &json}) {
+            for (const QCommandLineOption* option : switches()) {
                 if (parser.isSet(*option))
                     return optionNeedsFindText(option->names().constLast());
             }
             return std::nullopt;
         }
-        if (parser.isSet(dryRun) && parser.isSet(yes))
-            return dryRunWithYesText();
+        if (parser.isSet(dryRun) && (parser.isSet(yes) || parser.isSet(upToStop)))
+            return parser.isSet(yes) ? dryRunWithYesText() : dryRunWithUpToStopText();
+        if (parser.isSet(start) && !parser.isSet(regex))
+            return startWithoutRegexText();
+        if (parser.isSet(start) && !startNumber(parser))
+            return badStartText(parser.value(start));
+        if (parser.isSet(color) && !colourAsked(parser))
+            return badColourText(parser.value(color));
         return std::nullopt;
     }
 
-    RenameRequest request(const QCommandLineParser& parser, const QString& folder) const {
+    std::optional<qint64> startNumber(const QCommandLineParser& parser) const {
+        if (!parser.isSet(start))
+            return 1;
+        bool ok = false;
+        const qint64 number = parser.value(start).toLongLong(&ok);
+        // A counter of up to twelve digits: beyond, no batch of a folder could reach it anyway.
+        constexpr qint64 Largest = 999'999'999'999;
+        if (!ok || number < 0 || number > Largest || parser.value(start).startsWith(u'+'))
+            return std::nullopt;
+        return number;
+    }
+
+    std::optional<RenameRequest::Colour> colourAsked(const QCommandLineParser& parser) const {
+        const QString value = parser.value(color);
+        if (!parser.isSet(color) || value == u"auto")
+            return RenameRequest::Colour::Auto;
+        if (value == u"always")
+            return RenameRequest::Colour::Always;
+        if (value == u"never")
+            return RenameRequest::Colour::Never;
+        return std::nullopt;
+    }
+
+    RenameRequest request(const QCommandLineParser& parser, const QStringList& paths) const {
         RenameRequest request;
         request.find = parser.value(find);
         request.replace = parser.value(replace);
         request.mode = parser.isSet(first) ? MatchMode::FirstOccurrence : MatchMode::AllOccurrences;
+        request.rule = {parser.isSet(regex), parser.isSet(ignoreCase),
+                        startNumber(parser).value_or(1)};
         if (parser.isSet(dryRun))
             request.confirmation = RenameRequest::Confirmation::DryRun;
-        else if (parser.isSet(yes))
+        else if (parser.isSet(yes) || parser.isSet(upToStop))
             request.confirmation = RenameRequest::Confirmation::Yes;
+        request.upToStop = parser.isSet(upToStop);
         request.format =
             parser.isSet(json) ? RenameRequest::Format::JsonLines : RenameRequest::Format::Lines;
-        request.folder = folder;
+        request.colour = colourAsked(parser).value_or(RenameRequest::Colour::Auto);
+        request.paths = paths;
         return request;
     }
 };
@@ -141,7 +222,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Rename many files of one folder by find and replace on their names."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+    const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Show the version and exit."));
     const QCommandLineOption undo(
         QStringLiteral("undo"),
@@ -160,24 +241,34 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     addQtOptions(parser);
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The folder to open in place of the saved one; "
-                                                "with --find, the folder to rename in."),
+                                                "with --find, the folder to rename in, or the "
+                                                "files to rename, all of one folder."),
                                  QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments))
         return refusal(parser.errorText());
-    if (parser.isSet(help))
-        return answer(CommandLine::Action::ShowHelp, helpText(parser));
-    if (parser.isSet(version)) {
+    // The answers that end the program go alone: what else was given would be dropped unsaid.
+    for (const QCommandLineOption* alone : {&help, &version}) {
+        if (!parser.isSet(*alone))
+            continue;
+        if (parser.optionNames().size() > 1 || !parser.positionalArguments().isEmpty())
+            return refusal(answerGoesAloneText(alone->names().constLast()));
+        if (alone == &help)
+            return answer(CommandLine::Action::ShowHelp, helpText(parser));
         return answer(CommandLine::Action::ShowVersion,
                       QStringLiteral("%1 %2\n").arg(ProgramName, QStringLiteral(TOLVANE_VERSION)));
     }
     const QStringList folders = parser.positionalArguments();
-    if (const std::optional<QString> misuse = renameOptions.misuse(parser))
-        return refusal(*misuse);
     const bool renaming = parser.isSet(renameOptions.find);
     const bool undoing = parser.isSet(undo) || parser.isSet(undoInWindow);
+    if (renaming || parser.isSet(undo)) {
+        if (const std::optional<QString> option = windowOptionGiven(parser))
+            return refusal(windowOptionWithoutWindowText(*option));
+    }
     if (renaming && undoing)
         return refusal(undoWithFindText());
+    if (const std::optional<QString> misuse = renameOptions.misuse(parser))
+        return refusal(*misuse);
     if (undoing) {
         if (!folders.isEmpty())
             return refusal(QStringLiteral("--undo takes no FOLDER: it undoes the last batch, "
@@ -187,15 +278,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return answer(parser.isSet(undo) ? CommandLine::Action::Undo
                                          : CommandLine::Action::UndoInWindow);
     }
-    if (folders.size() > 1)
+    if (folders.size() > 1 && !renaming)
         return refusal(
             QStringLiteral("only one FOLDER can be opened; %1 were given.").arg(folders.size()));
-    if (folders.size() == 1 && folders.front().isEmpty())
+    if (folders.contains(QString()))
         return refusal(QStringLiteral("the FOLDER given is empty."));
+    if (renaming && folders.contains(QStringLiteral("-")))
+        return refusal(dashIsNoFolderText());
     CommandLine commandLine =
         answer(renaming ? CommandLine::Action::Rename : CommandLine::Action::OpenWindow);
     if (renaming)
-        commandLine.rename = renameOptions.request(parser, folders.value(0));
+        commandLine.rename = renameOptions.request(parser, folders);
     else
         commandLine.folder = folders.value(0);
     return commandLine;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/NameRules.h"
+#include "engine/RenameRule.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +14,20 @@ struct RenameRequest {
         DryRun, // show the plan, rename nothing
     };
     enum class Format { Lines, JsonLines };
+    // Where colour marks the line where a batch would stop and the lines after it.
+    enum class Colour { Auto, Always, Never };
 
     QString find;
     QString replace;
     MatchMode mode = MatchMode::AllOccurrences;
+    RuleOptions rule;
     Confirmation confirmation = Confirmation::Ask;
+    // With a stop foreseen, rename the files before it (else, without a question, nothing).
+    bool upToStop = false;
     Format format = Format::Lines;
-    QString folder; // as given; empty for the working directory
+    Colour colour = Colour::Auto;
+    // As given: one folder, or files of one folder; none for the working directory.
+    QStringList paths;
 };
 
 // What the program was asked to do on its command line. Parsing needs no application object and

@@ -26,6 +26,25 @@ void putName(QJsonObject& object, const QString& key, QByteArrayView native) {
                       QString::fromLatin1(native.toByteArray().toBase64()));
 }
 
+// A text under `key`. Where it holds half a character (a byte that is not UTF-8, kept as its
+// stand-in), which JSON cannot carry, the text shows U+FFFD there and `key`_base64 holds its
+// bytes.
+void putText(QJsonObject& object, const QString& key, const QString& text) {
+    const std::optional<QByteArray> native = nativePath(text);
+    if (native && encodeFileName(text)) {
+        object.insert(key, text);
+        return;
+    }
+    QString shown = text;
+    for (QChar& unit : shown) {
+        if (unit.isSurrogate())
+            unit = QChar::ReplacementCharacter;
+    }
+    object.insert(key, shown);
+    if (native)
+        object.insert(key + QStringLiteral("_base64"), QString::fromLatin1(native->toBase64()));
+}
+
 QJsonObject lineObject(const char* type, const RenamePlan& plan, qsizetype slot) {
     const PlanEntry& entry = plan.entry(slot);
     QJsonObject object{{QStringLiteral("type"), QString::fromLatin1(type)},
@@ -33,7 +52,7 @@ QJsonObject lineObject(const char* type, const RenamePlan& plan, qsizetype slot)
     putName(object, QStringLiteral("old"), entry.oldNative);
     // A new name that no file may bear has no bytes, only its text.
     if (entry.newNative.isEmpty())
-        object.insert(QStringLiteral("new"), entry.newName);
+        putText(object, QStringLiteral("new"), entry.newName);
     else
         putName(object, QStringLiteral("new"), entry.newNative);
     return object;
@@ -66,7 +85,7 @@ QByteArray planJsonLines(const RenamePlan& plan, const BatchPrediction& predicti
             object.insert(QStringLiteral("state"), QStringLiteral("rename"));
         } else if (slot == prediction.slot) {
             object.insert(QStringLiteral("state"), QStringLiteral("stop"));
-            object.insert(QStringLiteral("reason"), failureText(prediction.why));
+            putText(object, QStringLiteral("reason"), failureText(prediction.why));
         } else {
             object.insert(QStringLiteral("state"), QStringLiteral("not-tried"));
         }
@@ -79,7 +98,7 @@ QByteArray planJsonLines(const RenamePlan& plan, const BatchPrediction& predicti
     putName(end, QStringLiteral("folder"),
             nativePath(plan.directoryPath()).value_or(plan.directoryPath().toUtf8()));
     if (prediction.stops())
-        end.insert(QStringLiteral("reason"), failureText(prediction.why));
+        putText(end, QStringLiteral("reason"), failureText(prediction.why));
     appendJsonLine(lines, end);
     return lines;
 }
@@ -94,7 +113,7 @@ QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, 
             object.insert(QStringLiteral("state"), QStringLiteral("renamed"));
         } else if (slot == refusedLine) {
             object.insert(QStringLiteral("state"), QStringLiteral("refused"));
-            object.insert(QStringLiteral("reason"), failureText(report.refusal->why));
+            putText(object, QStringLiteral("reason"), failureText(report.refusal->why));
         } else {
             object.insert(QStringLiteral("state"), QStringLiteral("not-tried"));
         }
@@ -107,13 +126,14 @@ QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, 
                     {QStringLiteral("not_tried"), jsonNumber(report.notTried())},
                     {QStringLiteral("undoable"), undoable}};
     if (report.refusal)
-        end.insert(QStringLiteral("reason"), failureText(report.refusal->why));
+        putText(end, QStringLiteral("reason"), failureText(report.refusal->why));
     if (!executed.discrepancies.empty()) {
         QJsonArray disk;
         for (const DiskDiscrepancy& discrepancy : executed.discrepancies) {
-            disk.append(QJsonObject{{QStringLiteral("problem"), problemName(discrepancy.kind)},
-                                    {QStringLiteral("old"), discrepancy.oldName},
-                                    {QStringLiteral("new"), discrepancy.newName}});
+            QJsonObject problem{{QStringLiteral("problem"), problemName(discrepancy.kind)}};
+            putText(problem, QStringLiteral("old"), discrepancy.oldName);
+            putText(problem, QStringLiteral("new"), discrepancy.newName);
+            disk.append(problem);
         }
         end.insert(QStringLiteral("disk"), disk);
     }

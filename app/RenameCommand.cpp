@@ -10,16 +10,20 @@
 #include "messages/FolderMessages.h"
 #include "messages/RenameMessages.h"
 #include "messages/UndoMessages.h"
+#include "messages/UsageMessages.h"
 #include "platform/NativePath.h"
 
 #include <QStringList>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -27,6 +31,11 @@ constexpr int ExitDone = 0;
 constexpr int ExitStopped = 1;
 
 using Confirmation = RenameRequest::Confirmation;
+
+// The terminal's own marks: the stop in bold red, the lines not tried dimmed.
+constexpr QStringView StopColour = u"\x1b[1;31m";
+constexpr QStringView NotTriedColour = u"\x1b[2m";
+constexpr QStringView PlainColour = u"\x1b[0m";
 
 // A standard stream closed before the start would otherwise be the next file the program opens,
 // a journal record, say, and what is printed would land in it. Each closed one is opened on
@@ -52,6 +61,71 @@ Result<QString> folderToRename(const QString& given) {
     if (!given.startsWith(u'/') && currentDirectory().isEmpty())
         return failureFromErrno(errno);
     return absolutePath(given);
+}
+
+// What a rename's paths name: the folder to rename in, and where FILEs were given, their names.
+struct RenameTarget {
+    QString folder;
+    std::vector<QByteArray> names; // empty for every file of the folder
+};
+
+// The folder, or the files of one folder, that the paths given name; the error to print, or
+// nothing where the folder's own listing will tell what is wrong with it.
+std::variant<RenameTarget, QString> renameTarget(const QStringList& paths) {
+    if (paths.size() <= 1 && (paths.isEmpty() || isFolder(paths.front()))) {
+        const QString given = paths.value(0);
+        const Result<QString> folder = folderToRename(given);
+        if (!folder.ok())
+            return folderFailureText(given.isEmpty() ? QStringLiteral(".") : given, folder.error());
+        return RenameTarget{folder.value(), {}};
+    }
+    RenameTarget target;
+    struct stat firstFolder {};
+    for (const QString& given : paths) {
+        const Result<QString> path = folderToRename(given);
+        if (!path.ok())
+            return folderFailureText(given, path.error());
+        const std::optional<QByteArray> native = nativePath(path.value());
+        struct stat status {};
+        if (!native || ::lstat(native->constData(), &status) != 0) {
+            // What cannot be looked at is told as the folder's listing tells it.
+            return folderFailureText(path.value(), failureFromErrno(native ? errno : EINVAL));
+        }
+        if (S_ISDIR(status.st_mode))
+            return folderAmongFilesText(path.value());
+        if (!S_ISREG(status.st_mode) && !(S_ISLNK(status.st_mode) && !isFolder(path.value())))
+            return notAFileText(path.value());
+        // One folder by two paths (a link to it) is one folder.
+        const QString folder = parentPath(path.value());
+        struct stat folderStatus {};
+        const std::optional<QByteArray> folderNative = nativePath(folder);
+        if (!folderNative || ::stat(folderNative->constData(), &folderStatus) != 0)
+            return folderFailureText(folder, failureFromErrno(folderNative ? errno : EINVAL));
+        if (target.folder.isEmpty()) {
+            target.folder = folder;
+            firstFolder = folderStatus;
+        } else if (folderStatus.st_dev != firstFolder.st_dev ||
+                   folderStatus.st_ino != firstFolder.st_ino) {
+            return filesInTwoFoldersText(target.folder, folder);
+        }
+        target.names.push_back(nativePath(lastPathPart(path.value())).value_or(QByteArray()));
+    }
+    return target;
+}
+
+// Whether the lines of the plan are coloured: asked for, or on a terminal where NO_COLOR is not
+// set to anything.
+bool colourWanted(RenameRequest::Colour asked) {
+    switch (asked) {
+    case RenameRequest::Colour::Always:
+        return true;
+    case RenameRequest::Colour::Never:
+        return false;
+    case RenameRequest::Colour::Auto:
+        break;
+    }
+    const char* noColour = std::getenv("NO_COLOR");
+    return ::isatty(STDOUT_FILENO) == 1 && (noColour == nullptr || *noColour == '\0');
 }
 
 // Asks on the terminal and reads the answer from standard input: "y" or "yes" is yes. A stop
@@ -109,6 +183,7 @@ private:
     RenameSession m_session;
     TerminalOutput m_output;
     QString m_folder;
+    bool m_colour = false;
 };
 
 int RenameCommand::run() {
@@ -120,13 +195,22 @@ int RenameCommand::run() {
         m_output.error(noTerminalText());
         return ExitUsage;
     }
-    const Result<QString> folder = folderToRename(m_request.folder);
-    const QString given = m_request.folder.isEmpty() ? QStringLiteral(".") : m_request.folder;
-    if (!folder.ok()) {
-        m_output.error(folderFailureText(given, folder.error()));
+    const std::variant<RenameRule, RuleProblem> rule = RenameRule::fromCommandLine(
+        m_request.find, m_request.replace, m_request.mode, m_request.rule);
+    if (const auto* problem = std::get_if<RuleProblem>(&rule)) {
+        m_output.error(ruleProblemText(*problem, m_request.find));
         return ExitUsage;
     }
-    m_folder = folder.value();
+    const std::variant<RenameTarget, QString> target = renameTarget(m_request.paths);
+    if (const auto* wrong = std::get_if<QString>(&target)) {
+        m_output.error(*wrong);
+        return ExitUsage;
+    }
+    const auto& [folder, names] = std::get<RenameTarget>(target);
+    m_folder = folder;
+    if (!names.empty())
+        m_session.showOnlyFiles(names);
+    m_colour = !json() && colourWanted(m_request.colour);
     // Batches cut short are told before a new one is journaled on top of them; a dry run
     // changes nothing, the journal included.
     if (m_request.confirmation != Confirmation::DryRun) {
@@ -134,21 +218,30 @@ int RenameCommand::run() {
         if (!interrupted.empty())
             m_output.error(interruptedBatchesText(interrupted, UndoKey::Command));
     }
-    const Status listed =
-        m_session.listAndPlan(m_folder, {m_request.find, m_request.replace, m_request.mode});
+    const Status listed = m_session.listAndPlan(m_folder, std::get<RenameRule>(rule));
     if (!listed.ok()) {
         m_output.error(folderFailureText(m_folder, listed.error()));
         return ExitUsage;
     }
-    showPlan();
     const RenamePlan& plan = m_session.plan();
     const BatchPrediction& prediction = m_session.prediction();
+    if (const std::optional<RuleProblem> overflow =
+            plan.rule().whyNumbersDoNotFit(plan.entryCount())) {
+        m_output.error(ruleProblemText(*overflow, m_request.find));
+        return ExitUsage;
+    }
+    showPlan();
     if (plan.entryCount() == 0)
         return exitStatus(ExitDone);
     if (m_request.confirmation == Confirmation::DryRun) {
-        if (prediction.stops())
-            m_output.error(predictedStopText(plan, prediction));
+        m_output.terminalText(dryRunSummaryText(plan, prediction) + u'\n');
         return exitStatus(prediction.stops() ? ExitStopped : ExitDone);
+    }
+    // A batch that would stop is all or nothing unless the files before the stop were asked
+    // for; on a terminal the question tells of the stop, and the answer decides.
+    if (prediction.stops() && m_request.confirmation == Confirmation::Yes && !m_request.upToStop) {
+        m_output.error(stopForeseenNothingRenamedText(plan, prediction));
+        return exitStatus(ExitStopped);
     }
     if (!m_output.allWritten()) {
         m_output.error(planNotWrittenText());
@@ -173,7 +266,12 @@ void RenameCommand::showPlan() {
     QString part;
     part.reserve(PartSize + 1024);
     for (qsizetype slot = 1; slot <= plan.entryCount(); ++slot) {
+        const bool marked = m_colour && prediction.stops() && slot >= prediction.slot;
+        if (marked)
+            part += slot == prediction.slot ? StopColour : NotTriedColour;
         part += planLineText(plan, prediction, slot);
+        if (marked)
+            part += PlainColour;
         part += u'\n';
         if (part.size() >= PartSize) {
             m_output.text(part);

@@ -2,12 +2,13 @@
 """Whole processes on the same folders of 10,000 and 100,000 files: `tolvane --find IMG_
 --replace Holiday_ --dry-run FOLDER` against a program that only lists the folder (`ls -f`) and
 against Perl's `rename -n` with the same substitution (Debian's package `rename`), which reads the
-names from a file prepared beforehand, since 100,000 names do not fit on a command line.
+names from a file prepared beforehand, since 100,000 names do not fit on a command line; and the
+same with a regular expression and a group, `tolvane --regex` against `rename -n 's/.../$1/'`.
 
 Each command runs in turns with the others, several times, its standard output going to
 /dev/null; the figures are ratios of the medians of the wall-clock times. The last line reads
-`cli_vs_ls_100k= cli_vs_perl_rename_10k= cli_vs_perl_rename_100k=`; the line before it gives the
-medians in milliseconds.
+`cli_vs_ls_100k= cli_vs_perl_rename_10k= cli_vs_perl_rename_100k= cli_regex_vs_perl_rename_100k=`;
+the line before it gives the medians in milliseconds.
 
     bench/cli_vs_listing.py [--runs N] [--scratch DIR] PATH/TO/tolvane
 
@@ -26,6 +27,8 @@ import time
 
 FIND = "IMG_"
 REPLACE = "Holiday_"
+PATTERN = r"^IMG_(\d+)"
+PATTERN_REPLACE = "Holiday_$1"
 
 
 def make_folder(parent, count):
@@ -87,6 +90,9 @@ def main():
                         None),
                 "ls": (["ls", "-f", folder], None),
                 "perl": ([rename, "-n", f"s/{FIND}/{REPLACE}/"], name_list),
+                "cli_regex": ([tolvane, "--regex", "--find", PATTERN, "--replace", PATTERN_REPLACE,
+                               "--dry-run", folder], None),
+                "perl_regex": ([rename, "-n", f"s/{PATTERN}/{PATTERN_REPLACE}/"], name_list),
             }
             times = {name: [] for name in commands}
             for run in range(arguments.runs + 1):
@@ -104,7 +110,9 @@ def main():
                    for (name, count), seconds in sorted(medians.items())))
     print(f"cli_vs_ls_100k={medians[('cli', 100_000)] / medians[('ls', 100_000)]:.2f} "
           f"cli_vs_perl_rename_10k={medians[('cli', 10_000)] / medians[('perl', 10_000)]:.2f} "
-          f"cli_vs_perl_rename_100k={medians[('cli', 100_000)] / medians[('perl', 100_000)]:.2f}")
+          f"cli_vs_perl_rename_100k={medians[('cli', 100_000)] / medians[('perl', 100_000)]:.2f} "
+          f"cli_regex_vs_perl_rename_100k="
+          f"{medians[('cli_regex', 100_000)] / medians[('perl_regex', 100_000)]:.2f}")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     // not every file of the folder.
     std::vector<const ListedName*> changing;
     for (const ListedName& file : files.unorderedItems()) {
-        if (m_rule.changes(file.name))
+        if (m_rule.changes(file))
             changing.push_back(&file);
     }
     const auto kept = std::min(changing.size(), static_cast<size_t>(MaxEntries));
@@ -25,10 +25,11 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     if (kept < changing.size())
         std::nth_element(changing.begin(), end, changing.end(), before);
     std::sort(changing.begin(), end, before);
-    m_entries.clear();
-    m_entries.reserve(kept);
+    std::vector<ListedName> ordered;
+    ordered.reserve(kept);
     for (auto file = changing.begin(); file != end; ++file)
-        m_entries.push_back(makeEntry(**file));
+        ordered.push_back(**file);
+    makeEntries(ordered);
     m_furtherChanges = static_cast<qsizetype>(changing.size() - kept);
 }
 
@@ -46,7 +47,7 @@ void RenamePlan::planEntries(const std::vector<ListedName>& files) {
     std::vector<ListedName> changing;
     qsizetype changes = 0;
     for (const ListedName& file : files) {
-        if (!m_rule.changes(file.name))
+        if (!m_rule.changes(file))
             continue;
         if (++changes <= MaxEntries)
             changing.push_back(file);
@@ -58,8 +59,16 @@ void RenamePlan::planEntries(const std::vector<ListedName>& files) {
 void RenamePlan::makeEntries(const std::vector<ListedName>& files) {
     m_entries.clear();
     m_entries.reserve(files.size());
-    for (const ListedName& file : files)
-        m_entries.push_back(makeEntry(file));
+    qint64 number = m_rule.firstNumber();
+    for (const ListedName& file : files) {
+        PlanEntry entry = makeEntry(file, number++);
+        // A name a pattern finds something in can come out as it was; the next file keeps its
+        // own number all the same.
+        if (m_rule.mayKeepName() && entry.newName == entry.oldName &&
+            entry.newNative == entry.oldNative)
+            continue;
+        m_entries.push_back(std::move(entry));
+    }
 }
 
 void RenamePlan::clear() {
@@ -75,9 +84,11 @@ QString RenamePlan::NewPaths(qsizetype slot) const {
     return joinPath(m_directoryPath, entry(slot).newName);
 }
 
-PlanEntry RenamePlan::makeEntry(const ListedName& file) const {
+PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
+    if (m_rule.makesBytesFirst(file))
+        return makeEntryOfBytes(file, number);
     PlanEntry entry{file.name.toString(),
-                    m_rule.newName(file.name),
+                    m_rule.newName(file.name, number),
                     file.nativeName(),
                     {},
                     {},
@@ -91,7 +102,7 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file) const {
     } else {
         // The shown name stands for bytes that are not UTF-8: apply the rules to those bytes,
         // and go ahead only if the result is the name the user sees.
-        QByteArray newNative = m_rule.newNative(entry.oldNative);
+        QByteArray newNative = m_rule.newNative(file, number);
         if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
             entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
             return entry;
@@ -99,6 +110,23 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file) const {
         entry.newNative = std::move(newNative);
     }
     entry.notAllowed = m_rules.whyRefused(entry.newName, entry.newNative.size());
+    if (entry.notAllowed)
+        entry.newNative.clear();
+    return entry;
+}
+
+PlanEntry RenamePlan::makeEntryOfBytes(const ListedName& file, qint64 number) const {
+    QByteArray newNative = m_rule.newNative(file, number);
+    PlanEntry entry{file.name.toString(),
+                    decodeFileName(newNative),
+                    file.nativeName(),
+                    std::move(newNative),
+                    {},
+                    file.type,
+                    m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};
+    entry.notAllowed = whyNativeNameNotAllowed(entry.newNative);
+    if (!entry.notAllowed)
+        entry.notAllowed = m_rules.whyRefused(entry.newName, entry.newNative.size());
     if (entry.notAllowed)
         entry.newNative.clear();
     return entry;

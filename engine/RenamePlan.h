@@ -73,7 +73,10 @@ private:
     void planEntries(const std::vector<ListedName>& files);
     // Makes an entry for each of `files`, in their order.
     void makeEntries(const std::vector<ListedName>& files);
-    PlanEntry makeEntry(const ListedName& file) const;
+    // The entry of the file that has the number `number` among the files the rule changes.
+    PlanEntry makeEntry(const ListedName& file, qint64 number) const;
+    // The same where the rule makes the new name's bytes first and its text from them.
+    PlanEntry makeEntryOfBytes(const ListedName& file, qint64 number) const;
 
     QString m_directoryPath;
     std::shared_ptr<const DirectoryHandle> m_folder;

@@ -1,5 +1,184 @@
 #include "engine/RenameRule.h"
 
+#include "platform/NativePath.h"
+
+#include <QRegularExpressionMatch>
+#include <QRegularExpressionMatchIterator>
+#include <vector>
+
+struct RenameRule::Template {
+    struct Part {
+        enum class Kind { Text, Group, Counter };
+        Kind kind = Kind::Text;
+        QString text;      // Text: as it goes into a name
+        QByteArray native; // Text: its bytes
+        int group = 0;     // Group: its number
+        int width = 0;     // Counter: the digits it is padded to; 0 for none
+    };
+    std::vector<Part> parts;
+    int narrowest = 0; // the smallest width of a padded counter; 0 for none
+
+    void addText(const QString& text) {
+        if (!text.isEmpty())
+            parts.push_back({Part::Kind::Text, text, nativePath(text).value_or(text.toUtf8())});
+    }
+};
+
+namespace {
+
+using Template = RenameRule::Template;
+using Part = Template::Part;
+
+bool holdsStrayBytes(const QString& text) {
+    return nativePath(text).value_or(QByteArray()) != text.toUtf8();
+}
+
+RuleProblem problem(RuleProblem::Kind kind, QString detail, qsizetype at) {
+    return RuleProblem{kind, std::move(detail), at};
+}
+
+// The replacement of a pattern read once: its text, the groups it refers to and its counters.
+std::variant<Template, RuleProblem> readTemplate(const QString& replace,
+                                                 const QRegularExpression& pattern) {
+    Template made;
+    QString text;
+    const auto flush = [&] {
+        made.addText(text);
+        text.clear();
+    };
+    const auto addGroup = [&](int group) {
+        flush();
+        made.parts.push_back({Part::Kind::Group, {}, {}, group, 0});
+    };
+    const qsizetype size = replace.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const QChar c = replace[at];
+        const QChar next = at + 1 < size ? replace[at + 1] : QChar();
+        if (c == u'$') {
+            if (next == u'$') {
+                text += u'$';
+                ++at;
+            } else if (next.isDigit() && next.unicode() < 0x80) {
+                const int group = next.digitValue();
+                if (group > pattern.captureCount())
+                    return problem(RuleProblem::Kind::NoSuchGroup, replace.mid(at, 2), at);
+                addGroup(group);
+                ++at;
+            } else if (next == u'{') {
+                const qsizetype close = replace.indexOf(u'}', at + 2);
+                if (close < 0)
+                    return problem(RuleProblem::Kind::LoneDollar, {}, at);
+                const QString name = replace.sliced(at + 2, close - at - 2);
+                bool numeric = false;
+                int group = name.toInt(&numeric);
+                if (!numeric)
+                    group = static_cast<int>(pattern.namedCaptureGroups().indexOf(name));
+                if (name.isEmpty() || group < 0 || group > pattern.captureCount()) {
+                    return problem(RuleProblem::Kind::NoSuchGroup,
+                                   replace.sliced(at, close + 1 - at), at);
+                }
+                addGroup(group);
+                at = close;
+            } else {
+                return problem(RuleProblem::Kind::LoneDollar, {}, at);
+            }
+        } else if (c == u'{' && next == u'{') {
+            text += u'{';
+            ++at;
+        } else if (c == u'}' && next == u'}') {
+            text += u'}';
+            ++at;
+        } else if (c == u'{') {
+            const qsizetype close = replace.indexOf(u'}', at + 1);
+            if (close < 0)
+                return problem(RuleProblem::Kind::LoneBrace, QStringLiteral("{"), at);
+            const QString field = replace.sliced(at, close + 1 - at);
+            int width = 0;
+            if (field != u"{n}") {
+                const QStringView digits = QStringView(field).sliced(1, field.size() - 2);
+                bool number = digits.startsWith(u"n:") && digits.size() > 2 && digits.size() <= 4;
+                for (const QChar digit : digits.sliced(std::min<qsizetype>(2, digits.size())))
+                    number = number && digit >= u'0' && digit <= u'9';
+                width = number ? digits.sliced(2).toInt() : 0;
+                if (width < 1)
+                    return problem(RuleProblem::Kind::UnknownField, field, at);
+            }
+            flush();
+            made.parts.push_back({Part::Kind::Counter, {}, {}, 0, width});
+            if (width > 0 && (made.narrowest == 0 || width < made.narrowest))
+                made.narrowest = width;
+            at = close;
+        } else if (c == u'}') {
+            return problem(RuleProblem::Kind::LoneBrace, QStringLiteral("}"), at);
+        } else {
+            text += c;
+        }
+    }
+    flush();
+    return made;
+}
+
+QString counterText(qint64 number, int width) {
+    return QString::number(number).rightJustified(width, u'0');
+}
+
+// Calls `replace` for each match that the rule replaces, left to right: every match, or the
+// first. A match of nothing right where the one before ended is passed over, so that ".*" gives
+// one replacement, not a second one at the end. Returns whether there was one.
+template <typename Replace>
+bool forEachReplaced(const QRegularExpression& pattern, MatchMode mode, QStringView subject,
+                     Replace replace) {
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(subject);
+    qsizetype previousEnd = -1;
+    bool any = false;
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        if (match.capturedLength() == 0 && match.capturedStart() == previousEnd)
+            continue;
+        replace(match);
+        any = true;
+        previousEnd = match.capturedEnd();
+        if (mode == MatchMode::FirstOccurrence)
+            break;
+    }
+    return any;
+}
+
+// A name's bytes as text for a pattern: every byte that is not UTF-8 reads as U+FFFD, and where
+// each code unit's bytes begin is kept, so that what a pattern does not change keeps its bytes.
+struct MappedName {
+    QString text;
+    std::vector<qsizetype> byteAt; // one more than the text's code units: the end
+};
+
+std::optional<MappedName> mapName(QByteArrayView native) {
+    MappedName mapped;
+    mapped.text = pathFromNative(native);
+    mapped.byteAt.reserve(static_cast<size_t>(mapped.text.size() + 1));
+    qsizetype at = 0;
+    for (QChar& unit : mapped.text) {
+        mapped.byteAt.push_back(at);
+        const char16_t code = unit.unicode();
+        if (code >= 0xDC80 && code <= 0xDCFF &&
+            (&unit == mapped.text.data() || !(&unit - 1)->isHighSurrogate())) {
+            unit = QChar::ReplacementCharacter;
+            at += 1;
+        } else if (unit.isHighSurrogate()) {
+            at += 4;
+        } else if (unit.isLowSurrogate()) {
+            // the second half of a pair: its bytes were counted with the first
+        } else {
+            at += code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
+        }
+    }
+    mapped.byteAt.push_back(at);
+    if (at != native.size())
+        return std::nullopt; // the text does not give the bytes back one for one
+    return mapped;
+}
+
+} // namespace
+
 RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mode)
     : m_find(find)
     , m_replace(replace)
@@ -10,18 +189,135 @@ RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mo
         m_literal.emplace(find);
 }
 
-bool RenameRule::changes(QStringView name) const {
+std::variant<RenameRule, RuleProblem> RenameRule::fromCommandLine(const QString& find,
+                                                                  const QString& replace,
+                                                                  MatchMode mode,
+                                                                  const RuleOptions& options) {
+    RenameRule rule(find, replace, mode);
+    rule.m_start = options.start;
+    if (holdsStrayBytes(find) || holdsStrayBytes(replace)) {
+        rule.m_onBytes = true;
+        rule.m_findNative = nativePath(find).value_or(rule.m_findNative);
+        rule.m_replaceNative = nativePath(replace).value_or(rule.m_replaceNative);
+    }
+    if (!options.pattern && (!options.ignoreCase || find.isEmpty()))
+        return rule;
+    if (holdsStrayBytes(find))
+        return problem(RuleProblem::Kind::PatternNotUtf8, {}, -1);
+    QString pattern = options.pattern ? find : QRegularExpression::escape(find);
+    if (pattern.isEmpty())
+        pattern = QStringLiteral("^"); // nothing to find: the replacement goes in front
+    auto expression = std::make_shared<QRegularExpression>(
+        pattern, options.ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                    : QRegularExpression::NoPatternOption);
+    if (!expression->isValid()) {
+        return problem(RuleProblem::Kind::InvalidPattern, expression->errorString(),
+                       expression->patternErrorOffset());
+    }
+    expression->optimize();
+    auto made = std::make_shared<Template>();
+    if (options.pattern) {
+        std::variant<Template, RuleProblem> read = readTemplate(replace, *expression);
+        if (const auto* wrong = std::get_if<RuleProblem>(&read))
+            return *wrong;
+        *made = std::move(std::get<Template>(read));
+    } else {
+        made->addText(replace);
+    }
+    rule.m_pattern = std::move(expression);
+    rule.m_template = std::move(made);
+    return rule;
+}
+
+std::optional<RuleProblem> RenameRule::whyNumbersDoNotFit(qsizetype count) const {
+    if (!m_template || m_template->narrowest == 0 || count == 0)
+        return std::nullopt;
+    const qint64 last = m_start + count - 1;
+    if (QString::number(last).size() <= m_template->narrowest)
+        return std::nullopt;
+    return problem(RuleProblem::Kind::CounterTooLarge, QString::number(last),
+                   m_template->narrowest);
+}
+
+bool RenameRule::changes(const ListedName& file) const {
+    if (m_pattern) {
+        // A match is enough: the plan leaves out a name that comes out as it was.
+        if (m_onBytes || !file.decodesExactly()) {
+            const std::optional<MappedName> mapped = mapName(file.nativeName());
+            return !mapped || m_pattern->match(mapped->text).hasMatch();
+        }
+        return m_pattern->match(file.name).hasMatch();
+    }
+    if (m_onBytes) {
+        if (m_findNative.isEmpty())
+            return !m_replaceNative.isEmpty();
+        return m_findNative != m_replaceNative && file.nativeName().contains(m_findNative);
+    }
     if (!m_literal)
         return !m_replace.isEmpty();
-    return nameWouldChange(name, *m_literal, m_replace);
+    return nameWouldChange(file.name, *m_literal, m_replace);
 }
 
-QString RenameRule::newName(QStringView name) const {
-    if (!m_literal)
-        return MakeNewName(name, QStringView(), m_replace, m_mode);
-    return MakeNewName(name, *m_literal, m_replace, m_mode);
+QString RenameRule::newName(QStringView name, qint64 number) const {
+    if (!m_pattern) {
+        if (!m_literal)
+            return MakeNewName(name, QStringView(), m_replace, m_mode);
+        return MakeNewName(name, *m_literal, m_replace, m_mode);
+    }
+    QString made;
+    qsizetype copied = 0;
+    forEachReplaced(*m_pattern, m_mode, name, [&](const QRegularExpressionMatch& match) {
+        made += name.sliced(copied, match.capturedStart() - copied);
+        for (const Part& part : m_template->parts) {
+            switch (part.kind) {
+            case Part::Kind::Text:
+                made += part.text;
+                break;
+            case Part::Kind::Group:
+                made += match.capturedView(part.group);
+                break;
+            case Part::Kind::Counter:
+                made += counterText(number, part.width);
+                break;
+            }
+        }
+        copied = match.capturedEnd();
+    });
+    made += name.sliced(copied);
+    return made;
 }
 
-QByteArray RenameRule::newNative(QByteArrayView native) const {
-    return MakeNewName(native, m_findNative, m_replaceNative, m_mode);
+QByteArray RenameRule::newNative(const ListedName& file, qint64 number) const {
+    const QByteArray native = file.nativeName();
+    if (!m_pattern)
+        return MakeNewName(native, m_findNative, m_replaceNative, m_mode);
+    const std::optional<MappedName> mapped = mapName(native);
+    if (!mapped)
+        return {};
+    const auto bytesOf = [&](qsizetype start, qsizetype end) {
+        const auto from = mapped->byteAt[static_cast<size_t>(start)];
+        return QByteArrayView(native).sliced(from, mapped->byteAt[static_cast<size_t>(end)] - from);
+    };
+    QByteArray made;
+    qsizetype copied = 0;
+    forEachReplaced(*m_pattern, m_mode, mapped->text, [&](const QRegularExpressionMatch& match) {
+        made += bytesOf(copied, match.capturedStart());
+        for (const Part& part : m_template->parts) {
+            switch (part.kind) {
+            case Part::Kind::Text:
+                made += part.native;
+                break;
+            case Part::Kind::Group:
+                if (match.capturedStart(part.group) >= 0)
+                    made += bytesOf(match.capturedStart(part.group), match.capturedEnd(part.group));
+                break;
+            case Part::Kind::Counter:
+                made += counterText(number, part.width).toLatin1();
+                break;
+            }
+        }
+        copied = match.capturedEnd();
+    });
+    made += bytesOf(copied, mapped->text.size());
+    return made;
 }

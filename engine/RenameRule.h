@@ -1,10 +1,37 @@
 #pragma once
 
 #include "engine/NameRules.h"
+#include "platform/FileList.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <variant>
+
+// Why the find text or the replacement of a rule from the command line cannot be used.
+struct RuleProblem {
+    enum class Kind {
+        InvalidPattern,  // detail: what the pattern engine says; at: where in the pattern
+        PatternNotUtf8,  // a pattern is text: it cannot hold bytes that are not UTF-8
+        NoSuchGroup,     // detail: the reference as written ("$3", "${year}"); at: where
+        LoneDollar,      // at: where in the replacement
+        LoneBrace,       // detail: the brace; at: where in the replacement
+        UnknownField,    // detail: the field as written ("{x}"); at: where
+        CounterTooLarge, // detail: the number that overflows
+    };
+    Kind kind = Kind::InvalidPattern;
+    QString detail;
+    qsizetype at = -1;
+};
+
+// What a rule from the command line may add to the window's.
+struct RuleOptions {
+    bool pattern = false;    // the find text is a Perl-compatible regular expression
+    bool ignoreCase = false; // letters match in either case, by Unicode case folding
+    qint64 start = 1;        // the number of the first file, for the counters of a pattern
+};
 
 // How the new names of a plan are made: the find text, prepared once for every name, the text put
 // in its place and which occurrences are replaced. The plan holds one and asks it of each file.
@@ -15,23 +42,56 @@ public:
     // The window's rule: the find text found as NameRules.h describes, case and all, or, where it
     // is empty, the replacement put in front of every name.
     RenameRule(const QString& find, const QString& replace, MatchMode mode);
+    // A rule from the command line. Its texts keep bytes that are not UTF-8 as NativePath.h keeps
+    // them in paths; a find text or replacement holding such bytes is matched and put in as bytes.
+    // With a pattern, the replacement may hold $1 to $9, ${name}, ${10}, $$, the counters {n}
+    // and {n:WIDTH}, and {{ and }} for braces.
+    static std::variant<RenameRule, RuleProblem> fromCommandLine(const QString& find,
+                                                                 const QString& replace,
+                                                                 MatchMode mode,
+                                                                 const RuleOptions& options);
 
     const QString& findText() const { return m_find; }
     const QString& replaceText() const { return m_replace; }
     MatchMode mode() const { return m_mode; }
+    // The number the counters give the first file of a plan.
+    qint64 firstNumber() const { return m_start; }
+    // Why the numbers of a plan of `count` files do not fit the widths the replacement gives
+    // them, or nothing.
+    std::optional<RuleProblem> whyNumbersDoNotFit(qsizetype count) const;
 
-    // Whether the rule gives `name` another name.
-    bool changes(QStringView name) const;
-    // The name the rule gives a file named `name`.
-    QString newName(QStringView name) const;
-    // The same on the bytes of a name that are not UTF-8: matched byte for byte.
-    QByteArray newNative(QByteArrayView native) const;
+    // Whether the rule may give the file another name: for a pattern (and a find text that
+    // ignores case), whether it finds something in the name, which may yet come out as it was.
+    bool changes(const ListedName& file) const;
+    // Whether a name that changes() may come out as it was all the same.
+    bool mayKeepName() const { return m_pattern != nullptr; }
+    // The name the rule gives the file that has the given number.
+    QString newName(QStringView name, qint64 number = 0) const;
+    // The bytes of that name, made from the bytes of the file's present name; for names that are
+    // not UTF-8, and for every name where the rule works on bytes.
+    QByteArray newNative(const ListedName& file, qint64 number = 0) const;
+    // Whether the rule's texts hold bytes that are not UTF-8: it then works on the bytes of every
+    // name, and the text of a new name is what its bytes read as.
+    bool worksOnBytes() const { return m_onBytes; }
+    // Whether the new name of this file is made as bytes, its text read from them: where the
+    // rule works on bytes, and for a pattern, where the name is not UTF-8.
+    bool makesBytesFirst(const ListedName& file) const {
+        return m_onBytes || (m_pattern && !file.decodesExactly());
+    }
+
+    struct Template; // the replacement of a pattern, read once
 
 private:
     QString m_find;
     QString m_replace;
     MatchMode m_mode = MatchMode::AllOccurrences;
-    std::optional<LiteralFind> m_literal; // none for an empty find text
+    std::optional<LiteralFind> m_literal; // the window's way of finding; none for an empty find
     QByteArray m_findNative;
     QByteArray m_replaceNative;
+    bool m_onBytes = false;
+    qint64 m_start = 1;
+    // A pattern, or the find text escaped for a match that ignores case; a null pointer for the
+    // window's way of finding.
+    std::shared_ptr<const QRegularExpression> m_pattern;
+    std::shared_ptr<const Template> m_template;
 };

@@ -113,6 +113,8 @@ public:
     // Gives that batch's names back, then lists the folder again. The plan stays as it is. A
     // control can stop it between two renames.
     ExecutedUndo UndoBatch(const UndoOffer& offer, BatchControl* control = nullptr);
+    // From the next listing on, shows and plans only the files of these names, hidden ones too.
+    void showOnlyFiles(std::vector<QByteArray> names) { m_files.showOnly(std::move(names)); }
     // Lists `folder` without planning: what the file view shows before the first rebuild.
     Status listFolder(const QString& folder) { return m_files.setPath(folder); }
 

@@ -7,6 +7,7 @@
 #include "messages/FailureText.h"
 #include "messages/TextParts.h"
 
+#include <QLocale>
 #include <QStringBuilder>
 
 QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot) {
@@ -63,4 +64,35 @@ QString renamedText(const BatchReport& report, const QString& folder) {
 QString batchProgressText(qsizetype done, qsizetype planned) {
     return QStringLiteral("Renamed %1 of %2 so far; Ctrl+C stops after the rename in progress.")
         .arg(countText(done), fileCount(planned));
+}
+
+namespace {
+
+// "2,000 files": counts of a batch are written as the English-speaking user reads them.
+QString groupedFileCount(qsizetype count) {
+    const QString number = QLocale(QLocale::English).toString(static_cast<qint64>(count));
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(number);
+}
+
+} // namespace
+
+QString dryRunSummaryText(const RenamePlan& plan, const BatchPrediction& prediction) {
+    if (!prediction.stops())
+        return QStringLiteral("%1 would be renamed.").arg(groupedFileCount(plan.entryCount()));
+    const PlanEntry& entry = plan.entry(prediction.slot);
+    return QStringLiteral("%1 would be renamed; the batch would stop at line %2, renaming %3 to "
+                          "%4: %5. %6 would be renamed before it.")
+        .arg(groupedFileCount(plan.entryCount()))
+        .arg(prediction.slot)
+        .arg(quotedName(entry.oldName), quotedName(entry.newName), failureText(prediction.why),
+             groupedFileCount(prediction.slot - 1));
+}
+
+QString stopForeseenNothingRenamedText(const RenamePlan& plan, const BatchPrediction& prediction) {
+    QString stop = predictedStopText(plan, prediction);
+    if (!stop.isEmpty())
+        stop[0] = stop[0].toLower();
+    return QStringLiteral("Nothing was renamed: %1 --up-to-stop renames the files before the "
+                          "stop.")
+        .arg(stop);
 }

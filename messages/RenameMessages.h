@@ -35,3 +35,9 @@ QString renamedText(const BatchReport& report, const QString& folder);
 
 // How far a running batch has got, and how to stop it.
 QString batchProgressText(qsizetype done, qsizetype planned);
+
+// The line after a dry run's plan: how many files would be renamed and, where the batch would
+// stop, where and why.
+QString dryRunSummaryText(const RenamePlan& plan, const BatchPrediction& prediction);
+// Why a batch told to go ahead without a question renamed nothing: it would stop.
+QString stopForeseenNothingRenamedText(const RenamePlan& plan, const BatchPrediction& prediction);

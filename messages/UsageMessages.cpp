@@ -1,8 +1,11 @@
 #include "messages/UsageMessages.h"
 
+#include "engine/RenameRule.h"
 #include "messages/FailureText.h"
 #include "messages/TextParts.h"
 #include "platform/Failure.h"
+
+#include <algorithm>
 
 QString findWithoutReplaceText(RenameOption given) {
     switch (given) {
@@ -28,6 +31,26 @@ QString dryRunWithYesText() {
     return QStringLiteral("--dry-run and --yes cannot go together: a dry run renames nothing.");
 }
 
+QString dryRunWithUpToStopText() {
+    return QStringLiteral("--dry-run and --up-to-stop cannot go together: a dry run renames "
+                          "nothing.");
+}
+
+QString startWithoutRegexText() {
+    return QStringLiteral("--start goes only with --regex, whose replacement numbers the files "
+                          "with {n}.");
+}
+
+QString badStartText(const QString& given) {
+    return QStringLiteral("--start takes a whole number from 0 to 999999999999, not %1.")
+        .arg(shellQuotedText(given));
+}
+
+QString badColourText(const QString& given) {
+    return QStringLiteral("--color takes auto, always or never, not %1.")
+        .arg(shellQuotedText(given));
+}
+
 QString undoWithFindText() {
     return QStringLiteral("--undo cannot go with --find: it undoes the last batch, and renames "
                           "nothing else.");
@@ -46,4 +69,78 @@ QString windowProgramUsageText() {
 QString windowNotStartedText(const QString& program, const Failure& why) {
     return QStringLiteral("The window cannot be started: its program %1 cannot be run: %2.")
         .arg(quotedPath(program), failureText(why));
+}
+
+QString ruleProblemText(const RuleProblem& problem, const QString& pattern) {
+    using Kind = RuleProblem::Kind;
+    switch (problem.kind) {
+    case Kind::InvalidPattern: {
+        const QString where = problem.at <= 0 ? QStringLiteral("at its start")
+                                              : QStringLiteral("after %1")
+                                                    .arg(shellQuotedText(QStringView(pattern).first(
+                                                        std::min(problem.at, pattern.size()))));
+        return QStringLiteral("the pattern %1 is not valid: %2, %3.")
+            .arg(shellQuotedText(pattern), problem.detail, where);
+    }
+    case Kind::PatternNotUtf8:
+        return QStringLiteral("--find holds bytes that are not UTF-8, which --regex and "
+                              "--ignore-case cannot match; without them, --find matches such "
+                              "bytes exactly.");
+    case Kind::NoSuchGroup:
+        return QStringLiteral("--replace refers to %1, but the pattern has no group of that "
+                              "number or name; $$ is a dollar sign.")
+            .arg(problem.detail);
+    case Kind::LoneDollar:
+        return QStringLiteral("--replace has a $ at character %1 that is followed by none of a "
+                              "digit, {name} and $: $$ is a dollar sign.")
+            .arg(problem.at + 1);
+    case Kind::LoneBrace:
+        return QStringLiteral("--replace has a lone %1 at character %2: {{ and }} are braces, "
+                              "{n} and {n:3} number the files.")
+            .arg(problem.detail)
+            .arg(problem.at + 1);
+    case Kind::UnknownField:
+        return QStringLiteral("--replace has %1 at character %2, which is no counter: {n} and "
+                              "{n:3} number the files, {{ and }} are braces.")
+            .arg(problem.detail)
+            .arg(problem.at + 1);
+    case Kind::CounterTooLarge:
+        return QStringLiteral("the counter {n:%1} cannot hold %2 in %1 digits; nothing was "
+                              "renamed. Give the counter more digits or a smaller --start.")
+            .arg(problem.at)
+            .arg(problem.detail);
+    }
+    return {};
+}
+
+QString folderAmongFilesText(const QString& path) {
+    return QStringLiteral("%1 is a folder: give one FOLDER, or only FILEs of one folder.")
+        .arg(quotedPath(path));
+}
+
+QString filesInTwoFoldersText(const QString& first, const QString& second) {
+    return QStringLiteral("the FILEs given lie in %1 and in %2: one batch renames in one "
+                          "folder.")
+        .arg(quotedPath(first), quotedPath(second));
+}
+
+QString notAFileText(const QString& path) {
+    return QStringLiteral("%1 is neither a file nor a link to one: only files are renamed.")
+        .arg(quotedPath(path));
+}
+
+QString dashIsNoFolderText() {
+    return QStringLiteral("'-' is not a folder: Tolvane reads no names from standard input. Give "
+                          "the folder, or the files, as arguments (./- for a file named -).");
+}
+
+QString answerGoesAloneText(const QString& option) {
+    return QStringLiteral("--%1 goes alone: it would drop everything else given with it.")
+        .arg(option);
+}
+
+QString windowOptionWithoutWindowText(const QString& option) {
+    return QStringLiteral("-%1 is an option of the window, which a rename or an undo does not "
+                          "open.")
+        .arg(option);
 }

@@ -18,6 +18,13 @@ QString optionNeedsFindText(const QString& option);
 // An option that takes one text, given more than once.
 QString optionGivenTwiceText(const QString& option);
 QString dryRunWithYesText();
+QString dryRunWithUpToStopText();
+// --start without --regex, whose replacement alone has counters.
+QString startWithoutRegexText();
+// --start with what is not a number of files.
+QString badStartText(const QString& given);
+// --color with what is none of auto, always and never.
+QString badColourText(const QString& given);
 QString undoWithFindText();
 // --undo and --undo-in-window together.
 QString bothUndosText();
@@ -28,3 +35,20 @@ QString windowProgramUsageText();
 
 // The window's program could not be started, and why.
 QString windowNotStartedText(const QString& program, const Failure& why);
+
+struct RuleProblem;
+
+// Why the find text or the replacement of a rename cannot be used; `pattern` is the find text.
+QString ruleProblemText(const RuleProblem& problem, const QString& pattern);
+// A path given as a FILE of a rename that is a folder: one folder, or files.
+QString folderAmongFilesText(const QString& path);
+// FILEs of a rename that lie in more than one folder.
+QString filesInTwoFoldersText(const QString& first, const QString& second);
+// A path given as a FILE of a rename that is neither a file nor a link to one.
+QString notAFileText(const QString& path);
+// `-` given where a folder is wanted.
+QString dashIsNoFolderText();
+// --version or --help given with another option or a FOLDER, which it would drop.
+QString answerGoesAloneText(const QString& option);
+// One of Qt's window options given to a rename or an undo, which opens no window.
+QString windowOptionWithoutWindowText(const QString& option);

@@ -46,7 +46,7 @@ Status FileList::setPath(const QString& path) {
     m_folder = std::move(folder);
     const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listed->listing);
     if (otherNames) {
-        m_listed = sorted(std::move(listing).value());
+        m_listed = sorted(std::move(listing).value(), m_only ? &*m_only : nullptr);
         ++m_generation;
     }
     if (otherFolder || otherNames)
@@ -54,14 +54,30 @@ Status FileList::setPath(const QString& path) {
     return {};
 }
 
-std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listing) {
+void FileList::showOnly(std::vector<QByteArray> names) {
+    std::sort(names.begin(), names.end());
+    m_only = std::move(names);
+    m_generation = 0; // the next listing sorts afresh, even of the same names
+}
+
+std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listing,
+                                                         const std::vector<QByteArray>* only) {
     auto listed = std::make_shared<Listed>();
     listed->listing = std::move(listing);
+    const auto isShown = [only](const DirectoryEntry& entry) {
+        if (!only)
+            return entry.shown;
+        // A hidden name the user named is shown unless the listing tells it is no file (its
+        // user has looked at what the name is).
+        const bool file = entry.shown || entry.type == EntryType::File ||
+                          entry.type == EntryType::Link || entry.type == EntryType::Unknown;
+        return file && std::binary_search(only->begin(), only->end(), entry.name);
+    };
     const std::vector<DirectoryEntry>& entries = listed->listing.entries();
     size_t shown = 0;
     qsizetype bytes = 0;
     for (const DirectoryEntry& entry : entries) {
-        if (entry.shown) {
+        if (isShown(entry)) {
             ++shown;
             bytes += entry.name.size();
         }
@@ -73,7 +89,7 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
     std::vector<ListedName>& items = listed->unordered;
     items.reserve(shown);
     for (const DirectoryEntry& entry : entries) {
-        if (!entry.shown)
+        if (!isShown(entry))
             continue;
         const QChar* start = end;
         bool exact = true;

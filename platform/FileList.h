@@ -11,6 +11,7 @@
 #include <QStringView>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // One listed file: the name as shown, and the exact bytes it bears on disk where those are not
@@ -44,6 +45,9 @@ public:
 
     // Lists `path`. On failure the list keeps the folder and names it had.
     Status setPath(const QString& path);
+    // From the next listing on, shows only the files of these names (exact bytes), hidden ones
+    // too: the files a user named one by one. Entries of other types are not shown all the same.
+    void showOnly(std::vector<QByteArray> names);
     Status refresh() { return setPath(m_path); }
 
     const QString& path() const { return m_path; }
@@ -81,8 +85,10 @@ private:
         mutable std::vector<ListedName> sorted;
     };
 
-    static std::shared_ptr<const Listed> sorted(DirectoryListing listing);
+    static std::shared_ptr<const Listed> sorted(DirectoryListing listing,
+                                                const std::vector<QByteArray>* only);
 
+    std::optional<std::vector<QByteArray>> m_only; // sorted, where the user named the files
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;
     FileSystemRules m_rules;

@@ -81,13 +81,30 @@ void CommandLineTest::parse_data() {
 
     QTest::newRow("help-short") << QStringList{u"-h"_s} << Action::ShowHelp << QString()
                                 << u"^Usage: tolvane "_s;
-    QTest::newRow("help-long-with-folder")
-        << QStringList{u"photos"_s, u"--help"_s} << Action::ShowHelp << QString()
-        << u"^Usage: tolvane "_s;
-    QTest::newRow("help-before-version") << QStringList{u"--version"_s, u"--help"_s}
-                                         << Action::ShowHelp << QString() << u"^Usage: tolvane "_s;
-    QTest::newRow("version-short") << QStringList{u"-v"_s} << Action::ShowVersion << QString()
-                                   << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION));
+    // The answers that end the program go alone: nothing given with them is dropped unsaid.
+    QTest::newRow("help-with-folder")
+        << QStringList{u"photos"_s, u"--help"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--help goes alone: it would drop everything else given with it\\."_s);
+    QTest::newRow("help-with-version") << QStringList{u"--version"_s, u"--help"_s} << Action::Refuse
+                                       << QString() << usageError.arg(u"--help goes alone: .*"_s);
+    QTest::newRow("version-with-rename")
+        << QStringList{u"--version"_s, u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"."_s}
+        << Action::Refuse << QString() << usageError.arg(u"--version goes alone: .*"_s);
+    QTest::newRow("v-is-no-version")
+        << QStringList{u"-v"_s, u"--find"_s, u"IMG_"_s, u"--replace"_s, u"X"_s, u"."_s}
+        << Action::Refuse << QString() << usageError.arg(u"Unknown option 'v'\\."_s);
+    // A rename or an undo opens no window: the window's options would take its FOLDER.
+    QTest::newRow("window-option-with-rename")
+        << QStringList{u"-style"_s, u"x"_s, u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"/tmp"_s}
+        << Action::Refuse << QString()
+        << usageError.arg(u"-style is an option of the window, which a rename or an undo does "
+                          u"not open\\."_s);
+    QTest::newRow("window-option-after-rename")
+        << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-session"_s, u"/tmp"_s}
+        << Action::Refuse << QString() << usageError.arg(u"-session is an option of the .*"_s);
+    QTest::newRow("window-switch-with-undo")
+        << QStringList{u"--undo"_s, u"-reverse"_s} << Action::Refuse << QString()
+        << usageError.arg(u"-reverse is an option of .*"_s);
     QTest::newRow("version-long") << QStringList{u"--version"_s} << Action::ShowVersion << QString()
                                   << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION));
 
@@ -141,9 +158,10 @@ void CommandLineTest::parse_data() {
     QTest::newRow("undo-with-find")
         << (ab + QStringList{u"--undo"_s}) << Action::Refuse << QString()
         << usageError.arg(u"--undo cannot go with --find: .*"_s);
-    QTest::newRow("rename-in-two-folders")
-        << (ab + QStringList{u"x"_s, u"y"_s}) << Action::Refuse << QString()
-        << usageError.arg(u"only one FOLDER can be opened; 2 were given\\."_s);
+    // A rename takes files as well as a folder: whether they lie in one folder is the rename's to
+    // find out, on the disk.
+    QTest::newRow("rename-of-two-paths")
+        << (ab + QStringList{u"x"_s, u"y"_s}) << Action::Rename << QString() << u"^$"_s;
     QTest::newRow("rename-in-empty-folder")
         << (ab + QStringList{QString()}) << Action::Refuse << QString()
         << usageError.arg(u"the FOLDER given is empty\\."_s);
@@ -201,7 +219,7 @@ void CommandLineTest::rename() {
     QCOMPARE(commandLine.rename.mode, mode);
     QCOMPARE(commandLine.rename.confirmation, confirmation);
     QCOMPARE(commandLine.rename.format, format);
-    QCOMPARE(commandLine.rename.folder, folder);
+    QCOMPARE(commandLine.rename.paths, folder.isEmpty() ? QStringList() : QStringList{folder});
 }
 
 void CommandLineTest::parse() {
@@ -261,12 +279,29 @@ void CommandLineTest::windowProgram() {
 void CommandLineTest::help() {
     const QString text = parseCommandLine({u"/usr/bin/tolvane"_s, u"--help"_s}).text;
     QVERIFY2(text.startsWith(u"Usage: tolvane [options] [FOLDER]\n"_s), qPrintable(text));
-    for (const QString& named :
-         {u"-h, --help"_s, u"-v, --version"_s, u"--undo"_s, u"FOLDER"_s, u"tolvane(1)"_s,
-          u"--find <TEXT>"_s, u"--replace <TEXT>"_s, u"--first"_s, u"-n, --dry-run"_s,
-          u"-y, --yes"_s, u"--json"_s, u"--find TEXT --replace TEXT"_s})
+    for (const QString& named : {u"-h, --help"_s,
+                                 u"--version"_s,
+                                 u"--undo"_s,
+                                 u"FOLDER"_s,
+                                 u"FILE..."_s,
+                                 u"tolvane(1)"_s,
+                                 u"--find <TEXT>"_s,
+                                 u"--replace <TEXT>"_s,
+                                 u"--first"_s,
+                                 u"-n, --dry-run"_s,
+                                 u"-y, --yes"_s,
+                                 u"--json"_s,
+                                 u"--find TEXT --replace TEXT"_s,
+                                 u"--regex"_s,
+                                 u"-i, --ignore-case"_s,
+                                 u"--start <N>"_s,
+                                 u"--up-to-stop"_s,
+                                 u"--color <WHEN>"_s,
+                                 u"Exit status: 0 done"_s,
+                                 u"Examples:"_s})
         QVERIFY2(text.contains(named), qPrintable(named));
     QVERIFY(!text.contains(u"platform"_s));
+    QVERIFY(!text.contains(u"-v,"_s));
     QVERIFY(!text.contains(u"<executable_name>"_s));
     QVERIFY(text.endsWith(u'\n'));
 }
@@ -282,7 +317,7 @@ void CommandLineTest::program_data() {
     const QString noDisplay = u"^tolvane: no display to show the window on \\(%1\\)\n$"_s;
     QTest::newRow("help") << QStringList{u"--help"_s} << QStringList() << false << 0
                           << u"^Usage: tolvane "_s << u"^$"_s;
-    QTest::newRow("version") << QStringList{u"-v"_s} << QStringList() << false << 0
+    QTest::newRow("version") << QStringList{u"--version"_s} << QStringList() << false << 0
                              << u"^tolvane %1\n$"_s.arg(QStringLiteral(TOLVANE_VERSION)) << u"^$"_s;
     QTest::newRow("unknown-option")
         << QStringList{u"--bogus"_s, u"/tmp"_s} << QStringList() << false << 2 << u"^$"_s

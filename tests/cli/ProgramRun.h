@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NativePath.h"
+
 // Runs the real program as a terminal or a script runs it: with its standard streams on pipes, on
 // /dev/full, on a pipe nobody reads or closed altogether, or on a pseudo-terminal that a test
 // types into. No display is reachable from it.
@@ -89,10 +91,12 @@ inline int exitStatusOf(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The bytes of arguments given as text; a text keeps the bytes that are not UTF-8 that it stands
+// for, as paths do.
 inline QByteArrayList utf8(const QStringList& texts) {
     QByteArrayList bytes;
     for (const QString& text : texts)
-        bytes << text.toUtf8();
+        bytes << nativePath(text).value_or(text.toUtf8());
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The bash completion offers the options that may follow what is typed and folders for FOLDER,
-# both on its own and with bash-completion's helpers loaded, where they are installed.
+# The bash completion offers the options that may follow what is typed, folders for FOLDER and,
+# for a rename, files too, both on its own and with bash-completion's helpers loaded, where they
+# are installed.
 #   check_completion.sh COMPLETION_FILE
 set -euo pipefail
 completion=$(realpath "$1")
@@ -45,15 +46,18 @@ check() {
     done
 }
 
-check "--dry-run|--find|--first|--help|--json|--replace|--undo-in-window|--undo|--version|--yes|" tolvane -
-check "--first|--json|--replace|" tolvane --find a --dry-run -
-check "--dry-run|--first|--json|--yes|" tolvane --find a --replace b -
+check "--color|--dry-run|--find|--first|--help|--ignore-case|--json|--regex|--replace|--start|--undo-in-window|--undo|--up-to-stop|--version|--yes|" tolvane -
+check "--color|--first|--ignore-case|--json|--regex|--replace|--start|" tolvane --find a --dry-run -
+check "--color|--dry-run|--first|--ignore-case|--json|--regex|--start|--up-to-stop|--yes|" tolvane --find a --replace b -
+check "--color|--first|--ignore-case|--json|--regex|--start|" tolvane --find a --replace b --up-to-stop -
 check "--dry-run|" tolvane --find a --replace b --d
 check "" tolvane --find ""
 check "" tolvane --find a --replace ""
+check "" tolvane --find a --replace b --regex --start ""
+check "always|auto|" tolvane --find a --replace b --color a
 check "" tolvane --undo -
 check "Hobbies|Holiday photos|" tolvane Ho
-check "Hobbies|Holiday photos|" tolvane --find a --replace b -n Ho
+check "Hobbies|Holiday photos|Homework.txt|" tolvane --find a --replace b -n Ho
 check "-drafts|" tolvane --find a --replace b -- -
 [ "$failed" -eq 0 ] && echo "completion offers what may follow"
 exit "$failed"

@@ -25,12 +25,20 @@ private Q_SLOTS:
     void cleanup();
     void planAndBatch_data();
     void planAndBatch();
+    void rules_data();
+    void rules();
+    void badRules_data();
+    void badRules();
+    void filesOfTwoFolders();
+    void colours_data();
+    void colours();
     void namesReadBackByShell();
     void jsonLines();
     void moreThanOnePlan();
     void questionOnTerminal_data();
     void questionOnTerminal();
     void nameTakenBeforeYes();
+    void ctrlCDuringBatch_data();
     void ctrlCDuringBatch();
     void signalDuringRename();
     void signalDuringUndo();
@@ -148,50 +156,55 @@ void RenameCommandTest::planAndBatch_data() {
     const QStringList dryRun = ab + QStringList{u"--dry-run"_s};
     const QStringList yes = ab + QStringList{u"--yes"_s};
     const QString taken = u"a file with that name already exists"_s;
+    // What a dry run says after its plan.
+    const QString summary = u"^%1 would be renamed\\.\n$"_s;
 
     QTest::newRow("dry-run") << QByteArrayList{"a1", "a2", ".a3", "c"} << dryRun << false << 0
-                             << u"a1 -> b1\na2 -> b2\n"_s << u"^$"_s << QByteArrayList{};
+                             << u"a1 -> b1\na2 -> b2\n"_s << summary.arg(u"2 files"_s)
+                             << QByteArrayList{};
     QTest::newRow("dry-run-short")
         << three << (ab + QStringList{u"-n"_s}) << false << 0 << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s
-        << u"^$"_s << QByteArrayList{};
+        << summary.arg(u"3 files"_s) << QByteArrayList{};
     QTest::newRow("dry-run-foreseen-stop")
         << (three + QByteArrayList{"b2"}) << dryRun << false << 1
         << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\n"_s.arg(taken)
-        << u"^tolvane: the batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: %1\\. "
-           u"1 file would be renamed before it\\.\n$"_s.arg(taken)
+        << u"^3 files would be renamed; the batch would stop at line 2, renaming \u201ca2\u201d to "
+           u"\u201cb2\u201d: %1\\. 1 file would be renamed before it\\.\n$"_s.arg(taken)
         << QByteArrayList{};
     QTest::newRow("first-occurrence")
         << QByteArrayList{"aaa"} << (dryRun + QStringList{u"--first"_s}) << false << 0
-        << u"aaa -> baa\n"_s << u"^$"_s << QByteArrayList{};
-    QTest::newRow("all-occurrences") << QByteArrayList{"aaa"} << dryRun << false << 0
-                                     << u"aaa -> bbb\n"_s << u"^$"_s << QByteArrayList{};
+        << u"aaa -> baa\n"_s << summary.arg(u"1 file"_s) << QByteArrayList{};
+    QTest::newRow("all-occurrences")
+        << QByteArrayList{"aaa"} << dryRun << false << 0 << u"aaa -> bbb\n"_s
+        << summary.arg(u"1 file"_s) << QByteArrayList{};
     QTest::newRow("empty-find-prefixes")
         << QByteArrayList{"x", "y"}
         << QStringList{u"--find"_s, QString(), u"--replace"_s, u"new-"_s, u"-n"_s} << false << 0
-        << u"x -> new-x\ny -> new-y\n"_s << u"^$"_s << QByteArrayList{};
+        << u"x -> new-x\ny -> new-y\n"_s << summary.arg(u"2 files"_s) << QByteArrayList{};
     QTest::newRow("canonically-equivalent")
         << QByteArrayList{"Cafe\xcc\x81 1", "Caf\xc3\xa9 2", "Cafe 3"}
         << QStringList{u"--find"_s, u"Caf\u00e9"_s, u"--replace"_s, u"Bar"_s, u"-n"_s} << false << 0
-        << u"'Cafe\u0301 1' -> 'Bar 1'\n'Caf\u00e9 2' -> 'Bar 2'\n"_s << u"^$"_s
+        << u"'Cafe\u0301 1' -> 'Bar 1'\n'Caf\u00e9 2' -> 'Bar 2'\n"_s << summary.arg(u"2 files"_s)
         << QByteArrayList{};
     QTest::newRow("empty-replace-removes")
         << QByteArrayList{"x-old"} << QStringList{u"--find=-old"_s, u"--replace="_s, u"-n"_s}
-        << false << 0 << u"x-old -> x\n"_s << u"^$"_s << QByteArrayList{};
+        << false << 0 << u"x-old -> x\n"_s << summary.arg(u"1 file"_s) << QByteArrayList{};
     QTest::newRow("find-text-begins-with-dash")
         << QByteArrayList{"-x1", "y"}
         << QStringList{u"--find=-x"_s, u"--replace"_s, u"z"_s, u"-n"_s} << false << 0
-        << u"'-x1' -> z1\n"_s << u"^$"_s << QByteArrayList{};
+        << u"'-x1' -> z1\n"_s << summary.arg(u"1 file"_s) << QByteArrayList{};
     QTest::newRow("not-allowed-new-name")
         << QByteArrayList{"a1"} << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"/"_s, u"-n"_s}
         << false << 1
         << u"a1 -> /1  # stops here: not allowed: a name cannot contain \u201c/\u201d\n"_s
-        << u"^tolvane: the batch would stop at renaming"_s << QByteArrayList{};
+        << u"^1 file would be renamed; the batch would stop at line 1, renaming"_s
+        << QByteArrayList{};
     QTest::newRow("folder-given") << three << (dryRun + QStringList{u"album"_s}) << true << 0
-                                  << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s << u"^$"_s
-                                  << QByteArrayList{};
+                                  << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s
+                                  << summary.arg(u"3 files"_s) << QByteArrayList{};
     QTest::newRow("folder-after-double-dash")
         << three << (dryRun + QStringList{u"--"_s, u"-album"_s}) << true << 0
-        << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s << u"^$"_s << QByteArrayList{};
+        << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s << summary.arg(u"3 files"_s) << QByteArrayList{};
     QTest::newRow("nothing-to-rename")
         << QByteArrayList{"x"} << dryRun << false << 0
         << u"No name in \u201c<folder>\u201d would change: there is nothing to rename.\n"_s
@@ -200,11 +213,28 @@ void RenameCommandTest::planAndBatch_data() {
         << QByteArrayList{} << yes << false << 0
         << u"No name in \u201c<folder>\u201d would change: there is nothing to rename.\n"_s
         << u"^$"_s << QByteArrayList{};
-    QTest::newRow("folder-is-a-file")
-        << three << (dryRun + QStringList{u"<folder>/a1"_s}) << false << 2 << QString()
-        << u"^tolvane: the folder \u201c<folder>/a1\u201d cannot be opened: a part of the path is "
-           u"not a folder\\.\n$"_s
+    // Files given one by one: only they are planned, in the file view's order, hidden ones too.
+    QTest::newRow("file-given") << three << (dryRun + QStringList{u"<folder>/a1"_s}) << false << 0
+                                << u"a1 -> b1\n"_s << summary.arg(u"1 file"_s) << QByteArrayList{};
+    QTest::newRow("files-in-view-order")
+        << QByteArrayList{"a1", "a2", "a10", "a3"} << (dryRun + QStringList{u"a10"_s, u"a2"_s})
+        << false << 0 << u"a2 -> b2\na10 -> b10\n"_s << summary.arg(u"2 files"_s)
         << QByteArrayList{};
+    QTest::newRow("hidden-file-named")
+        << QByteArrayList{"a1", ".a2"} << (yes + QStringList{u"album/.a2"_s}) << true << 0
+        << u".a2 -> .b2\nRenamed 1 file in \u201c<folder>\u201d.\n"_s << u"^$"_s
+        << QByteArrayList{".b2", "a1"};
+    QTest::newRow("folder-among-files")
+        << three << (yes + QStringList{u"a1"_s, u"<folder>"_s}) << false << 2 << QString()
+        << u"^tolvane: \u201c<folder>\u201d is a folder: give one FOLDER, or only FILEs of one "
+           u"folder\\.\n$"_s
+        << QByteArrayList{};
+    QTest::newRow("file-missing-among-files")
+        << three << (yes + QStringList{u"a1"_s, u"a9"_s}) << false << 2 << QString()
+        << u"^tolvane: .*\u201c<folder>/a9\u201d"_s << QByteArrayList{};
+    QTest::newRow("dash-is-no-folder")
+        << three << (yes + QStringList{u"-"_s}) << false << 2 << QString()
+        << u"^tolvane: '-' is not a folder: "_s << QByteArrayList{};
     QTest::newRow("folder-missing")
         << three << (yes + QStringList{u"missing"_s}) << false << 2 << QString()
         << u"^tolvane: the folder \u201c<folder>/missing\u201d cannot be opened: "_s
@@ -221,8 +251,23 @@ void RenameCommandTest::planAndBatch_data() {
         << three << yes << false << 0
         << u"a1 -> b1\na2 -> b2\na3 -> b3\nRenamed 3 files in \u201c<folder>\u201d.\n"_s << u"^$"_s
         << QByteArrayList{"b1", "b2", "b3"};
+    // A stop foreseen: --yes renames nothing, --up-to-stop the files before it.
     QTest::newRow("yes-foreseen-stop")
         << (three + QByteArrayList{"b2"}) << yes << false << 1
+        << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\n"_s.arg(taken)
+        << u"^tolvane: nothing was renamed: the batch would stop at renaming \u201ca2\u201d to "
+           u"\u201cb2\u201d: %1\\. 1 file would be renamed before it\\. --up-to-stop renames the "
+           u"files before the stop\\.\n$"_s.arg(taken)
+        << QByteArrayList{};
+    QTest::newRow("yes-two-files-to-one-name")
+        << QByteArrayList{"a", "b"}
+        << QStringList{u"--regex"_s, u"--find"_s, u".*"_s, u"--replace"_s, u"same"_s, u"--yes"_s}
+        << false << 1
+        << u"a -> same\nb -> same  # stops here: two files would get this name; line 1 takes it "
+           u"first\n"_s
+        << u"^tolvane: nothing was renamed: "_s << QByteArrayList{};
+    QTest::newRow("up-to-stop")
+        << (three + QByteArrayList{"b2"}) << (ab + QStringList{u"--up-to-stop"_s}) << false << 1
         << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\nRenamed 1 of 3 files in "
            u"\u201c<folder>\u201d.\n"_s.arg(taken)
         << u"^tolvane: the batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: %1\\. 1 "
@@ -251,6 +296,243 @@ void RenameCommandTest::planAndBatch() {
     QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(finished.errors)).hasMatch(),
              finished.errors.constData());
     QCOMPARE(testfiles::entries(m_folder), after.isEmpty() ? before : after);
+}
+
+void RenameCommandTest::rules_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QStringList>("arguments"); // the rule's; --dry-run, then --yes are added
+    QTest::addColumn<QByteArray>("plan");       // the dry run's standard output, exactly
+    QTest::addColumn<QByteArrayList>("after");  // every entry after the batch
+
+    const auto regex = [](const QString& find, const QString& replace) {
+        return QStringList{u"--regex"_s, u"--find"_s, find, u"--replace"_s, replace};
+    };
+    // Texts holding bytes that are not UTF-8 keep them as paths do: U+DC00 plus the byte.
+    const auto withByte = [](const char* before, char16_t byte, const char* after) {
+        return QString::fromUtf8(before) + QChar(char16_t(0xDC00 + byte)) +
+               QString::fromUtf8(after);
+    };
+
+    QTest::newRow("groups-swapped")
+        << QByteArrayList{"01-alpha.txt", "02-beta.txt", "notes.md"}
+        << regex(u"^(\\d+)-(\\w+)"_s, u"$2-$1"_s)
+        << QByteArray("01-alpha.txt -> alpha-01.txt\n02-beta.txt -> beta-02.txt\n")
+        << QByteArrayList{"alpha-01.txt", "beta-02.txt", "notes.md"};
+    QTest::newRow("named-groups") << QByteArrayList{"2024_trip.jpg"}
+                                  << regex(u"(?<year>\\d{4})_(?<what>\\w+)"_s, u"${what}_${year}"_s)
+                                  << QByteArray("2024_trip.jpg -> trip_2024.jpg\n")
+                                  << QByteArrayList{"trip_2024.jpg"};
+    QTest::newRow("dollar-sign") << QByteArrayList{"price-x"} << regex(u"x$"_s, u"$$5"_s)
+                                 << QByteArray("price-x -> 'price-$5'\n")
+                                 << QByteArrayList{"price-$5"};
+    QTest::newRow("group-that-took-no-part")
+        << QByteArrayList{"ab"} << regex(u"a(x)?b"_s, u"[$1]"_s) << QByteArray("ab -> '[]'\n")
+        << QByteArrayList{"[]"};
+    QTest::newRow("every-match") << QByteArrayList{"a1b2"} << regex(u"[0-9]"_s, u"N"_s)
+                                 << QByteArray("a1b2 -> aNbN\n") << QByteArrayList{"aNbN"};
+    QTest::newRow("first-match") << QByteArrayList{"a1b2"}
+                                 << (regex(u"[0-9]"_s, u"N"_s) + QStringList{u"--first"_s})
+                                 << QByteArray("a1b2 -> aNb2\n") << QByteArrayList{"aNb2"};
+    // The empty match at the end, right after the first, is not replaced a second time.
+    QTest::newRow("whole-name-once") << QByteArrayList{"abc"} << regex(u".*"_s, u"Foo"_s)
+                                     << QByteArray("abc -> Foo\n") << QByteArrayList{"Foo"};
+    QTest::newRow("empty-matches-between")
+        << QByteArrayList{"ab"} << regex(u"x*"_s, u"-"_s) << QByteArray("ab -> '-a-b-'\n")
+        << QByteArrayList{"-a-b-"};
+    QTest::newRow("ignore-case")
+        << QByteArrayList{"IMG_1.jpg", "img_2.jpg", "Img_3.jpg", "other"}
+        << QStringList{u"-i"_s, u"--find"_s, u"img_"_s, u"--replace"_s, u"Lisbon_"_s}
+        << QByteArray("IMG_1.jpg -> Lisbon_1.jpg\nimg_2.jpg -> Lisbon_2.jpg\n"
+                      "Img_3.jpg -> Lisbon_3.jpg\n")
+        << QByteArrayList{"Lisbon_1.jpg", "Lisbon_2.jpg", "Lisbon_3.jpg", "other"};
+    QTest::newRow("ignore-case-beyond-ascii")
+        << QByteArrayList{"\xc3\x89T\xc3\x89.txt", "\xce\xa3\xce\x9f\xce\xa6.txt"}
+        << QStringList{u"--ignore-case"_s, u"--find"_s, u"\u00e9t\u00e9"_s, u"--replace"_s,
+                       u"summer"_s}
+        << QByteArray("\xc3\x89T\xc3\x89.txt -> summer.txt\n")
+        << QByteArrayList{"summer.txt", "\xce\xa3\xce\x9f\xce\xa6.txt"};
+    QTest::newRow("ignore-case-pattern")
+        << QByteArrayList{"PHOTO1.JPG", "photo2.jpg"}
+        << (regex(u"^photo(\\d)"_s, u"p$1"_s) + QStringList{u"-i"_s})
+        << QByteArray("PHOTO1.JPG -> p1.JPG\nphoto2.jpg -> p2.jpg\n")
+        << QByteArrayList{"p1.JPG", "p2.jpg"};
+    // Counters number the files in the file view's order.
+    QTest::newRow("counter-in-view-order")
+        << QByteArrayList{"img10.jpg", "img2.jpg", "img1.jpg"}
+        << regex(u"^img\\d+"_s, u"Lisbon_{n:3}"_s)
+        << QByteArray("img1.jpg -> Lisbon_001.jpg\nimg2.jpg -> Lisbon_002.jpg\n"
+                      "img10.jpg -> Lisbon_003.jpg\n")
+        << QByteArrayList{"Lisbon_001.jpg", "Lisbon_002.jpg", "Lisbon_003.jpg"};
+    QTest::newRow("counter-from-start")
+        << QByteArrayList{"a", "b"} << (regex(u".+"_s, u"{n}"_s) + QStringList{u"--start=9"_s})
+        << QByteArray("a -> 9\nb -> 10\n") << QByteArrayList{"10", "9"};
+    QTest::newRow("prefix-with-counter")
+        << QByteArrayList{"b", "a"} << regex(QString(), u"{n}_"_s)
+        << QByteArray("a -> 1_a\nb -> 2_b\n") << QByteArrayList{"1_a", "2_b"};
+    QTest::newRow("braces") << QByteArrayList{"a"} << regex(u"^"_s, u"{{n}}_"_s)
+                            << QByteArray("a -> '{n}_a'\n") << QByteArrayList{"{n}_a"};
+    QTest::newRow("literal-keeps-braces")
+        << QByteArrayList{"a.txt"} << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"{n}"_s}
+        << QByteArray("a.txt -> '{n}.txt'\n") << QByteArrayList{"{n}.txt"};
+    // Names and texts that are not UTF-8 are matched and made as bytes.
+    QTest::newRow("pattern-on-name-not-utf8")
+        << QByteArrayList{"caf\xe9-1.txt"} << regex(u"-(\\d)"_s, u"_$1"_s)
+        << QByteArray("$'caf\\xE9-1.txt' -> $'caf\\xE9_1.txt'\n")
+        << QByteArrayList{"caf\xe9_1.txt"};
+    QTest::newRow("find-not-utf8")
+        << QByteArrayList{"a\xff"
+                          "b",
+                          "c"}
+        << QStringList{u"--find"_s, withByte("", 0xff, ""), u"--replace"_s, u"-"_s}
+        << QByteArray("$'a\\xFFb' -> a-b\n") << QByteArrayList{"a-b", "c"};
+    QTest::newRow("replace-not-utf8")
+        << QByteArrayList{"a.txt"}
+        << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, withByte("x", 0xfe, "")}
+        << QByteArray("a.txt -> $'x\\xFE.txt'\n") << QByteArrayList{"x\xfe.txt"};
+}
+
+// Each rule is shown by a dry run, carried out byte for byte, and undone to the byte.
+void RenameCommandTest::rules() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, plan);
+    QFETCH(QByteArrayList, after);
+    testfiles::writeFiles(m_folder, files);
+    const auto before = testfiles::snapshot(m_folder);
+
+    const programrun::Finished dryRun = run(arguments + QStringList{u"--dry-run"_s});
+    QVERIFY2(dryRun.status == 0, dryRun.errors.constData());
+    QCOMPARE(dryRun.output, plan);
+    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), sorted(after));
+
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QCOMPARE(testfiles::snapshot(m_folder), before);
+}
+
+// A rule that cannot be followed, or one whose names cannot be given, renames nothing.
+void RenameCommandTest::badRules_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QStringList>("arguments"); // --yes is added
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("errors"); // a pattern
+
+    const auto regex = [](const QString& find, const QString& replace) {
+        return QStringList{u"--regex"_s, u"--find"_s, find, u"--replace"_s, replace};
+    };
+    const QByteArrayList two{"a1", "a2"};
+    QTest::newRow("invalid-pattern")
+        << two << regex(u"a(b"_s, u"x"_s) << 2
+        << u"^tolvane: the pattern 'a\\(b' is not valid: missing closing parenthesis, after "
+           u"'a\\(b'\\.\n"_s;
+    QTest::newRow("no-such-group")
+        << two << regex(u"(a)"_s, u"$2"_s) << 2
+        << u"^tolvane: --replace refers to \\$2, but the pattern has no group "_s;
+    QTest::newRow("no-such-name") << two << regex(u"(?<x>a)"_s, u"${y}"_s) << 2
+                                  << u"^tolvane: --replace refers to \\$\\{y\\}, "_s;
+    QTest::newRow("lone-dollar") << two << regex(u"a"_s, u"x$"_s) << 2
+                                 << u"^tolvane: --replace has a \\$ at character 2 "_s;
+    QTest::newRow("lone-brace") << two << regex(u"a"_s, u"}x"_s) << 2
+                                << u"^tolvane: --replace has a lone } at character 1: "_s;
+    QTest::newRow("unknown-field") << two << regex(u"a"_s, u"{m}"_s) << 2
+                                   << u"^tolvane: --replace has \\{m\\} at character 1, "_s;
+    QTest::newRow("counter-too-narrow")
+        << numberedNames("a", 10) << regex(u"a"_s, u"{n:1}"_s) << 2
+        << u"^tolvane: the counter \\{n:1\\} cannot hold 10 in 1 digits"_s;
+    QTest::newRow("pattern-not-utf8") << two << regex(u"a"_s + QChar(char16_t(0xDCFF)), u"x"_s) << 2
+                                      << u"^tolvane: --find holds bytes that are not UTF-8"_s;
+    QTest::newRow("start-without-regex")
+        << two << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--start=2"_s} << 2
+        << u"^tolvane: --start goes only with --regex"_s;
+    QTest::newRow("start-not-a-number")
+        << two << (regex(u"a"_s, u"{n}"_s) + QStringList{u"--start=-1"_s}) << 2
+        << u"^tolvane: --start takes a whole number"_s;
+    QTest::newRow("separator-in-name") << two << regex(u"a"_s, u"x/"_s) << 1
+                                       << u"^tolvane: nothing was renamed: .*\u201c/\u201d"_s;
+    QTest::newRow("empty-name") << two << regex(u".*"_s, QString()) << 1
+                                << u"^tolvane: nothing was renamed: "_s;
+    QTest::newRow("dot-dot") << two << regex(u".*"_s, u".."_s) << 1
+                             << u"^tolvane: nothing was renamed: "_s;
+}
+
+void RenameCommandTest::badRules() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, errors);
+    testfiles::writeFiles(m_folder, files);
+    const auto before = testfiles::snapshot(m_folder);
+    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
+    QVERIFY2(batch.status == status, batch.errors.constData());
+    QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(batch.errors)).hasMatch(),
+             batch.errors.constData());
+    QCOMPARE(testfiles::snapshot(m_folder), before);
+}
+
+// FILEs of two folders are no batch: nothing is renamed, and both folders are named.
+void RenameCommandTest::filesOfTwoFolders() {
+    const QString other = m_root->path() + u"/other"_s;
+    QVERIFY(QDir().mkpath(other));
+    testfiles::writeFiles(m_folder, {"a1"});
+    testfiles::writeFiles(other, {"a2"});
+    const programrun::Finished batch =
+        run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--yes"_s, u"a1"_s, other + u"/a2"_s});
+    QCOMPARE(batch.status, 2);
+    QCOMPARE(QString::fromUtf8(batch.errors),
+             u"tolvane: the FILEs given lie in \u201c%1\u201d and in \u201c%2\u201d: one batch "
+             u"renames in one folder.\n"_s.arg(m_folder, other));
+    QCOMPARE(testfiles::entries(m_folder), QByteArrayList{"a1"});
+    QCOMPARE(testfiles::entries(other), QByteArrayList{"a2"});
+    // The same folder by another path is one folder.
+    const programrun::Finished same = run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-n"_s,
+                                           u"a1"_s, m_root->path() + u"/-album/a1"_s});
+    QVERIFY2(same.status == 0, same.errors.constData());
+    QCOMPARE(same.output, QByteArray("a1 -> b1\n"));
+}
+
+// The stop and the lines not tried are coloured on a terminal, or where asked for; never where
+// NO_COLOR is set or --color=never is given.
+void RenameCommandTest::colours_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("noColour"); // NO_COLOR's value; null for unset
+    QTest::addColumn<bool>("coloured");
+    QTest::newRow("terminal") << QStringList() << true << QString() << true;
+    QTest::newRow("terminal-no-color") << QStringList() << true << u"1"_s << false;
+    QTest::newRow("terminal-empty-no-color") << QStringList() << true << QString(u""_s) << true;
+    QTest::newRow("terminal-never")
+        << QStringList{u"--color=never"_s} << true << QString() << false;
+    QTest::newRow("pipe") << QStringList() << false << QString() << false;
+    QTest::newRow("pipe-always") << QStringList{u"--color=always"_s} << false << QString() << true;
+}
+
+void RenameCommandTest::colours() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, terminal);
+    QFETCH(QString, noColour);
+    QFETCH(bool, coloured);
+    testfiles::writeFiles(m_folder, {"a1", "a2", "a3", "b2"});
+    QProcessEnvironment extra = environment();
+    if (!noColour.isNull())
+        extra.insert(u"NO_COLOR"_s, noColour);
+    const QStringList arguments =
+        QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-n"_s} + options;
+    QByteArray output;
+    if (terminal) {
+        programrun::TerminalRun run(Program, arguments, m_folder, extra);
+        QCOMPARE(run.finish(), 1);
+        output = run.screen();
+    } else {
+        const programrun::Finished finished = this->run(arguments, {}, Output::Captured, extra);
+        QCOMPARE(finished.status, 1);
+        output = finished.output;
+    }
+    QCOMPARE(output.contains("\x1b[1;31ma2 -> b2  # stops here: "), coloured);
+    QCOMPARE(output.contains("\x1b[2ma3 -> b3  # not tried\x1b[0m"), coloured);
+    QCOMPARE(output.contains("a1 -> b1"), true);
+    QCOMPARE(output.contains("\x1b[1;31ma1"), false);
 }
 
 // Each name is printed so that the shell reads back its very bytes, however odd, and the terminal
@@ -381,7 +663,12 @@ void RenameCommandTest::jsonLines() {
     QCOMPARE(planEnd[u"further"_s].toInt(), 0);
     QCOMPARE(planEnd[u"stop_line"_s].toInt(), 3);
 
-    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
+    // The whole batch or nothing: the plan alone.
+    const programrun::Finished refused = run(arguments + QStringList{u"--yes"_s});
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(parse(refused.output), planned);
+
+    const programrun::Finished batch = run(arguments + QStringList{u"--up-to-stop"_s});
     QCOMPARE(batch.status, 1);
     const QList<QJsonObject> done = parse(batch.output);
     QCOMPARE(done.size(), 10);
@@ -490,14 +777,21 @@ void RenameCommandTest::nameTakenBeforeYes() {
 
 // Ctrl+C on the terminal while a slow batch shows its progress: the batch stops after the rename
 // in flight, says how far it got, and --undo gives exactly those files their names back.
+void RenameCommandTest::ctrlCDuringBatch_data() {
+    QTest::addColumn<QStringList>("rule");
+    QTest::newRow("literal") << QStringList{u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s};
+    QTest::newRow("pattern") << QStringList{u"--regex"_s, u"--find"_s, u"^slow-(\\d+)$"_s,
+                                            u"--replace"_s, u"done-$1"_s};
+}
+
 void RenameCommandTest::ctrlCDuringBatch() {
+    QFETCH(QStringList, rule);
     constexpr int Count = 300;
     const QByteArrayList names = numberedNames("slow-", Count);
     testfiles::writeFiles(m_folder, names);
     const auto before = testfiles::snapshot(m_folder);
-    programrun::TerminalRun terminal(
-        Program, {u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, m_folder,
-        slowRenames(10));
+    programrun::TerminalRun terminal(Program, rule + QStringList{u"--yes"_s}, m_folder,
+                                     slowRenames(10));
     QVERIFY2(terminal.waitFor("\rRenamed "), terminal.screen().constData());
     QVERIFY2(terminal.waitFor(" of 300 files so far; Ctrl+C stops after the rename in progress."),
              terminal.screen().constData());
