@@ -34,6 +34,7 @@ private Q_SLOTS:
     void colours();
     void namesReadBackByShell();
     void jsonLines();
+    void jsonOfTextsNotUtf8();
     void moreThanOnePlan();
     void questionOnTerminal_data();
     void questionOnTerminal();
@@ -385,6 +386,11 @@ void RenameCommandTest::rules_data() {
                           "c"}
         << QStringList{u"--find"_s, withByte("", 0xff, ""), u"--replace"_s, u"-"_s}
         << QByteArray("$'a\\xFFb' -> a-b\n") << QByteArrayList{"a-b", "c"};
+    QTest::newRow("find-byte-order-mark")
+        << QByteArrayList{"\xef\xbb\xbfname.txt", "other.txt"}
+        << QStringList{u"--find"_s, u"\ufeff"_s, u"--replace"_s, QString()}
+        << QByteArray("$'\\uFEFFname.txt' -> name.txt\n")
+        << QByteArrayList{"name.txt", "other.txt"};
     QTest::newRow("replace-not-utf8")
         << QByteArrayList{"a.txt"}
         << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, withByte("x", 0xfe, "")}
@@ -689,6 +695,29 @@ void RenameCommandTest::jsonLines() {
     QCOMPARE(batchEnd[u"reason"_s].toString(), u"a file with that name already exists"_s);
     QVERIFY(!batchEnd.contains(u"disk"_s));
     QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a3\t", "a4", "b1", "b2\xff", "b3\t"}));
+}
+
+// JSON is text: a replacement whose bytes are not UTF-8 gives names whose text shows U+FFFD and
+// whose bytes are in the _base64 twin, and never a lone surrogate that strict readers refuse.
+void RenameCommandTest::jsonOfTextsNotUtf8() {
+    testfiles::writeFiles(m_folder, {"a.txt", "a"});
+    const QString replace = u"x"_s + QChar(char16_t(0xDCFE));
+    const programrun::Finished plan =
+        run({u"--find"_s, u"a"_s, u"--replace"_s, replace, u"--json"_s, u"--dry-run"_s});
+    QVERIFY2(plan.status == 0, plan.errors.constData());
+    QVERIFY2(!plan.output.contains("\\ud"), plan.output.constData());
+    QCOMPARE(QString::fromUtf8(plan.output).toUtf8(), plan.output); // valid UTF-8 throughout
+    const QList<QByteArray> lines = plan.output.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QByteArrayList newNames;
+    for (const QByteArray& line : lines.first(2)) {
+        QJsonParseError error{};
+        const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(object[u"new"_s].toString().startsWith(u"x\uFFFD"_s));
+        newNames << QByteArray::fromBase64(object[u"new_base64"_s].toString().toLatin1());
+    }
+    QCOMPARE(newNames, (QByteArrayList{"x\xfe", "x\xfe.txt"}));
 }
 
 // A plan holds 5000 lines; the command says how many more would change, and the same command
