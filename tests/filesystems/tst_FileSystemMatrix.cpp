@@ -422,9 +422,9 @@ void FileSystemMatrixTest::commandLineBatch_data() {
     }
 }
 
-// The same batches through the command line's rename, as a script runs it: the line where its
-// plan foresees a stop is where its batch stops, and every file keeps its contents under exactly
-// one name, the one the batch reports.
+// The same batches through the command line's rename, as a script that takes the files before a
+// stop runs it (--up-to-stop): the line where its plan foresees a stop is where its batch stops,
+// and every file keeps its contents under exactly one name, the one the batch reports.
 void FileSystemMatrixTest::commandLineBatch() {
     QFETCH(QString, kind);
     QFETCH(QString, mount);
@@ -441,8 +441,9 @@ void FileSystemMatrixTest::commandLineBatch() {
     QVERIFY(plan(batch, directory.path(), find, replace, MatchMode::AllOccurrences));
 
     QProcess program;
-    program.start(QStringLiteral(TOLVANE_PROGRAM), {u"--find"_s, find, u"--replace"_s, replace,
-                                                    u"--yes"_s, u"--json"_s, directory.path()});
+    program.start(QStringLiteral(TOLVANE_PROGRAM),
+                  {u"--find"_s, find, u"--replace"_s, replace, u"--up-to-stop"_s, u"--json"_s,
+                   directory.path()});
     QVERIFY(program.waitForFinished(60000));
     QJsonObject planEnd;
     QJsonObject batchEnd;
