@@ -75,6 +75,9 @@ QString helpText(const QCommandLineParser& parser) {
                "  %1 --regex --find '^(\\d+)-(.*)$' --replace '$2-$1' --dry-run .\n"
                "  %1 --regex --find '.*(\\.jpg)$' --replace 'Lisbon_{n:3}$1' --yes .\n"
                "  %1 --undo --dry-run\n"
+               "\n--undo takes --dry-run, to show which files would get which names back\n"
+               "(NOW -> BACK, in the order the undo renames them) and where it would stop,\n"
+               "renaming nothing, and --json.\n"
                "\nExit status: 0 done (or nothing to do), 1 stopped, a stop foreseen (by\n"
                "--dry-run or --yes), no yes, or output lost, 2 a usage error, no terminal to\n"
                "ask on without --yes, an invalid pattern or replacement, or a folder or file\n"
@@ -109,11 +112,12 @@ struct RenameOptions {
                              QStringLiteral("Replace the first occurrence in each name only.")};
     QCommandLineOption dryRun{{QStringLiteral("n"), QStringLiteral("dry-run")},
                               QStringLiteral("Show the plan and where it would stop; rename "
-                                             "nothing.")};
+                                             "nothing. With --undo, what it would give back.")};
     QCommandLineOption yes{{QStringLiteral("y"), QStringLiteral("yes")},
                            QStringLiteral("Rename without asking.")};
     QCommandLineOption json{QStringLiteral("json"),
-                            QStringLiteral("Print the plan and the result as JSON lines.")};
+                            QStringLiteral("Print the plan and the result as JSON lines; with "
+                                           "--undo, its lines.")};
     QCommandLineOption regex{QStringLiteral("regex"),
                              QStringLiteral("The find text is a Perl-compatible regular "
                                             "expression; see below for --replace.")};
@@ -142,8 +146,9 @@ struct RenameOptions {
             parser.addOption(*option);
     }
 
-    // The usage error in the options of a rename, or nothing.
-    std::optional<QString> misuse(const QCommandLineParser& parser) const {
+    // The usage error in the options of a rename, or nothing. `undoing`: --undo was given, which
+    // takes --dry-run and --json too.
+    std::optional<QString> misuse(const QCommandLineParser& parser, bool undoing) const {
         for (const QCommandLineOption* option : {&find, &replace, &start, &color}) {
             if (parser.values(*option).size() > 1)
                 return optionGivenTwiceText(option->names().constLast());
@@ -154,8 +159,12 @@ struct RenameOptions {
             return findWithoutReplaceText(findGiven ? RenameOption::Find : RenameOption::Replace);
         if (!findGiven) {
             for (const QCommandLineOption* option : switches()) {
-                if (parser.isSet(*option))
+                if (!parser.isSet(*option))
+                    continue;
+                if (!undoing)
                     return optionNeedsFindText(option->names().constLast());
+                if (option != &dryRun && option != &json)
+                    return optionNotWithUndoText(option->names().constLast());
             }
             return std::nullopt;
         }
@@ -267,7 +276,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     if (renaming && undoing)
         return refusal(undoWithFindText());
-    if (const std::optional<QString> misuse = renameOptions.misuse(parser))
+    if (const std::optional<QString> misuse =
+            renameOptions.misuse(parser, parser.isSet(undo) && !parser.isSet(undoInWindow)))
         return refusal(*misuse);
     if (undoing) {
         if (!folders.isEmpty())
@@ -275,8 +285,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                           "wherever that was."));
         if (parser.isSet(undo) && parser.isSet(undoInWindow))
             return refusal(bothUndosText());
-        return answer(parser.isSet(undo) ? CommandLine::Action::Undo
-                                         : CommandLine::Action::UndoInWindow);
+        CommandLine commandLine = answer(parser.isSet(undo) ? CommandLine::Action::Undo
+                                                            : CommandLine::Action::UndoInWindow);
+        commandLine.undoDryRun = parser.isSet(renameOptions.dryRun);
+        commandLine.undoJson = parser.isSet(renameOptions.json);
+        return commandLine;
     }
     if (folders.size() > 1 && !renaming)
         return refusal(
@@ -342,7 +355,9 @@ std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
     case CommandLine::Action::UndoInWindow:
         return std::nullopt;
     case CommandLine::Action::Undo:
-        return undoWithoutWindow(UndoJournal::ofUser());
+        if (commandLine.undoDryRun)
+            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
+        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
     case CommandLine::Action::Rename:
         return renameWithoutWindow(commandLine.rename, UndoJournal::ofUser());
     case CommandLine::Action::ShowHelp:

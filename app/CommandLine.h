@@ -47,6 +47,9 @@ struct CommandLine {
     QString folder; // OpenWindow: the folder to open in place of the saved one; empty for none
     QString text;
     RenameRequest rename;
+    // Undo: show what the undo would give back and rename nothing; print the lines as JSON lines.
+    bool undoDryRun = false;
+    bool undoJson = false;
 };
 
 // Exit status of a command line that could not be understood.

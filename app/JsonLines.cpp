@@ -3,6 +3,7 @@
 #include "engine/BatchPrediction.h"
 #include "engine/RenamePlan.h"
 #include "engine/RenameSession.h"
+#include "engine/undo/UndoBatch.h"
 #include "messages/FailureText.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/NativePath.h"
@@ -137,6 +138,52 @@ QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, 
         }
         end.insert(QStringLiteral("disk"), disk);
     }
+    appendJsonLine(lines, end);
+    return lines;
+}
+
+QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, bool foreseen) {
+    const BatchReport& report = undo.report;
+    const auto refusedIndex = static_cast<size_t>(report.renamed);
+    QByteArray lines;
+    for (size_t index = 0; index < undo.steps.size(); ++index) {
+        const UndoStep& step = undo.steps[index];
+        QJsonObject object{
+            {QStringLiteral("type"), foreseen ? QStringLiteral("undo-plan") : QStringLiteral("undo")},
+            {QStringLiteral("line"), jsonNumber(step.line)}};
+        putName(object, QStringLiteral("old"), step.from);
+        putName(object, QStringLiteral("new"), step.to);
+        QString state;
+        if (index < static_cast<size_t>(report.foundBack)) {
+            state = QStringLiteral("already-back");
+        } else if (report.refusal && index == refusedIndex) {
+            state = foreseen ? QStringLiteral("stop") : QStringLiteral("refused");
+            putText(object, QStringLiteral("reason"), failureText(report.refusal->why));
+        } else if (report.refusal && index > refusedIndex) {
+            state = QStringLiteral("not-tried");
+        } else {
+            state = foreseen ? QStringLiteral("rename") : QStringLiteral("renamed");
+        }
+        object.insert(QStringLiteral("state"), state);
+        appendJsonLine(lines, object);
+    }
+    const qsizetype refusedLine = report.refusal ? report.refusal->slot : 0;
+    QJsonObject end{
+        {QStringLiteral("type"),
+         foreseen ? QStringLiteral("undo-plan-end") : QStringLiteral("undo-end")},
+        {QStringLiteral("batch_time"), offer.time.toUTC().toString(Qt::ISODate)}};
+    putName(end, QStringLiteral("folder"), offer.folderPath);
+    if (foreseen) {
+        end.insert(QStringLiteral("lines"), jsonNumber(report.planned));
+        end.insert(QStringLiteral("stop_line"), jsonNumber(refusedLine));
+    } else {
+        end.insert(QStringLiteral("planned"), jsonNumber(report.planned));
+        end.insert(QStringLiteral("renamed"), jsonNumber(report.renamed));
+        end.insert(QStringLiteral("refused_line"), jsonNumber(refusedLine));
+        end.insert(QStringLiteral("not_tried"), jsonNumber(report.notTried()));
+    }
+    if (report.refusal)
+        putText(end, QStringLiteral("reason"), failureText(report.refusal->why));
     appendJsonLine(lines, end);
     return lines;
 }

@@ -17,12 +17,29 @@
 //       how far the batch got, whether the journal holds it for --undo, and where the folder,
 //       listed again, shows something else than the batch did ("problem": "new-name-missing",
 //       "old-name-still-there" or "vanished-on-refusal").
+// An undo gives each line back from the name its file bears now ("old") to the name the batch
+// took from it ("new"), in the order it renames them, the batch's last line first:
+//   {"type":"undo-plan","line":N,"old":..,"new":..,"state":"rename"|"already-back"|"stop"|
+//    "not-tried"[,"reason":..]}
+//       --undo --dry-run: one a line the undo would give back (or finds back already), in its
+//       order, "line" being the batch's line;
+//   {"type":"undo-plan-end","folder":..,"batch_time":..,"lines":N,"stop_line":N[,"reason":..]}
+//       after them: the batch's folder and time (UTC, ISO 8601), how many lines, and the batch's
+//       line where the undo would stop (0 for none);
+//   {"type":"undo","line":N,"old":..,"new":..,"state":"renamed"|"already-back"|"refused"|
+//    "not-tried"[,"reason":..]}
+//   {"type":"undo-end","folder":..,"batch_time":..,"planned":N,"renamed":N,"refused_line":N,
+//    "not_tried":N[,"reason":..]}
+//       the same after an undo: what became of each line, and how far it got.
 
 #include <QByteArray>
 
 class RenamePlan;
 struct BatchPrediction;
 struct ExecutedPlan;
+struct UndoLines;
+struct UndoOffer;
 
 QByteArray planJsonLines(const RenamePlan& plan, const BatchPrediction& prediction);
 QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, bool undoable);
+QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& lines, bool foreseen);

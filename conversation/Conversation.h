@@ -8,6 +8,8 @@
 
 class BatchControl;
 class RenameSession;
+struct UndoLines;
+struct UndoOffer;
 
 // How a rename or an undo talks to its user: in a terminal or in boxes. The steps and the words
 // are the same; a conversation says where they are shown, whether the user is asked first, and
@@ -43,4 +45,8 @@ public:
     // The session listed the folder shown again after the work, or could not. Only a view of the
     // folder has anything to show of it.
     virtual void relisted(const Status& /*status*/) {}
+    // The lines of an undo, given back or, `foreseen`, to be given back: shown by a conversation
+    // that tells them one by one. The window's boxes tell the sum alone.
+    virtual void undoLines(const UndoOffer& /*offer*/, const UndoLines& /*lines*/,
+                           bool /*foreseen*/) {}
 };

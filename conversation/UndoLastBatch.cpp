@@ -44,6 +44,8 @@ int undoLastBatch(Conversation& conversation, UndoKey key) {
             executed.emplace(session.UndoBatch(offer, &control));
         });
     const Result<BatchReport>& undone = executed->undone;
+    if (undone.ok())
+        conversation.undoLines(offer, UndoLines{executed->steps, undone.value()}, false);
     int status = 0;
     if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
         // What was asked for is done, if by another: the names are back.
@@ -58,4 +60,33 @@ int undoLastBatch(Conversation& conversation, UndoKey key) {
     }
     conversation.relisted(executed->relisted);
     return status;
+}
+
+int foreseeUndoOfLastBatch(Conversation& conversation) {
+    std::optional<Result<std::optional<UndoOffer>>> found;
+    std::optional<Result<UndoLines>> foreseen;
+    conversation.onSession([&](RenameSession& session) {
+        found.emplace(session.FindBatchToUndo());
+        if (found->ok() && found->value())
+            foreseen.emplace(session.ForeseeUndo(*found->value()));
+    });
+    if (!found->ok()) {
+        conversation.warn(undoFailureText(found->error()));
+        return ExitRefused;
+    }
+    if (!found->value()) {
+        conversation.tell(nothingToUndoText());
+        return 0;
+    }
+    if (!foreseen->ok()) {
+        // Another program gave the names back since the batch was found.
+        if (foreseen->error().kind == FailureKind::BatchUndoneElsewhere) {
+            conversation.tell(nothingToUndoText());
+            return 0;
+        }
+        conversation.warn(undoFailureText(foreseen->error()));
+        return ExitRefused;
+    }
+    conversation.undoLines(*found->value(), foreseen->value(), true);
+    return foreseen->value().report.refusal ? ExitRefused : 0;
 }

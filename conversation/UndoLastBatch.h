@@ -10,3 +10,10 @@ class Conversation;
 // back, nothing was left to undo, another program gave them back first or the offer was
 // declined; 1 when the undo stopped or could not start.
 int undoLastBatch(Conversation& conversation, UndoKey key);
+
+// The same undo looked at first: the newest batch not yet undone found as the undo finds it, and
+// its lines shown as the undo would give them back, by its own checks, with where it would stop
+// and why. Nothing is renamed and the journal is left as it is: batches cut short are neither
+// settled nor told. Returns the exit status: 0 when every line would get its name back or nothing
+// is left to undo; 1 when the undo would stop or could not start.
+int foreseeUndoOfLastBatch(Conversation& conversation);

@@ -91,11 +91,16 @@ UndoStart RenameSession::SettleAndFindBatchToUndo() const {
     return settleAndFindBatchToUndo(m_journal);
 }
 
+Result<UndoLines> RenameSession::ForeseeUndo(const UndoOffer& offer) const {
+    return foreseeUndo(m_journal, offer);
+}
+
 ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer, BatchControl* control) {
-    Result<BatchReport> undone = undoBatch(m_journal, offer, control);
+    std::vector<UndoStep> steps;
+    Result<BatchReport> undone = undoBatch(m_journal, offer, control, &steps);
     if (control)
         control->endRenames();
-    ExecutedUndo executed{std::move(undone), m_files.refresh()};
+    ExecutedUndo executed{std::move(undone), m_files.refresh(), std::move(steps)};
     // The names the plan's batch gave may be back: the lines show what a batch would do now.
     m_carriedOut.reset();
     if (executed.relisted.ok())

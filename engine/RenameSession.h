@@ -22,10 +22,12 @@ struct ExecutedPlan {
     std::vector<DiskDiscrepancy> discrepancies;
 };
 
-// What an undo did, and whether the folder could be listed again after it.
+// What an undo did, the renames it set out to make, and whether the folder could be listed again
+// after it.
 struct ExecutedUndo {
     Result<BatchReport> undone;
     Status relisted;
+    std::vector<UndoStep> steps;
 };
 
 // The session as the window shows it: the folder as last listed, the plan and where its batch
@@ -113,6 +115,8 @@ public:
     // Gives that batch's names back, then lists the folder again. The plan stays as it is. A
     // control can stop it between two renames.
     ExecutedUndo UndoBatch(const UndoOffer& offer, BatchControl* control = nullptr);
+    // What giving that batch's names back would do, foreseen without renaming or recording.
+    Result<UndoLines> ForeseeUndo(const UndoOffer& offer) const;
     // From the next listing on, shows and plans only the files of these names, hidden ones too.
     void showOnlyFiles(std::vector<QByteArray> names) { m_files.showOnly(std::move(names)); }
     // Lists `folder` without planning: what the file view shows before the first rebuild.

@@ -7,6 +7,7 @@
 #include "messages/TextParts.h"
 #include "platform/FileNameEncoding.h"
 
+#include <QStringBuilder>
 #include <QStringList>
 
 namespace {
@@ -102,6 +103,34 @@ QString undoStoppedText(const BatchReport& report, UndoKey key) {
         .arg(quotedName(refusal.oldName), quotedName(refusal.newName), fileCount(report.renamed),
              theirNames(report.renamed), fileCount(kept),
              byCount(kept, u"its new name", u"their new names"), undoKeyText(key));
+}
+
+QString undoForecastLineText(const UndoLines& forecast, qsizetype index) {
+    const UndoStep& step = forecast.steps[static_cast<size_t>(index)];
+    const BatchReport& report = forecast.report;
+    const QString line = shellQuoted(step.from) % u" -> " % shellQuoted(step.to);
+    if (index < report.foundBack)
+        return line % u"  # has it already";
+    if (report.refusal && index == report.renamed)
+        return line % QStringLiteral("  # stops here: %1").arg(failureText(report.refusal->why));
+    if (report.refusal && index > report.renamed)
+        return line % u"  # not tried";
+    return line;
+}
+
+QString undoDryRunSummaryText(const UndoOffer& offer, const UndoLines& forecast) {
+    const BatchReport& report = forecast.report;
+    const QString text = QStringLiteral("%1 in %2 would get %3 back (the batch of %4)")
+                             .arg(fileCount(report.planned), quotedFolder(offer.folderPath),
+                                  theirNames(report.planned), timeText(offer.time));
+    if (!report.refusal)
+        return text + u'.';
+    const BatchRefusal& refusal = *report.refusal;
+    return text + QStringLiteral("; the undo would stop at %1, which would not get its name %2 "
+                                 "back: %3. %4 would get %5 back before it.")
+                      .arg(quotedName(refusal.oldName), quotedName(refusal.newName),
+                           failureText(refusal.why), fileCount(report.renamed),
+                           theirNames(report.renamed));
 }
 
 QString undoFailureText(const Failure& why) {

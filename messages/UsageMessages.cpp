@@ -23,6 +23,12 @@ QString optionNeedsFindText(const QString& option) {
     return QStringLiteral("--%1 goes only with --find and --replace.").arg(option);
 }
 
+QString optionNotWithUndoText(const QString& option) {
+    return QStringLiteral("--%1 goes only with --find and --replace: --undo takes --dry-run and "
+                          "--json alone.")
+        .arg(option);
+}
+
 QString optionGivenTwiceText(const QString& option) {
     return QStringLiteral("--%1 was given more than once.").arg(option);
 }

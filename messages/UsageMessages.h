@@ -15,6 +15,9 @@ enum class RenameOption { Find, Replace };
 QString findWithoutReplaceText(RenameOption given);
 // An option of a rename (`first`, `dry-run`, ...) without `--find` and `--replace`.
 QString optionNeedsFindText(const QString& option);
+// An option that goes with --find and --replace given with --undo, which takes only --dry-run and
+// --json.
+QString optionNotWithUndoText(const QString& option);
 // An option that takes one text, given more than once.
 QString optionGivenTwiceText(const QString& option);
 QString dryRunWithYesText();

@@ -4,9 +4,12 @@
 #include "platform/DirectoryEntries.h"
 #include "platform/EntryNow.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/DirectoryNames.h"
 #include "platform/FileSystemRules.h"
 
 #include <QHash>
+#include <cerrno>
+#include <map>
 
 namespace {
 
@@ -73,6 +76,10 @@ public:
     }
 
     bool contains(const QByteArray& name) const { return m_entries.contains(name); }
+    std::optional<Identity> listed(const QByteArray& name) const {
+        const auto found = m_entries.constFind(name);
+        return found == m_entries.cend() ? std::nullopt : std::optional<Identity>(*found);
+    }
 
     // Why what bears `name` now is not the file the line renamed, if it is not (see
     // whyNotLineFile()).
@@ -166,8 +173,160 @@ Result<std::optional<UndoOffer>> findBatchToUndo(OpenJournal& journal) {
 
 namespace {
 
+// The renames that give the batch's names back, in the order the undo makes them: the file under
+// its temporary name first, where there is one, then the lines that bear their new names, the
+// last first, so that each name a later line of the batch took is free again for an earlier one.
+std::vector<UndoStep> undoSteps(const BatchRecord& batch, const Remaining& remaining,
+                                const OwnNames& names) {
+    std::vector<UndoStep> steps;
+    steps.reserve(static_cast<size_t>(remaining.toGiveBack()));
+    if (remaining.nextUnderTemporaryName) {
+        const qsizetype line = remaining.lines + 1;
+        steps.push_back({line, names.temporary(line),
+                         batch.lines[static_cast<size_t>(line - 1)].oldName, true});
+    }
+    for (qsizetype line = remaining.lines; line >= 1; --line) {
+        const JournalLine& planned = batch.lines[static_cast<size_t>(line - 1)];
+        steps.push_back({line, planned.newName, planned.oldName, false});
+    }
+    return steps;
+}
+
+// The folder as the undo's forecast leaves it, line after line: the names its renames took away
+// and gave, over the folder as it is now, compared as the folder compares them.
+class ForeseenFolder {
+public:
+    ForeseenFolder(const DirectoryHandle& folder, const FolderEntries& entries,
+                   NameComparison comparison)
+        : m_folder(folder)
+        , m_entries(entries)
+        , m_names(comparison) {}
+
+    std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
+        const auto moved = m_moved.find(m_names.key(name));
+        if (moved == m_moved.end())
+            return m_entries.whyNotTheFile(name, line);
+        if (!moved->second)
+            return std::nullopt; // the rename says why
+        if (const std::optional<FailureKind> why =
+                whyNotLineFile(moved->second->type, moved->second->inode, line))
+            return Failure{*why, 0, {}};
+        return std::nullopt;
+    }
+
+    // What the rename would answer, as renameNoReplace() answers: a name no file may bear, the
+    // file gone, or its new name borne by another entry; else the name moves.
+    Status rename(const QByteArray& from, const QByteArray& to) {
+        if (std::optional<Failure> why = whyNativeNameNotAllowed(to))
+            return *std::move(why);
+        const std::optional<Identity> file = identityOf(from);
+        if (whyNativeNameNotAllowed(from) || !file)
+            return failureFromErrno(ENOENT);
+        const QByteArray fromKey = m_names.key(from);
+        const QByteArray toKey = m_names.key(to);
+        // Where case is ignored, a change of case alone finds only the file itself.
+        if (fromKey != toKey && identityOf(to))
+            return failureFromErrno(EEXIST);
+        m_moved[fromKey] = std::nullopt;
+        m_moved[toKey] = file;
+        return {};
+    }
+
+private:
+    std::optional<Identity> identityOf(const QByteArray& name) const {
+        if (const auto moved = m_moved.find(m_names.key(name)); moved != m_moved.end())
+            return moved->second;
+        if (const std::optional<Identity> listed = m_entries.listed(name))
+            return listed;
+        if (const std::optional<EntryNow> now = entryNow(m_folder, name))
+            return Identity{now->type, now->inode};
+        return std::nullopt;
+    }
+
+    const DirectoryHandle& m_folder;
+    const FolderEntries& m_entries;
+    DirectoryNames m_names;
+    std::map<QByteArray, std::optional<Identity>> m_moved; // nothing: a name taken away
+};
+
+// Gives the steps' files their old names back one after the other, through `folder`'s checks and
+// renames, and stops at the first refusal: the undo's course, whether it renames or foresees.
+template <typename Folder>
+BatchReport giveNamesBack(const BatchRecord& batch, const std::vector<UndoStep>& steps,
+                          const FolderEntries& entries, Folder& folder, BatchControl* control) {
+    BatchReport report;
+    report.planned = static_cast<qsizetype>(steps.size());
+    // Whether a line already bears its old name and its new name is gone: a rename of the batch
+    // that a power cut took back after the end was recorded. Only the batch's last lines can be
+    // so, before this undo has renamed anything; the listing still shows those names as they are.
+    const auto foundBack = [&](const JournalLine& planned) {
+        return report.renamed == report.foundBack && !entries.contains(planned.newName) &&
+               entries.contains(planned.oldName) &&
+               !entries.whyNotTheFile(planned.oldName, planned).has_value();
+    };
+    for (const UndoStep& step : steps) {
+        const JournalLine& planned = batch.lines[static_cast<size_t>(step.line - 1)];
+        if (!step.fromTemporaryName && foundBack(planned)) {
+            ++report.foundBack;
+            ++report.renamed;
+            if (control)
+                control->renamed(report.renamed);
+            continue;
+        }
+        const auto refuse = [&](Failure why) {
+            report.refusal = BatchRefusal{step.line, decodeFileName(step.from),
+                                          decodeFileName(step.to), std::move(why)};
+        };
+        if (control) {
+            if (control->stopRequested()) {
+                refuse(Failure{FailureKind::StoppedByUser, 0, {}});
+                break;
+            }
+            control->starting(step.line);
+        }
+        if (std::optional<Failure> why = folder.whyNotTheFile(step.from, planned)) {
+            refuse(*std::move(why));
+            break;
+        }
+        if (const Status status = folder.rename(step); !status.ok()) {
+            refuse(status.error());
+            break;
+        }
+        ++report.renamed;
+        if (control)
+            control->renamed(report.renamed);
+    }
+    return report;
+}
+
+// The folder as the undo renames in it.
+struct RenamingFolder {
+    const DirectoryHandle& folder;
+    const FolderEntries& entries;
+    NameComparison comparison;
+    const OwnNames& names;
+
+    std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
+        return entries.whyNotTheFile(name, line);
+    }
+    Status rename(const UndoStep& step) const {
+        return folder.renameNoReplace(step.from, step.to, comparison, &names, step.line);
+    }
+};
+
+// The folder as the forecast renames in it.
+struct ForeseeingFolder {
+    ForeseenFolder& foreseen;
+
+    std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
+        return foreseen.whyNotTheFile(name, line);
+    }
+    Status rename(const UndoStep& step) const { return foreseen.rename(step.from, step.to); }
+};
+
 Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype id,
-                                      const UndoOffer* offer, BatchControl* control) {
+                                      const UndoOffer* offer, BatchControl* control,
+                                      std::vector<UndoStep>* stepsTaken) {
     Result<OpenJournal> opened = OpenJournal::open(undoJournal);
     if (!opened.ok())
         return opened.error();
@@ -214,66 +373,20 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype 
     if (const Status recorded = journal.writeUndo(id, {recordTime(), lines, true}); !recorded.ok())
         return recorded.error();
 
-    const NameComparison comparison = comparisonOf(batch, folder.value(), listing.value());
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
-    BatchReport report;
-    report.planned = remaining.value().toGiveBack();
-    // Gives one line its old name back, from the name its file bears now; false where it stops.
-    const auto giveBack = [&](qsizetype line, const QByteArray& from) {
-        const JournalLine& planned = batch.lines[static_cast<size_t>(line - 1)];
-        const auto refuse = [&](Failure why) {
-            report.refusal = BatchRefusal{line, decodeFileName(from),
-                                          decodeFileName(planned.oldName), std::move(why)};
-            return false;
-        };
-        if (control) {
-            if (control->stopRequested())
-                return refuse(Failure{FailureKind::StoppedByUser, 0, {}});
-            control->starting(line);
-        }
-        if (std::optional<Failure> why = entries.whyNotTheFile(from, planned))
-            return refuse(*std::move(why));
-        const Status status =
-            folder.value().renameNoReplace(from, planned.oldName, comparison, &names, line);
-        if (!status.ok())
-            return refuse(status.error());
-        ++report.renamed;
-        if (control)
-            control->renamed(report.renamed);
-        return true;
-    };
-    // Whether a line already bears its old name and its new name is gone: a rename of the batch
-    // that a power cut took back after the end was recorded. Only the batch's last lines can be
-    // so, before this undo has renamed anything; the listing still shows those names as they are.
-    const auto foundBack = [&](qsizetype line) {
-        const JournalLine& planned = batch.lines[static_cast<size_t>(line - 1)];
-        if (report.renamed != report.foundBack || entries.contains(planned.newName) ||
-            !entries.contains(planned.oldName) ||
-            entries.whyNotTheFile(planned.oldName, planned).has_value())
-            return false;
-        ++report.foundBack;
-        ++report.renamed;
-        if (control)
-            control->renamed(report.renamed);
-        return true;
-    };
-    // Left recorded: the lines that still bear their new names.
+    const std::vector<UndoStep> steps = undoSteps(batch, remaining.value(), names);
+    RenamingFolder renaming{folder.value(), entries,
+                            comparisonOf(batch, folder.value(), listing.value()), names};
+    const BatchReport report = giveNamesBack(batch, steps, entries, renaming, control);
+    if (stepsTaken)
+        *stepsTaken = steps;
+    // Left recorded: the lines that still bear their new names. A file left under its temporary
+    // name is found again there, after the lines that still bear their new names.
     qsizetype left = 0;
-    if (remaining.value().nextUnderTemporaryName &&
-        !giveBack(lines + 1, names.temporary(lines + 1))) {
-        left = lines;
-    } else {
-        for (qsizetype line = lines; line >= 1; --line) {
-            if (foundBack(line))
-                continue;
-            if (!giveBack(line, batch.lines[static_cast<size_t>(line - 1)].newName)) {
-                // A file left under its temporary name is found again there, after the lines
-                // that still bear their new names.
-                const bool aside = report.refusal->why.kind == FailureKind::LeftUnderTemporaryName;
-                left = aside ? line - 1 : line;
-                break;
-            }
-        }
+    if (report.refusal) {
+        const UndoStep& stopped = steps[static_cast<size_t>(report.renamed)];
+        const bool aside = report.refusal->why.kind == FailureKind::LeftUnderTemporaryName;
+        left = stopped.fromTemporaryName ? lines : (aside ? stopped.line - 1 : stopped.line);
     }
     // Counted only once the names given back last. Should the flush or the record fail, the
     // record still says the undo is running, and the next look at the batch asks the disk how far
@@ -285,11 +398,44 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype 
 
 } // namespace
 
+Result<UndoLines> foreseeUndo(const UndoJournal& undoJournal, const UndoOffer& offer) {
+    Result<OpenJournal> opened = OpenJournal::open(undoJournal);
+    if (!opened.ok())
+        return opened.error();
+    const Result<JournalEntry> entry = opened.value().read(offer.id, &offer.entry);
+    if (!entry.ok())
+        return entry.error();
+    const BatchRecord& batch = *entry.value().batch;
+    const Result<DirectoryHandle> folder = openBatchFolder(batch);
+    if (!folder.ok())
+        return folder.error();
+    const Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::File);
+    if (!listing.ok())
+        return Failure{FailureKind::BatchFolderUnreachable, listing.error().code,
+                       decodeFileName(batch.folderPath)};
+    const FolderEntries entries(folder.value(), listing.value());
+    // Where the records do not tell how far the work got, the disk tells under the batch's lock,
+    // which is let go again, and what the program left there stays.
+    const Result<Remaining> remaining = linesToGiveBack(opened.value(), entry.value(),
+                                                        folder.value());
+    if (!remaining.ok())
+        return remaining.error();
+    if (remaining.value().toGiveBack() == 0)
+        return Failure{FailureKind::BatchUndoneElsewhere, 0, {}};
+    const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
+    UndoLines forecast{undoSteps(batch, remaining.value(), names), {}};
+    ForeseenFolder foreseen(folder.value(), entries,
+                            comparisonOf(batch, folder.value(), listing.value()));
+    ForeseeingFolder foreseeing{foreseen};
+    forecast.report = giveNamesBack(batch, forecast.steps, entries, foreseeing, nullptr);
+    return forecast;
+}
+
 Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id, BatchControl* control) {
-    return undoRecordedBatch(journal, id, nullptr, control);
+    return undoRecordedBatch(journal, id, nullptr, control, nullptr);
 }
 
 Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer,
-                              BatchControl* control) {
-    return undoRecordedBatch(journal, offer.id, &offer, control);
+                              BatchControl* control, std::vector<UndoStep>* steps) {
+    return undoRecordedBatch(journal, offer.id, &offer, control, steps);
 }

@@ -36,6 +36,30 @@ struct UndoStart {
 };
 UndoStart settleAndFindBatchToUndo(const UndoJournal& journal);
 
+// One rename of an undo: the batch's line, the name its file bears now and the name it gets back.
+struct UndoStep {
+    qsizetype line = 0;
+    QByteArray from;
+    QByteArray to;
+    bool fromTemporaryName = false; // the file a batch or an undo left under its temporary name
+};
+
+// The renames of an undo in the order it makes them (a file under its temporary name first, then
+// the lines that bear their new names, the last first), and how far it got or would get: the
+// first `report.foundBack` bore their old names already, those up to `report.renamed` got them
+// back, the next was refused where there is a refusal, and the rest were not tried.
+struct UndoLines {
+    std::vector<UndoStep> steps;
+    BatchReport report;
+};
+
+// What undoBatch() would do with the batch of an offer, foreseen by its own checks on the folder
+// as it is now, renaming nothing and writing nothing to the journal: the renames in the order the
+// undo makes them, and the report it would give, with the line where it would stop and why. What
+// the program left of its own in the folder stays there. Fails where the undo would fail before
+// its first rename, with BatchUndoneElsewhere where nothing is left to give back.
+Result<UndoLines> foreseeUndo(const UndoJournal& journal, const UndoOffer& offer);
+
 // Gives the lines of batch `id` that bear their new names their old names back, the last line
 // first, each without replacing any file and by the comparison of names the batch used; a file
 // that a batch or an undo left under its temporary name gets its old name first. Stops at the
@@ -52,6 +76,7 @@ Result<BatchReport> undoBatch(const UndoJournal& journal, qsizetype id,
                               BatchControl* control = nullptr);
 // The same for the batch of an offer, whose records are read again but, where unchanged, not
 // decoded again. Fails with BatchUndoneElsewhere where another process gave every name back
-// since the offer.
+// since the offer. Where `steps` is given, it gets the renames the undo set out to make.
 Result<BatchReport> undoBatch(const UndoJournal& journal, const UndoOffer& offer,
-                              BatchControl* control = nullptr);
+                              BatchControl* control = nullptr,
+                              std::vector<UndoStep>* steps = nullptr);

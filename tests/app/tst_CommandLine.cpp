@@ -115,6 +115,15 @@ void CommandLineTest::parse_data() {
                u"--undo takes no FOLDER: it undoes the last batch, wherever that was\\."_s);
     QTest::newRow("undo-in-window")
         << QStringList{u"--undo-in-window"_s} << Action::UndoInWindow << QString() << u"^$"_s;
+    QTest::newRow("undo-looked-at-first")
+        << QStringList{u"--undo"_s, u"-n"_s, u"--json"_s} << Action::Undo << QString() << u"^$"_s;
+    QTest::newRow("undo-with-yes")
+        << QStringList{u"--undo"_s, u"--yes"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--yes goes only with --find and --replace: --undo takes --dry-run "
+                          u"and --json alone\\."_s);
+    QTest::newRow("undo-in-window-looked-at-first")
+        << QStringList{u"--undo-in-window"_s, u"--dry-run"_s} << Action::Refuse << QString()
+        << usageError.arg(u"--dry-run goes only with --find and --replace\\."_s);
     QTest::newRow("both-undos") << QStringList{u"--undo"_s, u"--undo-in-window"_s} << Action::Refuse
                                 << QString()
                                 << usageError.arg(u"--undo and --undo-in-window cannot .*"_s);

@@ -55,7 +55,10 @@ check "" tolvane --find ""
 check "" tolvane --find a --replace ""
 check "" tolvane --find a --replace b --regex --start ""
 check "always|auto|" tolvane --find a --replace b --color a
-check "" tolvane --undo -
+check "--dry-run|--json|" tolvane --undo -
+check "--json|" tolvane --undo --dry-run -
+check "" tolvane --undo-in-window -
+check "" tolvane --undo --dry-run ""
 check "Hobbies|Holiday photos|" tolvane Ho
 check "Hobbies|Holiday photos|Homework.txt|" tolvane --find a --replace b -n Ho
 check "-drafts|" tolvane --find a --replace b -- -

@@ -45,12 +45,18 @@ private Q_SLOTS:
     void signalDuringUndo();
     void outputLost_data();
     void outputLost();
+    void undoLookedAtFirst_data();
+    void undoLookedAtFirst();
+    void undoAsJson();
+    void nothingToUndoLookedAt();
 
 private:
     programrun::Finished run(const QStringList& arguments, const QString& directory = {},
                              Output output = Output::Captured,
                              const QProcessEnvironment& extra = {}) const;
     QProcessEnvironment environment() const;
+    // The undo journal's files and their bytes.
+    std::map<QByteArray, QByteArray> journal() const;
     // The environment in which renames of names that begin with "slow-" are slowed down.
     QProcessEnvironment slowRenames(int milliseconds, int signalAt = 0) const;
 
@@ -93,6 +99,42 @@ std::pair<QByteArray, QByteArray> planWords(const QByteArray& line) {
     return {line.left(end), line.mid(end + 4)};
 }
 
+// The arguments of a rename by a regular expression.
+QStringList regex(const QString& find, const QString& replace) {
+    return QStringList{u"--regex"_s, u"--find"_s, find, u"--replace"_s, replace};
+}
+
+// The objects of JSON lines, one a line; an empty object for a line that is not one.
+QList<QJsonObject> jsonObjects(const QByteArray& output) {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.isEmpty())
+            objects << QJsonDocument::fromJson(line).object();
+    }
+    return objects;
+}
+
+// Whether the output is JSON lines as a strict reader takes them: valid UTF-8, one object a line,
+// each line ended.
+bool isJsonLines(const QByteArray& output) {
+    if (output.isEmpty() || !output.endsWith('\n') || QString::fromUtf8(output).toUtf8() != output)
+        return false;
+    for (const QByteArray& line : output.chopped(1).split('\n')) {
+        QJsonParseError error{};
+        if (!QJsonDocument::fromJson(line, &error).isObject() ||
+            error.error != QJsonParseError::NoError)
+            return false;
+    }
+    return true;
+}
+
+// A name in a JSON object: its bytes from the _base64 twin where there is one, else its text.
+QByteArray bytesOf(const QJsonObject& object, const QString& key) {
+    if (object.contains(key + u"_base64"_s))
+        return QByteArray::fromBase64(object[key + u"_base64"_s].toString().toLatin1());
+    return object[key].toString().toUtf8();
+}
+
 // K in "Renamed K of N files in ...", what a batch that stopped says at its end.
 int renamedCount(const QByteArray& output) {
     const QRegularExpressionMatch match =
@@ -121,6 +163,10 @@ QProcessEnvironment RenameCommandTest::environment() const {
     QProcessEnvironment environment;
     environment.insert(u"XDG_STATE_HOME"_s, m_root->path() + u"/state"_s);
     return environment;
+}
+
+std::map<QByteArray, QByteArray> RenameCommandTest::journal() const {
+    return testfiles::snapshot(m_root->path() + u"/state/Tolvane"_s);
 }
 
 QProcessEnvironment RenameCommandTest::slowRenames(int milliseconds, int signalAt) const {
@@ -305,9 +351,6 @@ void RenameCommandTest::rules_data() {
     QTest::addColumn<QByteArray>("plan");       // the dry run's standard output, exactly
     QTest::addColumn<QByteArrayList>("after");  // every entry after the batch
 
-    const auto regex = [](const QString& find, const QString& replace) {
-        return QStringList{u"--regex"_s, u"--find"_s, find, u"--replace"_s, replace};
-    };
     // Texts holding bytes that are not UTF-8 keep them as paths do: U+DC00 plus the byte.
     const auto withByte = [](const char* before, char16_t byte, const char* after) {
         return QString::fromUtf8(before) + QChar(char16_t(0xDC00 + byte)) +
@@ -425,9 +468,6 @@ void RenameCommandTest::badRules_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("errors"); // a pattern
 
-    const auto regex = [](const QString& find, const QString& replace) {
-        return QStringList{u"--regex"_s, u"--find"_s, find, u"--replace"_s, replace};
-    };
     const QByteArrayList two{"a1", "a2"};
     QTest::newRow("invalid-pattern")
         << two << regex(u"a(b"_s, u"x"_s) << 2
@@ -627,29 +667,12 @@ void RenameCommandTest::namesReadBackByShell() {
 // each line; names that are not UTF-8 come with their bytes.
 void RenameCommandTest::jsonLines() {
     testfiles::writeFiles(m_folder, {"a1", "a2\xff", "a3\t", "a4", "b3\t"});
-    const auto parse = [](const QByteArray& output) {
-        QList<QJsonObject> objects;
-        for (const QByteArray& line : output.split('\n')) {
-            if (line.isEmpty())
-                continue;
-            QJsonParseError error{};
-            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-            if (error.error != QJsonParseError::NoError || !document.isObject())
-                qWarning("not a JSON object: %s", line.constData());
-            objects << document.object();
-        }
-        return objects;
-    };
-    const auto bytesOf = [](const QJsonObject& object, const QString& key) {
-        if (object.contains(key + u"_base64"_s))
-            return QByteArray::fromBase64(object[key + u"_base64"_s].toString().toLatin1());
-        return object[key].toString().toUtf8();
-    };
     const QStringList arguments{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--json"_s};
 
     const programrun::Finished plan = run(arguments + QStringList{u"--dry-run"_s});
     QCOMPARE(plan.status, 1);
-    const QList<QJsonObject> planned = parse(plan.output);
+    QVERIFY2(isJsonLines(plan.output), plan.output.constData());
+    const QList<QJsonObject> planned = jsonObjects(plan.output);
     QCOMPARE(planned.size(), 5);
     const QByteArrayList oldNames{"a1", "a2\xff", "a3\t", "a4"};
     const QStringList planStates{u"rename"_s, u"rename"_s, u"stop"_s, u"not-tried"_s};
@@ -672,11 +695,11 @@ void RenameCommandTest::jsonLines() {
     // The whole batch or nothing: the plan alone.
     const programrun::Finished refused = run(arguments + QStringList{u"--yes"_s});
     QCOMPARE(refused.status, 1);
-    QCOMPARE(parse(refused.output), planned);
+    QCOMPARE(jsonObjects(refused.output), planned);
 
     const programrun::Finished batch = run(arguments + QStringList{u"--up-to-stop"_s});
     QCOMPARE(batch.status, 1);
-    const QList<QJsonObject> done = parse(batch.output);
+    const QList<QJsonObject> done = jsonObjects(batch.output);
     QCOMPARE(done.size(), 10);
     QCOMPARE(done.mid(0, 5), planned);
     const QStringList batchStates{u"renamed"_s, u"renamed"_s, u"refused"_s, u"not-tried"_s};
@@ -926,3 +949,160 @@ void RenameCommandTest::outputLost() {
 
 QTEST_GUILESS_MAIN(RenameCommandTest)
 #include "tst_RenameCommand.moc"
+
+// What the undo would give back is shown as the undo would give it, by its own checks: the last
+// line first, where it would stop and why, and the lines after that not tried. A look changes
+// nothing, the journal included, and says the same twice; the undo then does what it showed.
+void RenameCommandTest::undoLookedAtFirst_data() {
+    QTest::addColumn<QString>("change");   // what another program did after the batch
+    QTest::addColumn<int>("status");       // of the look and of the undo
+    QTest::addColumn<QByteArray>("output"); // the look's, exactly
+    QTest::addColumn<QString>("summary");  // a pattern for what follows "would get ... back"
+    QTest::addColumn<QByteArrayList>("after"); // every entry after the undo
+
+    const auto stop = [](const char* why) {
+        return "b3 -> a3\nb2 -> a2  # stops here: " + QByteArray(why) + "\nb1 -> a1  # not tried\n";
+    };
+    const auto stopSummary = [](const QString& why) {
+        return u"; the undo would stop at \u201cb2\u201d, which would not get its name \u201ca2\u201d "
+               u"back: %1\\. 1 file would get its name back before it\\."_s.arg(why);
+    };
+    QTest::newRow("as-left") << u"none"_s << 0 << QByteArray("b3 -> a3\nb2 -> a2\nb1 -> a1\n")
+                             << u"\\."_s << QByteArrayList{"a1", "a2", "a3"};
+    QTest::newRow("moved-away") << u"moved"_s << 1
+                                << stop("the file or folder no longer exists")
+                                << stopSummary(u"the file or folder no longer exists"_s)
+                                << QByteArrayList{"a3", "b1"};
+    QTest::newRow("old-name-taken")
+        << u"taken"_s << 1 << stop("a file with that name already exists")
+        << stopSummary(u"a file with that name already exists"_s)
+        << QByteArrayList{"a2", "a3", "b1", "b2"};
+    QTest::newRow("folder-in-its-place")
+        << u"folder"_s << 1
+        << stop("a folder bears that name now, not the file the batch renamed")
+        << stopSummary(u"a folder bears that name now, not the file the batch renamed"_s)
+        << QByteArrayList{"a3", "b1", "b2"};
+    QTest::newRow("other-file-in-its-place")
+        << u"other-file"_s << 1
+        << stop("another file bears that name now, not the one the batch renamed")
+        << stopSummary(u"another file bears that name now, not the one the batch renamed"_s)
+        << QByteArrayList{"a3", "b1", "b2"};
+}
+
+void RenameCommandTest::undoLookedAtFirst() {
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, summary);
+    QFETCH(QByteArrayList, after);
+    testfiles::writeFiles(m_folder, {"a1", "a2", "a3"});
+    const programrun::Finished batch = run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-y"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    if (change == u"moved") {
+        QVERIFY(QFile::rename(m_folder + u"/b2"_s, m_root->path() + u"/b2"_s));
+    } else if (change == u"taken") {
+        testfiles::writeFile(m_folder, "a2", "another program's");
+    } else if (change == u"folder") {
+        QVERIFY(QFile::remove(m_folder + u"/b2"_s));
+        QVERIFY(QDir(m_folder).mkdir(u"b2"_s));
+    } else if (change == u"other-file") {
+        // Made while the file still is, so that it cannot get the file's inode number.
+        testfiles::writeFile(m_root->path(), "b2", "another program's");
+        QVERIFY(QFile::remove(m_folder + u"/b2"_s));
+        QVERIFY(QFile::rename(m_root->path() + u"/b2"_s, m_folder + u"/b2"_s));
+    }
+    const auto folderBefore = testfiles::snapshot(m_folder);
+    const auto journalBefore = journal();
+
+    const programrun::Finished look = run({u"--undo"_s, u"--dry-run"_s});
+    QCOMPARE(look.status, status);
+    QCOMPARE(look.output, output);
+    const QString expected = u"^3 files in \u201c%1\u201d would get their names back \\(the batch "
+                             u"of [^)]+\\)%2\n$"_s.arg(QRegularExpression::escape(m_folder), summary);
+    QVERIFY2(QRegularExpression(expected).match(QString::fromUtf8(look.errors)).hasMatch(),
+             look.errors.constData());
+    QCOMPARE(testfiles::snapshot(m_folder), folderBefore);
+    QCOMPARE(journal(), journalBefore);
+    const programrun::Finished again = run({u"--undo"_s, u"-n"_s});
+    QCOMPARE(again.status, status);
+    QCOMPARE(again.output, look.output);
+    QCOMPARE(again.errors, look.errors);
+    QCOMPARE(journal(), journalBefore);
+
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == status, undo.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), after);
+}
+
+// --json prints the undo's lines, looked at or carried out, as strict JSON, each name's bytes in
+// its _base64 twin where they are not UTF-8.
+void RenameCommandTest::undoAsJson() {
+    testfiles::writeFiles(m_folder, {"a1", "a2\xff", "a3"});
+    const programrun::Finished batch = run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-y"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    QVERIFY(QFile::rename(m_folder + u"/b1"_s, m_root->path() + u"/b1"_s));
+    const auto check = [&](const QList<QJsonObject>& lines, const QString& type,
+                           const QStringList& states) {
+        QCOMPARE(lines.size(), 4);
+        const QByteArrayList from{"b3", "b2\xff", "b1"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(lines[i][u"type"_s].toString(), type);
+            QCOMPARE(lines[i][u"line"_s].toInt(), 3 - i);
+            QCOMPARE(bytesOf(lines[i], u"old"_s), from[i]);
+            QCOMPARE(bytesOf(lines[i], u"new"_s), QByteArray(from[i]).replace('b', 'a'));
+            QCOMPARE(lines[i][u"state"_s].toString(), states[i]);
+        }
+        QCOMPARE(lines[1][u"old"_s].toString(), u"b2\uFFFD"_s);
+        QCOMPARE(lines[2][u"reason"_s].toString(), u"the file or folder no longer exists"_s);
+        QCOMPARE(lines[3][u"type"_s].toString(), type + u"-end"_s);
+        QCOMPARE(lines[3][u"folder"_s].toString(), m_folder);
+        QCOMPARE(lines[3][u"reason"_s].toString(), u"the file or folder no longer exists"_s);
+        QVERIFY(QDateTime::fromString(lines[3][u"batch_time"_s].toString(), Qt::ISODate).isValid());
+    };
+
+    const auto journalBefore = journal();
+    const programrun::Finished look = run({u"--undo"_s, u"--dry-run"_s, u"--json"_s});
+    QCOMPARE(look.status, 1);
+    QVERIFY2(isJsonLines(look.output), look.output.constData());
+    const QList<QJsonObject> foreseen = jsonObjects(look.output);
+    check(foreseen, u"undo-plan"_s, {u"rename"_s, u"rename"_s, u"stop"_s});
+    QCOMPARE(foreseen[3][u"lines"_s].toInt(), 3);
+    QCOMPARE(foreseen[3][u"stop_line"_s].toInt(), 1);
+    QVERIFY2(look.errors.startsWith("3 files in "), look.errors.constData());
+    QCOMPARE(journal(), journalBefore);
+
+    const programrun::Finished undo = run({u"--undo"_s, u"--json"_s});
+    QCOMPARE(undo.status, 1);
+    QVERIFY2(isJsonLines(undo.output), undo.output.constData());
+    const QList<QJsonObject> done = jsonObjects(undo.output);
+    check(done, u"undo"_s, {u"renamed"_s, u"renamed"_s, u"refused"_s});
+    QCOMPARE(done[3][u"planned"_s].toInt(), 3);
+    QCOMPARE(done[3][u"renamed"_s].toInt(), 2);
+    QCOMPARE(done[3][u"refused_line"_s].toInt(), 1);
+    QCOMPARE(done[3][u"not_tried"_s].toInt(), 0);
+    QVERIFY2(undo.errors.startsWith("tolvane: \xe2\x80\x9c" "b1"), undo.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a2\xff", "a3"}));
+}
+
+// With no batch left to undo, a look says so as the undo does, and ends with the same status.
+void RenameCommandTest::nothingToUndoLookedAt() {
+    testfiles::writeFiles(m_folder, {"a1"});
+    for (int round = 0; round < 2; ++round) {
+        const programrun::Finished undo = run({u"--undo"_s});
+        const programrun::Finished look = run({u"--undo"_s, u"--dry-run"_s});
+        QCOMPARE(look.status, undo.status);
+        QCOMPARE(look.status, 0);
+        QCOMPARE(look.output, QByteArray("There is no batch to undo.\n"));
+        QCOMPARE(look.output, undo.output);
+        // A script reads JSON lines alone on standard output.
+        const programrun::Finished json = run({u"--undo"_s, u"--dry-run"_s, u"--json"_s});
+        QCOMPARE(json.status, 0);
+        QCOMPARE(json.output, QByteArray());
+        QCOMPARE(json.errors, QByteArray("tolvane: there is no batch to undo.\n"));
+        // Then a batch given back whole leaves nothing to undo either.
+        const programrun::Finished batch =
+            run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-y"_s});
+        QVERIFY2(batch.status == 0, batch.errors.constData());
+        QVERIFY2(run({u"--undo"_s}).status == 0, "the undo");
+    }
+}

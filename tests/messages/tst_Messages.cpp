@@ -224,6 +224,17 @@ void MessagesTest::texts_data() {
         u"Nothing was renamed: the undo journal file \u201c/state/Tolvane/00000001.batch\u201d is "
         u"incomplete: its end is missing."_s);
     row("nothing-to-undo", nothingToUndoText(), u"There is no batch to undo."_s);
+    row("undo-dry-run", undoDryRunSummaryText(offerOf(3, false), {{}, {3, 3, std::nullopt}}),
+        u"3 files in \u201c/home/me/Holiday\u201d would get their names back (the batch of "
+        u"2026-03-01 14:05)."_s);
+    row("undo-dry-run-stops",
+        undoDryRunSummaryText(offerOf(3, false),
+                              {{}, stoppedAt(3, 1, u"b2"_s, u"a2"_s,
+                                             {FailureKind::NoLongerExists, ENOENT, {}})}),
+        u"3 files in \u201c/home/me/Holiday\u201d would get their names back (the batch of "
+        u"2026-03-01 14:05); the undo would stop at \u201cb2\u201d, which would not get its name "
+        u"\u201ca2\u201d back: the file or folder no longer exists. 1 file would get its name back "
+        u"before it."_s);
     row("undo-refusal-not-the-file",
         undoRefusalText(stoppedAt(2, 0, u"b2"_s, u"a2"_s, {FailureKind::NameNowFolder, 0, {}}),
                         UndoKey::CtrlZ),
@@ -347,6 +358,8 @@ void MessagesTest::texts_data() {
         u"name)."_s);
     row("usage-option-needs-find", optionNeedsFindText(u"dry-run"_s),
         u"--dry-run goes only with --find and --replace."_s);
+    row("usage-option-not-with-undo", optionNotWithUndoText(u"yes"_s),
+        u"--yes goes only with --find and --replace: --undo takes --dry-run and --json alone."_s);
     row("usage-option-twice", optionGivenTwiceText(u"find"_s),
         u"--find was given more than once."_s);
     row("usage-dry-run-with-yes", dryRunWithYesText(),
