@@ -148,9 +148,9 @@ QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, bool for
     QByteArray lines;
     for (size_t index = 0; index < undo.steps.size(); ++index) {
         const UndoStep& step = undo.steps[index];
-        QJsonObject object{
-            {QStringLiteral("type"), foreseen ? QStringLiteral("undo-plan") : QStringLiteral("undo")},
-            {QStringLiteral("line"), jsonNumber(step.line)}};
+        QJsonObject object{{QStringLiteral("type"),
+                            foreseen ? QStringLiteral("undo-plan") : QStringLiteral("undo")},
+                           {QStringLiteral("line"), jsonNumber(step.line)}};
         putName(object, QStringLiteral("old"), step.from);
         putName(object, QStringLiteral("new"), step.to);
         QString state;
@@ -168,10 +168,9 @@ QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, bool for
         appendJsonLine(lines, object);
     }
     const qsizetype refusedLine = report.refusal ? report.refusal->slot : 0;
-    QJsonObject end{
-        {QStringLiteral("type"),
-         foreseen ? QStringLiteral("undo-plan-end") : QStringLiteral("undo-end")},
-        {QStringLiteral("batch_time"), offer.time.toUTC().toString(Qt::ISODate)}};
+    QJsonObject end{{QStringLiteral("type"),
+                     foreseen ? QStringLiteral("undo-plan-end") : QStringLiteral("undo-end")},
+                    {QStringLiteral("batch_time"), offer.time.toUTC().toString(Qt::ISODate)}};
     putName(end, QStringLiteral("folder"), offer.folderPath);
     if (foreseen) {
         end.insert(QStringLiteral("lines"), jsonNumber(report.planned));

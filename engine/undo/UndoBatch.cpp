@@ -2,9 +2,9 @@
 
 #include "engine/undo/ProgressOnDisk.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/DirectoryNames.h"
 #include "platform/EntryNow.h"
 #include "platform/FileNameEncoding.h"
-#include "platform/DirectoryNames.h"
 #include "platform/FileSystemRules.h"
 
 #include <QHash>
@@ -416,8 +416,8 @@ Result<UndoLines> foreseeUndo(const UndoJournal& undoJournal, const UndoOffer& o
     const FolderEntries entries(folder.value(), listing.value());
     // Where the records do not tell how far the work got, the disk tells under the batch's lock,
     // which is let go again, and what the program left there stays.
-    const Result<Remaining> remaining = linesToGiveBack(opened.value(), entry.value(),
-                                                        folder.value());
+    const Result<Remaining> remaining =
+        linesToGiveBack(opened.value(), entry.value(), folder.value());
     if (!remaining.ok())
         return remaining.error();
     if (remaining.value().toGiveBack() == 0)

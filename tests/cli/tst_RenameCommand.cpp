@@ -954,23 +954,23 @@ QTEST_GUILESS_MAIN(RenameCommandTest)
 // line first, where it would stop and why, and the lines after that not tried. A look changes
 // nothing, the journal included, and says the same twice; the undo then does what it showed.
 void RenameCommandTest::undoLookedAtFirst_data() {
-    QTest::addColumn<QString>("change");   // what another program did after the batch
-    QTest::addColumn<int>("status");       // of the look and of the undo
-    QTest::addColumn<QByteArray>("output"); // the look's, exactly
-    QTest::addColumn<QString>("summary");  // a pattern for what follows "would get ... back"
+    QTest::addColumn<QString>("change");       // what another program did after the batch
+    QTest::addColumn<int>("status");           // of the look and of the undo
+    QTest::addColumn<QByteArray>("output");    // the look's, exactly
+    QTest::addColumn<QString>("summary");      // a pattern for what follows "would get ... back"
     QTest::addColumn<QByteArrayList>("after"); // every entry after the undo
 
     const auto stop = [](const char* why) {
         return "b3 -> a3\nb2 -> a2  # stops here: " + QByteArray(why) + "\nb1 -> a1  # not tried\n";
     };
     const auto stopSummary = [](const QString& why) {
-        return u"; the undo would stop at \u201cb2\u201d, which would not get its name \u201ca2\u201d "
+        return u"; the undo would stop at \u201cb2\u201d, which would not get its name "
+               u"\u201ca2\u201d "
                u"back: %1\\. 1 file would get its name back before it\\."_s.arg(why);
     };
     QTest::newRow("as-left") << u"none"_s << 0 << QByteArray("b3 -> a3\nb2 -> a2\nb1 -> a1\n")
                              << u"\\."_s << QByteArrayList{"a1", "a2", "a3"};
-    QTest::newRow("moved-away") << u"moved"_s << 1
-                                << stop("the file or folder no longer exists")
+    QTest::newRow("moved-away") << u"moved"_s << 1 << stop("the file or folder no longer exists")
                                 << stopSummary(u"the file or folder no longer exists"_s)
                                 << QByteArrayList{"a3", "b1"};
     QTest::newRow("old-name-taken")
@@ -978,8 +978,7 @@ void RenameCommandTest::undoLookedAtFirst_data() {
         << stopSummary(u"a file with that name already exists"_s)
         << QByteArrayList{"a2", "a3", "b1", "b2"};
     QTest::newRow("folder-in-its-place")
-        << u"folder"_s << 1
-        << stop("a folder bears that name now, not the file the batch renamed")
+        << u"folder"_s << 1 << stop("a folder bears that name now, not the file the batch renamed")
         << stopSummary(u"a folder bears that name now, not the file the batch renamed"_s)
         << QByteArrayList{"a3", "b1", "b2"};
     QTest::newRow("other-file-in-its-place")
@@ -1017,8 +1016,9 @@ void RenameCommandTest::undoLookedAtFirst() {
     const programrun::Finished look = run({u"--undo"_s, u"--dry-run"_s});
     QCOMPARE(look.status, status);
     QCOMPARE(look.output, output);
-    const QString expected = u"^3 files in \u201c%1\u201d would get their names back \\(the batch "
-                             u"of [^)]+\\)%2\n$"_s.arg(QRegularExpression::escape(m_folder), summary);
+    const QString expected =
+        u"^3 files in \u201c%1\u201d would get their names back \\(the batch "
+        u"of [^)]+\\)%2\n$"_s.arg(QRegularExpression::escape(m_folder), summary);
     QVERIFY2(QRegularExpression(expected).match(QString::fromUtf8(look.errors)).hasMatch(),
              look.errors.constData());
     QCOMPARE(testfiles::snapshot(m_folder), folderBefore);
@@ -1080,7 +1080,9 @@ void RenameCommandTest::undoAsJson() {
     QCOMPARE(done[3][u"renamed"_s].toInt(), 2);
     QCOMPARE(done[3][u"refused_line"_s].toInt(), 1);
     QCOMPARE(done[3][u"not_tried"_s].toInt(), 0);
-    QVERIFY2(undo.errors.startsWith("tolvane: \xe2\x80\x9c" "b1"), undo.errors.constData());
+    QVERIFY2(undo.errors.startsWith("tolvane: \xe2\x80\x9c"
+                                    "b1"),
+             undo.errors.constData());
     QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a2\xff", "a3"}));
 }
 

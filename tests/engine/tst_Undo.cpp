@@ -74,13 +74,84 @@ void UndoTest::init() {
     m_work = std::make_unique<QTemporaryDir>();
 }
 
+namespace {
+
+// Whether the undo stopped for a reason that the folder shows before it starts, as a look first
+// tells it; the system's own refusals at the rename itself (a permission, a file left aside) are
+// known only once the rename is tried.
+bool foreseeable(const BatchReport& done) {
+    if (!done.refusal)
+        return true;
+    switch (done.refusal->why.kind) {
+    case FailureKind::NoLongerExists:
+    case FailureKind::AlreadyExists:
+    case FailureKind::NameNowFolder:
+    case FailureKind::NameNowLink:
+    case FailureKind::NameNowOtherFile:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What differs between what a look first foresaw and what the undo then did; empty where
+// nothing does.
+QString unforetold(const UndoLines& foreseen, const std::vector<UndoStep>& steps,
+                   const BatchReport& done) {
+    const auto sameStep = [](const UndoStep& a, const UndoStep& b) {
+        return a.line == b.line && a.from == b.from && a.to == b.to &&
+               a.fromTemporaryName == b.fromTemporaryName;
+    };
+    if (!std::equal(steps.cbegin(), steps.cend(), foreseen.steps.cbegin(), foreseen.steps.cend(),
+                    sameStep))
+        return u"other renames"_s;
+    const BatchReport& told = foreseen.report;
+    const auto stop = [](const BatchReport& report) {
+        return report.refusal ? u"line %1: %2"_s.arg(report.refusal->slot)
+                                    .arg(failureText(report.refusal->why))
+                              : u"none"_s;
+    };
+    if (told.planned != done.planned || told.renamed != done.renamed ||
+        told.foundBack != done.foundBack || stop(told) != stop(done))
+        return u"foreseen %1 of %2 (%3 found back), stop %4; done %5 of %6 (%7), stop %8"_s
+            .arg(told.renamed)
+            .arg(told.planned)
+            .arg(told.foundBack)
+            .arg(stop(told))
+            .arg(done.renamed)
+            .arg(done.planned)
+            .arg(done.foundBack)
+            .arg(stop(done));
+    return {};
+}
+
+} // namespace
+
+// Each undo is looked at first, which changes nothing, not even the journal, and foresees what
+// the undo then does.
 Result<BatchReport> UndoTest::undoNewest() {
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
     if (!offer.ok())
         return offer.error();
     if (!offer.value())
         qFatal("nothing to undo");
-    return undoBatch(journal(), offer.value()->id);
+    const Contents folderBefore = testfiles::snapshot(work());
+    const Contents journalBefore = testfiles::snapshot(m_journal->folder());
+    const Result<UndoLines> foreseen = foreseeUndo(journal(), *offer.value());
+    if (testfiles::snapshot(work()) != folderBefore ||
+        testfiles::snapshot(m_journal->folder()) != journalBefore)
+        QTest::qFail("a look at the undo changed the folder or the journal", __FILE__, __LINE__);
+    std::vector<UndoStep> steps;
+    Result<BatchReport> done = undoBatch(journal(), *offer.value(), nullptr, &steps);
+    if (foreseen.ok() != done.ok())
+        QTest::qFail("the look and the undo disagree on whether it can start", __FILE__, __LINE__);
+    if (done.ok() && foreseeable(done.value())) {
+        const QString missed = unforetold(foreseen.value(), steps, done.value());
+        if (!missed.isEmpty())
+            QTest::qFail(qPrintable(u"the look did not foresee the undo: "_s + missed), __FILE__,
+                         __LINE__);
+    }
+    return done;
 }
 
 void UndoTest::undo_data() {
@@ -710,7 +781,7 @@ void UndoTest::lostTailCountedBack() {
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
     QVERIFY(offer.ok() && offer.value());
     QCOMPARE(offer.value()->lines, 20);
-    const Result<BatchReport> undone = undoBatch(journal(), *offer.value());
+    const Result<BatchReport> undone = undoNewest();
     QVERIFY(undone.ok());
     QCOMPARE(undone.value().foundBack, foundBack);
     QCOMPARE(undone.value().refusal.has_value(), refusedLine != 0);

@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 
 // Undo against the batches themselves, on many small random folders of real files: some batches
 // run to their end or to a refusal, some are cut short at a random rename. Whenever nothing else
-// touches the folder, a start finds exactly how far each batch cut short got, and undoing every
-// batch gives back exactly the names and contents the folder started with.
+// touches the folder, a start finds exactly how far each batch cut short got, a look at each undo
+// foresees it, and undoing every batch gives back exactly the names and contents the folder
+// started with.
 class UndoRandomTest : public QObject {
     Q_OBJECT
 
@@ -96,8 +97,18 @@ void UndoRandomTest::undoRestoresTheStart() {
                                      offer.ok() ? QString() : failureText(offer.error()))));
             if (!offer.value())
                 break;
-            const Result<BatchReport> report = undoBatch(journal.journal(), offer.value()->id);
+            // A look first foresees the undo to the line.
+            const Result<UndoLines> foreseen = foreseeUndo(journal.journal(), *offer.value());
+            QVERIFY(foreseen.ok());
+            std::vector<UndoStep> steps;
+            const Result<BatchReport> report =
+                undoBatch(journal.journal(), *offer.value(), nullptr, &steps);
             QVERIFY(report.ok());
+            QCOMPARE(foreseen.value().steps.size(), steps.size());
+            QCOMPARE(foreseen.value().report.renamed, report.value().renamed);
+            QCOMPARE(foreseen.value().report.foundBack, report.value().foundBack);
+            QCOMPARE(foreseen.value().report.refusal.has_value(),
+                     report.value().refusal.has_value());
             QVERIFY2(!report.value().refusal,
                      qPrintable(u"round %1: %2"_s.arg(round).arg(
                          report.value().refusal ? failureText(report.value().refusal->why)

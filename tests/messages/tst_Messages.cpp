@@ -228,9 +228,9 @@ void MessagesTest::texts_data() {
         u"3 files in \u201c/home/me/Holiday\u201d would get their names back (the batch of "
         u"2026-03-01 14:05)."_s);
     row("undo-dry-run-stops",
-        undoDryRunSummaryText(offerOf(3, false),
-                              {{}, stoppedAt(3, 1, u"b2"_s, u"a2"_s,
-                                             {FailureKind::NoLongerExists, ENOENT, {}})}),
+        undoDryRunSummaryText(
+            offerOf(3, false),
+            {{}, stoppedAt(3, 1, u"b2"_s, u"a2"_s, {FailureKind::NoLongerExists, ENOENT, {}})}),
         u"3 files in \u201c/home/me/Holiday\u201d would get their names back (the batch of "
         u"2026-03-01 14:05); the undo would stop at \u201cb2\u201d, which would not get its name "
         u"\u201ca2\u201d back: the file or folder no longer exists. 1 file would get its name back "
