@@ -11,6 +11,20 @@ namespace {
 
 constexpr int ExitRefused = 1;
 
+// Where no batch was found to undo, says why and gives the exit status; nothing where one was.
+std::optional<int> withoutOffer(Conversation& conversation,
+                                const Result<std::optional<UndoOffer>>& found) {
+    if (!found.ok()) {
+        conversation.warn(undoFailureText(found.error()));
+        return ExitRefused;
+    }
+    if (!found.value()) {
+        conversation.tell(nothingToUndoText());
+        return 0;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int undoLastBatch(Conversation& conversation, UndoKey key) {
@@ -23,14 +37,8 @@ int undoLastBatch(Conversation& conversation, UndoKey key) {
     });
     if (!interrupted.empty())
         conversation.tell(interruptedBatchesText(interrupted, key));
-    if (!found->ok()) {
-        conversation.warn(undoFailureText(found->error()));
-        return ExitRefused;
-    }
-    if (!found->value()) {
-        conversation.tell(nothingToUndoText());
-        return 0;
-    }
+    if (const std::optional<int> status = withoutOffer(conversation, *found))
+        return *status;
     const UndoOffer offer = *found->value();
     if (!conversation.confirm(undoConfirmationText(offer)))
         return 0;
@@ -70,14 +78,8 @@ int foreseeUndoOfLastBatch(Conversation& conversation) {
         if (found->ok() && found->value())
             foreseen.emplace(session.ForeseeUndo(*found->value()));
     });
-    if (!found->ok()) {
-        conversation.warn(undoFailureText(found->error()));
-        return ExitRefused;
-    }
-    if (!found->value()) {
-        conversation.tell(nothingToUndoText());
-        return 0;
-    }
+    if (const std::optional<int> status = withoutOffer(conversation, *found))
+        return *status;
     if (!foreseen->ok()) {
         // Another program gave the names back since the batch was found.
         if (foreseen->error().kind == FailureKind::BatchUndoneElsewhere) {

@@ -173,6 +173,23 @@ Result<std::optional<UndoOffer>> findBatchToUndo(OpenJournal& journal) {
 
 namespace {
 
+// The folder a batch renamed in, opened, and its entries as listed now.
+struct ListedFolder {
+    DirectoryHandle folder;
+    DirectoryListing listing;
+};
+
+Result<ListedFolder> openAndList(const BatchRecord& batch) {
+    Result<DirectoryHandle> folder = openBatchFolder(batch);
+    if (!folder.ok())
+        return folder.error();
+    Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::File);
+    if (!listing.ok())
+        return Failure{FailureKind::BatchFolderUnreachable, listing.error().code,
+                       decodeFileName(batch.folderPath)};
+    return ListedFolder{std::move(folder.value()), std::move(listing.value())};
+}
+
 // The renames that give the batch's names back, in the order the undo makes them: the file under
 // its temporary name first, where there is one, then the lines that bear their new names, the
 // last first, so that each name a later line of the batch took is free again for an earlier one.
@@ -339,16 +356,14 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype 
     if (!entry.ok())
         return entry.error();
     const BatchRecord& batch = *entry.value().batch;
-    const Result<DirectoryHandle> folder = openBatchFolder(batch);
-    if (!folder.ok())
-        return folder.error();
-    const Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::File);
-    if (!listing.ok())
-        return Failure{FailureKind::BatchFolderUnreachable, listing.error().code,
-                       decodeFileName(batch.folderPath)};
-    FolderEntries entries(folder.value(), listing.value());
+    const Result<ListedFolder> listed = openAndList(batch);
+    if (!listed.ok())
+        return listed.error();
+    const DirectoryHandle& folder = listed.value().folder;
+    const DirectoryListing& listing = listed.value().listing;
+    FolderEntries entries(folder, listing);
     const Result<Remaining> remaining = remainingOf(
-        entry.value(), folder.value(),
+        entry.value(), folder,
         [&entries](const QByteArray& name) { return entries.contains(name); }, true);
     if (!remaining.ok())
         return remaining.error();
@@ -358,7 +373,7 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype 
     // Where the disk told how far the work got, what it told (renames of a process killed before
     // it flushed them, leftovers just removed) must last before a record counts it.
     if (!recordedProgress(entry.value())) {
-        if (const Status flushed = folder.value().flushToDisk(); !flushed.ok())
+        if (const Status flushed = folder.flushToDisk(); !flushed.ok())
             return Failure{FailureKind::BatchFolderUnreachable, flushed.error().code,
                            decodeFileName(batch.folderPath)};
     }
@@ -375,8 +390,7 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype 
 
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
     const std::vector<UndoStep> steps = undoSteps(batch, remaining.value(), names);
-    RenamingFolder renaming{folder.value(), entries,
-                            comparisonOf(batch, folder.value(), listing.value()), names};
+    RenamingFolder renaming{folder, entries, comparisonOf(batch, folder, listing), names};
     const BatchReport report = giveNamesBack(batch, steps, entries, renaming, control);
     if (stepsTaken)
         *stepsTaken = steps;
@@ -391,7 +405,7 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype 
     // Counted only once the names given back last. Should the flush or the record fail, the
     // record still says the undo is running, and the next look at the batch asks the disk how far
     // it got.
-    if (folder.value().flushToDisk().ok())
+    if (folder.flushToDisk().ok())
         static_cast<void>(journal.writeUndo(id, {recordTime(), left, false}));
     return report;
 }
@@ -406,26 +420,22 @@ Result<UndoLines> foreseeUndo(const UndoJournal& undoJournal, const UndoOffer& o
     if (!entry.ok())
         return entry.error();
     const BatchRecord& batch = *entry.value().batch;
-    const Result<DirectoryHandle> folder = openBatchFolder(batch);
-    if (!folder.ok())
-        return folder.error();
-    const Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::File);
-    if (!listing.ok())
-        return Failure{FailureKind::BatchFolderUnreachable, listing.error().code,
-                       decodeFileName(batch.folderPath)};
-    const FolderEntries entries(folder.value(), listing.value());
+    const Result<ListedFolder> listed = openAndList(batch);
+    if (!listed.ok())
+        return listed.error();
+    const DirectoryHandle& folder = listed.value().folder;
+    const DirectoryListing& listing = listed.value().listing;
+    const FolderEntries entries(folder, listing);
     // Where the records do not tell how far the work got, the disk tells under the batch's lock,
     // which is let go again, and what the program left there stays.
-    const Result<Remaining> remaining =
-        linesToGiveBack(opened.value(), entry.value(), folder.value());
+    const Result<Remaining> remaining = linesToGiveBack(opened.value(), entry.value(), folder);
     if (!remaining.ok())
         return remaining.error();
     if (remaining.value().toGiveBack() == 0)
         return Failure{FailureKind::BatchUndoneElsewhere, 0, {}};
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
     UndoLines forecast{undoSteps(batch, remaining.value(), names), {}};
-    ForeseenFolder foreseen(folder.value(), entries,
-                            comparisonOf(batch, folder.value(), listing.value()));
+    ForeseenFolder foreseen(folder, entries, comparisonOf(batch, folder, listing));
     ForeseeingFolder foreseeing{foreseen};
     forecast.report = giveNamesBack(batch, forecast.steps, entries, foreseeing, nullptr);
     return forecast;

@@ -1041,8 +1041,13 @@ void RenameCommandTest::undoAsJson() {
     const programrun::Finished batch = run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-y"_s});
     QVERIFY2(batch.status == 0, batch.errors.constData());
     QVERIFY(QFile::rename(m_folder + u"/b1"_s, m_root->path() + u"/b1"_s));
-    const auto check = [&](const QList<QJsonObject>& lines, const QString& type,
-                           const QStringList& states) {
+    // The lines of the undo, from the last line of the batch up, the first stopping at b1, which
+    // is gone; then the end, with these fields besides.
+    const auto check = [&](const programrun::Finished& finished, const QString& type,
+                           const QStringList& states, const QVariantMap& end) {
+        QCOMPARE(finished.status, 1);
+        QVERIFY2(isJsonLines(finished.output), finished.output.constData());
+        const QList<QJsonObject> lines = jsonObjects(finished.output);
         QCOMPARE(lines.size(), 4);
         const QByteArrayList from{"b3", "b2\xff", "b1"};
         for (int i = 0; i < 3; ++i) {
@@ -1058,28 +1063,20 @@ void RenameCommandTest::undoAsJson() {
         QCOMPARE(lines[3][u"folder"_s].toString(), m_folder);
         QCOMPARE(lines[3][u"reason"_s].toString(), u"the file or folder no longer exists"_s);
         QVERIFY(QDateTime::fromString(lines[3][u"batch_time"_s].toString(), Qt::ISODate).isValid());
+        for (auto field = end.cbegin(); field != end.cend(); ++field)
+            QCOMPARE(lines[3][field.key()].toInt(), field.value().toInt());
     };
 
     const auto journalBefore = journal();
     const programrun::Finished look = run({u"--undo"_s, u"--dry-run"_s, u"--json"_s});
-    QCOMPARE(look.status, 1);
-    QVERIFY2(isJsonLines(look.output), look.output.constData());
-    const QList<QJsonObject> foreseen = jsonObjects(look.output);
-    check(foreseen, u"undo-plan"_s, {u"rename"_s, u"rename"_s, u"stop"_s});
-    QCOMPARE(foreseen[3][u"lines"_s].toInt(), 3);
-    QCOMPARE(foreseen[3][u"stop_line"_s].toInt(), 1);
+    check(look, u"undo-plan"_s, {u"rename"_s, u"rename"_s, u"stop"_s},
+          {{u"lines"_s, 3}, {u"stop_line"_s, 1}});
     QVERIFY2(look.errors.startsWith("3 files in "), look.errors.constData());
     QCOMPARE(journal(), journalBefore);
 
     const programrun::Finished undo = run({u"--undo"_s, u"--json"_s});
-    QCOMPARE(undo.status, 1);
-    QVERIFY2(isJsonLines(undo.output), undo.output.constData());
-    const QList<QJsonObject> done = jsonObjects(undo.output);
-    check(done, u"undo"_s, {u"renamed"_s, u"renamed"_s, u"refused"_s});
-    QCOMPARE(done[3][u"planned"_s].toInt(), 3);
-    QCOMPARE(done[3][u"renamed"_s].toInt(), 2);
-    QCOMPARE(done[3][u"refused_line"_s].toInt(), 1);
-    QCOMPARE(done[3][u"not_tried"_s].toInt(), 0);
+    check(undo, u"undo"_s, {u"renamed"_s, u"renamed"_s, u"refused"_s},
+          {{u"planned"_s, 3}, {u"renamed"_s, 2}, {u"refused_line"_s, 1}, {u"not_tried"_s, 0}});
     QVERIFY2(undo.errors.startsWith("tolvane: \xe2\x80\x9c"
                                     "b1"),
              undo.errors.constData());
