@@ -56,7 +56,8 @@ void addQtOptions(QCommandLineParser& parser) {
 QString helpText(const QCommandLineParser& parser) {
     const QString text = parser.helpText();
     return QStringLiteral("Usage: %1 [options] [FOLDER]\n"
-                          "       %1 --find TEXT --replace TEXT [options] [FOLDER | FILE...]")
+                          "       %1 --find TEXT --replace TEXT [options] [FOLDER | FILE...]\n"
+                          "       %1 --undo [--dry-run] [--json]")
                .arg(ProgramName) +
            text.mid(text.indexOf(u'\n')) +
            QStringLiteral(

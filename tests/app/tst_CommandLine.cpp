@@ -301,6 +301,8 @@ void CommandLineTest::help() {
                                  u"-y, --yes"_s,
                                  u"--json"_s,
                                  u"--find TEXT --replace TEXT"_s,
+                                 u"--undo [--dry-run] [--json]"_s,
+                                 u"--undo takes --dry-run"_s,
                                  u"--regex"_s,
                                  u"-i, --ignore-case"_s,
                                  u"--start <N>"_s,
