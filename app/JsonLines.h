@@ -42,4 +42,4 @@ struct UndoOffer;
 
 QByteArray planJsonLines(const RenamePlan& plan, const BatchPrediction& prediction);
 QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, bool undoable);
-QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& lines, bool foreseen);
+QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, bool foreseen);

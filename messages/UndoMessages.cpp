@@ -108,7 +108,7 @@ QString undoStoppedText(const BatchReport& report, UndoKey key) {
 QString undoForecastLineText(const UndoLines& forecast, qsizetype index) {
     const UndoStep& step = forecast.steps[static_cast<size_t>(index)];
     const BatchReport& report = forecast.report;
-    const QString line = shellQuoted(step.from) % u" -> " % shellQuoted(step.to);
+    QString line = shellQuoted(step.from) % u" -> " % shellQuoted(step.to);
     if (index < report.foundBack)
         return line % u"  # has it already";
     if (report.refusal && index == report.renamed)
