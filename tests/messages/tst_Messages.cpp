@@ -224,6 +224,20 @@ void MessagesTest::texts_data() {
         u"Nothing was renamed: the undo journal file \u201c/state/Tolvane/00000001.batch\u201d is "
         u"incomplete: its end is missing."_s);
     row("nothing-to-undo", nothingToUndoText(), u"There is no batch to undo."_s);
+    // A look at an undo of four lines: the last found back already, the third given back, the
+    // second stopping, the first not tried.
+    const UndoLines foreseen{
+        {{4, "b4", "a4", false},
+         {3, "b3", "a 3", false},
+         {2, "b2", "a2", false},
+         {1, "b1", "a1", false}},
+        {4, 2, BatchRefusal{2, u"b2"_s, u"a2"_s, {FailureKind::NoLongerExists, ENOENT, {}}}, 1}};
+    row("undo-line-back-already", undoForecastLineText(foreseen, 0),
+        u"b4 -> a4  # has it already"_s);
+    row("undo-line", undoForecastLineText(foreseen, 1), u"b3 -> 'a 3'"_s);
+    row("undo-line-stop", undoForecastLineText(foreseen, 2),
+        u"b2 -> a2  # stops here: the file or folder no longer exists"_s);
+    row("undo-line-after-stop", undoForecastLineText(foreseen, 3), u"b1 -> a1  # not tried"_s);
     row("undo-dry-run", undoDryRunSummaryText(offerOf(3, false), {{}, {3, 3, std::nullopt}}),
         u"3 files in \u201c/home/me/Holiday\u201d would get their names back (the batch of "
         u"2026-03-01 14:05)."_s);
