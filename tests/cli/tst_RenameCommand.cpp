@@ -48,6 +48,7 @@ private Q_SLOTS:
     void undoLookedAtFirst_data();
     void undoLookedAtFirst();
     void undoAsJson();
+    void killedBatchLookedAt();
     void nothingToUndoLookedAt();
 
 private:
@@ -1081,6 +1082,43 @@ void RenameCommandTest::undoAsJson() {
                                     "b1"),
              undo.errors.constData());
     QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a2\xff", "a3"}));
+}
+
+// A batch killed in the middle has no end in the journal: a look at its undo finds how far it got
+// from the disk, and leaves the journal without an end still, for the undo to settle.
+void RenameCommandTest::killedBatchLookedAt() {
+    constexpr int Count = 300;
+    const QByteArrayList names = numberedNames("slow-", Count);
+    testfiles::writeFiles(m_folder, names);
+    const auto before = testfiles::snapshot(m_folder);
+    {
+        programrun::TerminalRun terminal(
+            Program, {u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, m_folder,
+            slowRenames(10));
+        QVERIFY2(terminal.waitFor(" of 300 files so far"), terminal.screen().constData());
+    } // killed
+    const QByteArrayList entries = testfiles::entries(m_folder);
+    const auto renamed =
+        std::count_if(entries.cbegin(), entries.cend(),
+                      [](const QByteArray& name) { return name.startsWith("done-"); });
+    QVERIFY(renamed > 0 && renamed < Count);
+    const auto folderBefore = testfiles::snapshot(m_folder);
+    const auto journalBefore = journal();
+    QCOMPARE(journalBefore.size(), 1U); // the batch's record alone
+
+    const programrun::Finished look = run({u"--undo"_s, u"--dry-run"_s});
+    QVERIFY2(look.status == 0, look.errors.constData());
+    const QByteArrayList lines = look.output.chopped(1).split('\n');
+    QCOMPARE(lines.size(), renamed);
+    const QByteArray last = names[renamed - 1];
+    QCOMPARE(lines.first(), QByteArray(last).replace("slow-", "done-") + " -> " + last);
+    QCOMPARE(testfiles::snapshot(m_folder), folderBefore);
+    QCOMPARE(journal(), journalBefore);
+
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QVERIFY2(undo.output.contains("did not finish"), undo.output.constData());
+    QCOMPARE(testfiles::snapshot(m_folder), before);
 }
 
 // With no batch left to undo, a look says so as the undo does, and ends with the same status.
