@@ -1,10 +1,9 @@
 #include "app/RenameCommand.h"
 
-#include "app/BatchProgress.h"
 #include "app/CommandLine.h"
 #include "app/JsonLines.h"
-#include "app/StopOnSignals.h"
-#include "app/TerminalOutput.h"
+#include "app/TerminalConversation.h"
+#include "conversation/RenameBatch.h"
 #include "engine/RenameSession.h"
 #include "messages/BatchMessages.h"
 #include "messages/FolderMessages.h"
@@ -19,8 +18,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
@@ -128,60 +125,27 @@ bool colourWanted(RenameRequest::Colour asked) {
     return ::isatty(STDOUT_FILENO) == 1 && (noColour == nullptr || *noColour == '\0');
 }
 
-// Asks on the terminal and reads the answer from standard input: "y" or "yes" is yes. A stop
-// asked for by a signal, or the end of the input, is no. The signals are held back but while
-// the answer is awaited, so that one that comes just before the wait still ends it.
-bool answeredYes(TerminalOutput& output, const QString& question, const BatchControl& control) {
-    sigset_t stopping;
-    sigset_t unblocked;
-    sigemptyset(&stopping);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&stopping, signal);
-    ::pthread_sigmask(SIG_BLOCK, &stopping, &unblocked);
-    output.terminalText(question);
-    QByteArray answer;
-    bool lineEnded = false;
-    while (!lineEnded && !control.stopRequested()) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::ppoll(&input, 1, nullptr, &unblocked) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        char c = 0;
-        if (::read(STDIN_FILENO, &c, 1) != 1)
-            break;
-        lineEnded = c == '\n';
-        if (!lineEnded)
-            answer += c;
-    }
-    ::pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
-    // The terminal echoed no line break for Ctrl+C or Ctrl+D.
-    if (!lineEnded)
-        output.terminalText(QStringLiteral("\n"));
-    const QByteArray word = answer.trimmed().toLower();
-    return lineEnded && !control.stopRequested() && (word == "y" || word == "yes");
-}
-
-class RenameCommand {
+// The terminal's side of a rename: the plan printed as lines or JSON lines, and the batch's
+// conversation, whose outcome it prints the same way.
+class RenameCommand : public TerminalConversation {
 public:
     RenameCommand(const RenameRequest& request, UndoJournal journal)
-        : m_request(request)
-        , m_session(std::move(journal)) {}
+        : TerminalConversation(
+              std::move(journal), request.format == RenameRequest::Format::JsonLines,
+              request.confirmation == Confirmation::Ask ? Asking::OnTerminal : Asking::No)
+        , m_request(request) {}
 
     int run();
 
+    void showOutcome(const RenamePlan& plan, const ExecutedPlan& executed, bool undoable) override;
+    void relisted(const Status& status) override;
+
 private:
     bool json() const { return m_request.format == RenameRequest::Format::JsonLines; }
-    int exitStatus(int wanted) const { return m_output.allWritten() ? wanted : ExitStopped; }
+    int exitStatus(int wanted) const { return allWritten() ? wanted : ExitStopped; }
     void showPlan();
-    int carryOut();
-    void showNotes(const Status& journaled);
-    int showResult(const ExecutedPlan& executed, bool undoable);
 
     const RenameRequest& m_request;
-    RenameSession m_session;
-    TerminalOutput m_output;
     QString m_folder;
     bool m_colour = false;
 };
@@ -190,75 +154,77 @@ int RenameCommand::run() {
     // A closed pipe is told by the write that fails, not by a signal that ends the program.
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     if (reopenClosedStandardStreams())
-        m_output.markLost();
+        output().markLost();
     if (m_request.confirmation == Confirmation::Ask && ::isatty(STDIN_FILENO) != 1) {
-        m_output.error(noTerminalText());
+        output().error(noTerminalText());
         return ExitUsage;
     }
     const std::variant<RenameRule, RuleProblem> rule = RenameRule::fromCommandLine(
         m_request.find, m_request.replace, m_request.mode, m_request.rule);
     if (const auto* problem = std::get_if<RuleProblem>(&rule)) {
-        m_output.error(ruleProblemText(*problem, m_request.find));
+        output().error(ruleProblemText(*problem, m_request.find));
         return ExitUsage;
     }
     const std::variant<RenameTarget, QString> target = renameTarget(m_request.paths);
     if (const auto* wrong = std::get_if<QString>(&target)) {
-        m_output.error(*wrong);
+        output().error(*wrong);
         return ExitUsage;
     }
     const auto& [folder, names] = std::get<RenameTarget>(target);
     m_folder = folder;
     if (!names.empty())
-        m_session.showOnlyFiles(names);
+        session().showOnlyFiles(names);
     m_colour = !json() && colourWanted(m_request.colour);
     // Batches cut short are told before a new one is journaled on top of them; a dry run
     // changes nothing, the journal included.
     if (m_request.confirmation != Confirmation::DryRun) {
-        const std::vector<InterruptedBatch> interrupted = m_session.SettleInterruptedBatches();
+        const std::vector<InterruptedBatch> interrupted = session().SettleInterruptedBatches();
         if (!interrupted.empty())
-            m_output.error(interruptedBatchesText(interrupted, UndoKey::Command));
+            output().error(interruptedBatchesText(interrupted, UndoKey::Command));
     }
-    const Status listed = m_session.listAndPlan(m_folder, std::get<RenameRule>(rule));
+    const Status listed = session().listAndPlan(m_folder, std::get<RenameRule>(rule));
     if (!listed.ok()) {
-        m_output.error(folderFailureText(m_folder, listed.error()));
+        output().error(folderFailureText(m_folder, listed.error()));
         return ExitUsage;
     }
-    const RenamePlan& plan = m_session.plan();
-    const BatchPrediction& prediction = m_session.prediction();
+    const RenamePlan& plan = session().plan();
+    const BatchPrediction& prediction = session().prediction();
     if (const std::optional<RuleProblem> overflow =
             plan.rule().whyNumbersDoNotFit(plan.entryCount())) {
-        m_output.error(ruleProblemText(*overflow, m_request.find));
+        output().error(ruleProblemText(*overflow, m_request.find));
         return ExitUsage;
     }
     showPlan();
     if (plan.entryCount() == 0)
         return exitStatus(ExitDone);
     if (m_request.confirmation == Confirmation::DryRun) {
-        m_output.terminalText(dryRunSummaryText(plan, prediction) + u'\n');
+        output().terminalText(dryRunSummaryText(plan, prediction) + u'\n');
         return exitStatus(prediction.stops() ? ExitStopped : ExitDone);
     }
     // A batch that would stop is all or nothing unless the files before the stop were asked
     // for; on a terminal the question tells of the stop, and the answer decides.
     if (prediction.stops() && m_request.confirmation == Confirmation::Yes && !m_request.upToStop) {
-        m_output.error(stopForeseenNothingRenamedText(plan, prediction));
+        output().error(stopForeseenNothingRenamedText(plan, prediction));
         return exitStatus(ExitStopped);
     }
-    if (!m_output.allWritten()) {
-        m_output.error(planNotWrittenText());
+    if (!output().allWritten()) {
+        output().error(planNotWrittenText());
         return ExitStopped;
     }
-    return carryOut();
+    // A signal from here on stops the batch, or answers its question no.
+    stopOnSignals();
+    return exitStatus(renameBatch(*this, UndoKey::Command));
 }
 
 void RenameCommand::showPlan() {
-    const RenamePlan& plan = m_session.plan();
-    const BatchPrediction& prediction = m_session.prediction();
+    const RenamePlan& plan = session().plan();
+    const BatchPrediction& prediction = session().prediction();
     if (json()) {
-        m_output.bytes(planJsonLines(plan, prediction));
+        output().bytes(planJsonLines(plan, prediction));
         return;
     }
     if (plan.entryCount() == 0) {
-        m_output.line(nothingToRenameText(m_folder));
+        output().line(nothingToRenameText(m_folder));
         return;
     }
     // The lines go out a few dozen kilobytes at a time: a few writes, each from the same memory.
@@ -274,59 +240,26 @@ void RenameCommand::showPlan() {
             part += PlainColour;
         part += u'\n';
         if (part.size() >= PartSize) {
-            m_output.text(part);
+            output().text(part);
             part.resize(0); // keeps its memory for the next part
         }
     }
     if (plan.furtherChanges() > 0)
         part += furtherChangesLine(plan) + u'\n';
-    m_output.text(part);
+    output().text(part);
 }
 
-int RenameCommand::carryOut() {
-    BatchControl control;
-    const StopOnSignals stopOnSignals(control);
-    const Status journaled = m_session.RecordBatch();
-    showNotes(journaled);
-    if (m_request.confirmation == Confirmation::Ask &&
-        !answeredYes(m_output, terminalQuestion(m_session.plan()), control)) {
-        m_session.ForgetBatch();
-        m_output.error(notConfirmedText());
-        return ExitStopped;
-    }
-    ExecutedPlan executed;
-    {
-        const BatchProgress progress(
-            control, BatchProgress::renaming(m_session.plan().entryCount()), m_output);
-        executed = m_session.runBatch(&control);
-    }
-    return showResult(executed, journaled.ok());
-}
-
-// What the window's confirmation says after its question, before the question is asked.
-void RenameCommand::showNotes(const Status& journaled) {
-    if (m_session.batchMayReplaceNewFiles())
-        m_output.error(mayReplaceNewFilesText());
-    if (m_session.prediction().stops())
-        m_output.error(predictedStopText(m_session.plan(), m_session.prediction()));
-    if (!journaled.ok())
-        m_output.error(unjournaledBatchText(journaled.error()));
-}
-
-int RenameCommand::showResult(const ExecutedPlan& executed, bool undoable) {
-    const BatchReport& report = executed.report;
+void RenameCommand::showOutcome(const RenamePlan& plan, const ExecutedPlan& executed,
+                                bool undoable) {
     if (json())
-        m_output.bytes(batchJsonLines(m_session.plan(), executed, undoable));
+        output().bytes(batchJsonLines(plan, executed, undoable));
     else
-        m_output.line(renamedText(report, m_folder));
-    if (report.refusal)
-        m_output.error(refusalText(report));
-    if (!executed.discrepancies.empty())
-        m_output.error(discrepancyText(executed.discrepancies));
-    if (!executed.relisted.ok())
-        m_output.error(folderFailureText(m_folder, executed.relisted.error()));
-    const bool done = !report.refusal && executed.discrepancies.empty();
-    return exitStatus(done ? ExitDone : ExitStopped);
+        output().line(renamedText(executed.report, m_folder));
+}
+
+void RenameCommand::relisted(const Status& status) {
+    if (!status.ok())
+        output().error(folderFailureText(m_folder, status.error()));
 }
 
 } // namespace

@@ -8,9 +8,7 @@
 #include "messages/TextParts.h"
 
 QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles) {
-    QString text = confirmationQuestion(plan);
-    if (plan.furtherChanges() > 0)
-        text += u'\n' + furtherChangesText(plan);
+    QString text = batchQuestion(plan, UndoKey::CtrlZ);
     if (mayReplaceNewFiles)
         text += u'\n' + mayReplaceNewFilesText();
     return text;
@@ -28,6 +26,15 @@ QString furtherChangesText(const RenamePlan& plan) {
     return byCount(further, u"%1 more file would change as well; it is not in this batch.",
                    u"%1 more files would change as well; they are not in this batch.")
         .arg(countText(further));
+}
+
+QString batchQuestion(const RenamePlan& plan, UndoKey key) {
+    if (key == UndoKey::Command)
+        return confirmationQuestion(plan) + QStringLiteral(" [y/N] ");
+    QString text = confirmationQuestion(plan);
+    if (plan.furtherChanges() > 0)
+        text += u'\n' + furtherChangesText(plan);
+    return text;
 }
 
 QString mayReplaceNewFilesText() {
@@ -93,7 +100,8 @@ QString refusalText(const BatchReport& report) {
 }
 
 QString batchStoppedText(const BatchReport& report, UndoKey key) {
-    if (!report.refusal || report.refusal->why.kind != FailureKind::StoppedByUser)
+    if (!report.refusal || report.refusal->why.kind != FailureKind::StoppedByUser ||
+        key == UndoKey::Command)
         return refusalText(report);
     const BatchRefusal& refusal = *report.refusal;
     QString text = QStringLiteral("You stopped the batch before %1 was renamed to %2.\n%3 renamed; "

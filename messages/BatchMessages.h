@@ -22,6 +22,9 @@ QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles);
 QString confirmationQuestion(const RenamePlan& plan);
 QString furtherChangesText(const RenamePlan& plan);
 QString mayReplaceNewFilesText();
+// The question before a batch where `key` gives its names back: in the window, with how many more
+// names would change; on a terminal, which printed that after the plan's lines, with its answers.
+QString batchQuestion(const RenamePlan& plan, UndoKey key);
 
 // The line after the confirmation's prompt that names where the batch would stop, as the preview
 // foresees it: the rename that would be refused, why, and how many files would be renamed before
@@ -45,8 +48,9 @@ QString unjournaledBatchText(const Failure& why);
 // The rename that stopped a batch, why, and how far the batch got.
 QString refusalText(const BatchReport& report);
 
-// Why a batch stopped and how far it got: the refusal, or, where the user stopped it, how many
-// files were renamed and how to give them their names back.
+// Why a batch stopped and how far it got: the refusal, or, where the user stopped it in a window,
+// how many files were renamed and how to give them their names back. A terminal's Ctrl+C is told
+// as the refusal it makes, "stopped by you", under the progress line that named the key.
 QString batchStoppedText(const BatchReport& report, UndoKey key);
 
 // Where the folder, listed again after the batch, shows something else than the batch did.

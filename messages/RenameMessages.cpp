@@ -35,10 +35,6 @@ QString nothingToRenameText(const QString& folder) {
         .arg(quotedPath(folder));
 }
 
-QString terminalQuestion(const RenamePlan& plan) {
-    return confirmationQuestion(plan) + QStringLiteral(" [y/N] ");
-}
-
 QString noTerminalText() {
     return QStringLiteral("Nothing was renamed: there is no terminal to ask on. Add --yes to "
                           "rename without asking, or --dry-run to see the plan only.");

@@ -22,9 +22,6 @@ QString furtherChangesLine(const RenamePlan& plan);
 // No name in the folder would change.
 QString nothingToRenameText(const QString& folder);
 
-// The question before the batch, to be answered on the terminal.
-QString terminalQuestion(const RenamePlan& plan);
-
 // Why nothing was renamed: no terminal to ask on, no yes, the plan lost on its way out.
 QString noTerminalText();
 QString notConfirmedText();

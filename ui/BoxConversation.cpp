@@ -7,8 +7,11 @@
 
 #include <memory>
 
-bool BoxConversation::confirm(const QString& question) {
-    return MessageBox::confirm(m_window, question) == MessageBox::Answer::Ok;
+bool BoxConversation::confirm(const QString& question, const QStringList& notes) {
+    QString text = question;
+    for (const QString& note : notes)
+        text += u'\n' + note;
+    return MessageBox::confirm(m_window, text) == MessageBox::Answer::Ok;
 }
 
 void BoxConversation::tell(const QString& text) {

@@ -15,7 +15,8 @@ public:
         : m_window(window)
         , m_session(session) {}
 
-    bool confirm(const QString& question) override;
+    // Asks in one box: the question, then each note on a line of its own.
+    bool confirm(const QString& question, const QStringList& notes) override;
     void tell(const QString& text) override;
     void warn(const QString& text) override;
     void finished(const QString& done, const QString& stop) override;

@@ -1,8 +1,8 @@
 #include "ui/MainWindow.h"
 
+#include "conversation/RenameBatch.h"
 #include "conversation/UndoLastBatch.h"
 #include "engine/BatchRename.h"
-#include "messages/BatchMessages.h"
 #include "messages/FolderMessages.h"
 #include "messages/UndoMessages.h"
 #include "platform/FolderList.h"
@@ -171,8 +171,9 @@ public:
         : BoxConversation(&window, window.m_session)
         , m_window(window) {}
 
-    bool confirm(const QString& question) override {
-        return !m_window.closing() && BoxConversation::confirm(question) && !m_window.closing();
+    bool confirm(const QString& question, const QStringList& notes) override {
+        return !m_window.closing() && BoxConversation::confirm(question, notes) &&
+               !m_window.closing();
     }
     void tell(const QString& text) override {
         if (!m_window.closing())
@@ -187,6 +188,16 @@ public:
             work(session);
             return true;
         });
+    }
+    // The window goes on taking input meanwhile; it counts the work as in hand till it is done.
+    void handOver(const SessionWork& work) override {
+        ++m_window.m_posted;
+        m_window.m_session.post(
+            [work](RenameSession& session) {
+                work(session);
+                return 0;
+            },
+            [&window = m_window](int) { --window.m_posted; });
     }
     void withProgress(ProgressKind kind, qsizetype total,
                       std::function<QString(qsizetype line)> nameOfLine,
@@ -248,7 +259,7 @@ void MainWindow::start() {
 void MainWindow::addUndoKey() {
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     undo->setContext(Qt::WindowShortcut);
-    connect(undo, &QShortcut::activated, this, &MainWindow::UndoLastBatch);
+    connect(undo, &QShortcut::activated, this, &MainWindow::UndoKeyPressed);
 }
 
 void MainWindow::createControls() {
@@ -351,8 +362,8 @@ void MainWindow::wireEvents() {
     new HelpKeys(
         this, HelpList, [this] { ShowHelp(); }, [this] { HideHelp(); });
     linkScrolling(OldListBox, NewListBox);
-    connect(Drive1, &DriveList::drivesChanged, this, &MainWindow::leaveVanishedFolder);
-    connect(m_folderWatcher, &FolderWatcher::changed, this, &MainWindow::refreshFolder);
+    connect(Drive1, &DriveList::drivesChanged, this, &MainWindow::mountsChanged);
+    connect(m_folderWatcher, &FolderWatcher::changed, this, &MainWindow::folderChangedElsewhere);
 }
 
 void MainWindow::LoadSourceDirectory() {
@@ -387,53 +398,11 @@ void MainWindow::ClearPlan() {
 
 void MainWindow::ExecutePlan() {
     waitForCurrentPlan();
-    struct Prepared {
-        Status journaled;
-        bool mayReplaceNewFiles;
-    };
-    const Prepared prepared = await([](RenameSession& session) {
-        Status journaled = session.RecordBatch();
-        return Prepared{std::move(journaled), session.batchMayReplaceNewFiles()};
-    });
-    const QString unjournaled =
-        prepared.journaled.ok() ? QString() : unjournaledBatchLine(prepared.journaled.error());
-    // The plan confirmed is the session's, the one on show: no rebuild was left to come.
-    const SessionView confirmed = m_shown;
-    const QString prompt = confirmationText(confirmed.plan(), prepared.mayReplaceNewFiles);
-    if (closing() ||
-        MessageBox::confirm(this, prompt +
-                                      predictedStopLine(confirmed.plan(), confirmed.prediction()) +
-                                      unjournaled) != MessageBox::Answer::Ok ||
-        closing()) {
-        ++m_posted;
-        m_session.post(
-            [](RenameSession& session) {
-                session.ForgetBatch();
-                return 0;
-            },
-            [this](int) { --m_posted; });
-        return;
-    }
-    const Answered<ExecutedPlan> executed = runWithProgress(
-        ProgressKind::Renaming, confirmed.plan().entryCount(),
-        [confirmed](qsizetype line) { return confirmed.plan().entry(line).oldName; },
-        [](RenameSession& session, BatchControl* control) {
-            ExecutedPlan answer = session.runBatch(control);
-            return Answered<ExecutedPlan>{std::move(answer), session.view()};
-        });
-    showView(executed.view);
-    // A window closed during the batch stopped it; it closes without a word more.
-    if (closing())
-        return;
-    if (executed.answer.report.refusal)
-        MessageBox::warn(this, batchStoppedText(executed.answer.report, UndoKey::CtrlZ));
-    if (!executed.answer.discrepancies.empty())
-        MessageBox::warn(this, discrepancyText(executed.answer.discrepancies));
-    if (!executed.answer.relisted.ok())
-        reportFolderFailure(m_shown.files().path(), executed.answer.relisted.error());
+    Boxes boxes(*this);
+    static_cast<void>(renameBatch(boxes, UndoKey::CtrlZ));
 }
 
-void MainWindow::UndoLastBatch() {
+void MainWindow::UndoKeyPressed() {
     waitForCurrentPlan();
     Boxes boxes(*this);
     static_cast<void>(undoLastBatch(boxes, UndoKey::CtrlZ));
@@ -561,7 +530,7 @@ void MainWindow::moveViewByItself(const QString& path) {
 // say where the plan's batch would stop there. The plan itself follows at the next rebuild. A
 // batch or an undo in hand lists the folder itself when it ends; a rebuild handed over meanwhile
 // lists it too.
-void MainWindow::refreshFolder() {
+void MainWindow::folderChangedElsewhere() {
     if (m_running)
         return;
     ++m_posted;
@@ -582,7 +551,7 @@ void MainWindow::refreshFolder() {
 
 // Something was mounted or unmounted. Where the folder listed is no longer at its path (its
 // volume has gone, or another was mounted over it), it is handled as a folder that vanished.
-void MainWindow::leaveVanishedFolder() {
+void MainWindow::mountsChanged() {
     struct Checked {
         QString path;
         Status still;

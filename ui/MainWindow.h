@@ -53,7 +53,7 @@ public:
     void ClearPlan();
     void ExecutePlan();
     // Ctrl+Z outside the text boxes: gives the newest batch's files their names back.
-    void UndoLastBatch();
+    void UndoKeyPressed();
     void SaveAndEnd();
     void ShowHelp();
     void HideHelp();
@@ -85,8 +85,8 @@ private:
     void openDrive(const QString& drive);
     void reportFolderFailure(const QString& path, const Failure& why);
     void moveViewByItself(const QString& path);
-    void leaveVanishedFolder();
-    void refreshFolder();
+    void mountsChanged();
+    void folderChangedElsewhere();
 
     // First, so that it goes last: the work in hand ends before anything it reports to.
     SessionThread m_session;

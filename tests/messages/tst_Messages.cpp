@@ -347,7 +347,8 @@ void MessagesTest::texts_data() {
     row("plan-no-further-changes", furtherChangesLine(three), QString());
     row("nothing-to-rename", nothingToRenameText(Folder),
         u"No name in \u201c/home/me/Holiday\u201d would change: there is nothing to rename."_s);
-    row("terminal-question", terminalQuestion(three), u"OK to rename 3 files? [y/N] "_s);
+    row("terminal-question", batchQuestion(three, UndoKey::Command),
+        u"OK to rename 3 files? [y/N] "_s);
     row("no-terminal", noTerminalText(),
         u"Nothing was renamed: there is no terminal to ask on. Add --yes to rename without "
         u"asking, or --dry-run to see the plan only."_s);
