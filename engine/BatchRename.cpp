@@ -9,32 +9,32 @@ BatchReport executeBatch(const RenamePlan& plan, BatchControl* control, const Ow
     report.planned = plan.entryCount();
     if (report.planned == 0)
         return report;
-    const auto refuse = [&report](qsizetype slot, const PlanEntry& entry, Failure why) {
+    const auto stopAt = [&report](qsizetype slot, const PlanEntry& entry, Failure why) {
         report.refusal = BatchRefusal{slot, entry.oldName, entry.newName, std::move(why)};
         return report;
     };
     const DirectoryHandle* folder = plan.folder().get();
     if (!folder)
-        return refuse(1, plan.entry(1), failureFromErrno(ENOENT));
+        return stopAt(1, plan.entry(1), failureFromErrno(ENOENT));
     // A folder closed since it was listed is opened again only where it is still the same one.
     if (const Status open = folder->reopen(); !open.ok())
-        return refuse(1, plan.entry(1), open.error());
+        return stopAt(1, plan.entry(1), open.error());
     if (const Status there = folder->checkStillAtPath(); !there.ok())
-        return refuse(1, plan.entry(1), there.error());
+        return stopAt(1, plan.entry(1), there.error());
     qsizetype slot = 0;
     for (const PlanEntry& entry : plan.entries()) {
         ++slot;
         if (entry.notAllowed)
-            return refuse(slot, entry, *entry.notAllowed);
+            return stopAt(slot, entry, *entry.notAllowed);
         if (control) {
             if (control->stopRequested())
-                return refuse(slot, entry, Failure{FailureKind::StoppedByUser, 0, {}});
+                return stopAt(slot, entry, Failure{FailureKind::StoppedByUser, 0, {}});
             control->starting(slot);
         }
         const Status status = folder->renameNoReplace(entry.oldNative, entry.newNative,
                                                       plan.comparison(), &names, slot);
         if (!status.ok())
-            return refuse(slot, entry, status.error());
+            return stopAt(slot, entry, status.error());
         ++report.renamed;
         if (control)
             control->renamed(report.renamed);

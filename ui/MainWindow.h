@@ -47,12 +47,14 @@ public:
     // with no work in hand: what a test waits for before it looks.
     bool showsCurrentPlan() const;
 
-    // The handlers, one per event; their names are the operations they carry out.
+    // The handlers, one per event, named as the window's own operations; the session's and the
+    // plan's methods that carry them out bear other names.
     void LoadSourceDirectory();
     void RebuildPlan();
     void ClearPlan();
     void ExecutePlan();
-    // Ctrl+Z outside the text boxes: gives the newest batch's files their names back.
+    // Ctrl+Z outside the text boxes, named for its key: gives the newest batch's files their names
+    // back.
     void UndoKeyPressed();
     void SaveAndEnd();
     void ShowHelp();

@@ -49,7 +49,7 @@ public:
         m_bytes += '\n';
         return *this;
     }
-    RecordWriter& number(QByteArrayView name, std::optional<qulonglong> value) {
+    RecordWriter& numberField(QByteArrayView name, std::optional<qulonglong> value) {
         return field(name, value ? QByteArray::number(*value) : QByteArray("unknown"));
     }
     RecordWriter& yesNo(QByteArrayView name, bool value) {
@@ -97,7 +97,8 @@ public:
     bool lineEnd() { return literal("\n"); }
     bool atEnd() const { return m_rest.isEmpty(); }
 
-    std::optional<qulonglong> number() {
+    // Decimal digits, with no leading zero.
+    std::optional<qulonglong> decimal() {
         qsizetype digits = 0;
         while (digits < m_rest.size() && isDigit(m_rest[digits]))
             ++digits;
@@ -123,7 +124,7 @@ public:
     }
     // "<length>:<bytes>"; the view points into the record read.
     std::optional<QByteArrayView> bytes() {
-        const std::optional<qulonglong> length = number();
+        const std::optional<qulonglong> length = decimal();
         if (!length || !literal(":") || *length > static_cast<qulonglong>(m_rest.size()))
             return std::nullopt;
         const auto size = static_cast<qsizetype>(*length);
@@ -138,7 +139,7 @@ public:
             return std::nullopt;
         std::optional<qulonglong> value;
         if (!(unknownAllowed && literal("unknown"))) {
-            value = number();
+            value = decimal();
             if (!value)
                 return std::nullopt;
         }
@@ -197,7 +198,7 @@ Result<RecordBody> recordBody(QByteArrayView bytes, QByteArrayView kind, qulongl
     if (versionEnd < 0)
         return fault(FailureKind::JournalIncomplete);
     RecordReader version(bytes.sliced(Magic.size(), versionEnd - Magic.size()));
-    const std::optional<qulonglong> number = version.number();
+    const std::optional<qulonglong> number = version.decimal();
     if (!number || !version.atEnd() || *number == 0)
         return fault(FailureKind::JournalDamaged);
     if (*number > newestVersion)
@@ -265,10 +266,10 @@ bool readFolderIdentity(RecordReader& reader, BatchRecord& record) {
     if (!reader.fieldName("born"))
         return false;
     if (!reader.literal("unknown")) {
-        const std::optional<qulonglong> seconds = reader.number();
+        const std::optional<qulonglong> seconds = reader.decimal();
         if (!seconds || !reader.literal(" "))
             return false;
-        const std::optional<qulonglong> nanoseconds = reader.number();
+        const std::optional<qulonglong> nanoseconds = reader.decimal();
         if (!nanoseconds ||
             *seconds > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ||
             *nanoseconds >= 1'000'000'000)
@@ -320,8 +321,8 @@ QByteArray encodeRecord(const BatchRecord& record) {
     writer.appendRaw("folder ");
     writer.appendBytes(record.folderPath);
     writer.appendRaw("\n");
-    writer.number("device", record.device);
-    writer.number("inode", record.inode);
+    writer.numberField("device", record.device);
+    writer.numberField("inode", record.inode);
     writer.appendRaw("born ");
     if (record.folderBirth) {
         writer.appendNumber(static_cast<qulonglong>(record.folderBirth->seconds));
@@ -333,9 +334,9 @@ QByteArray encodeRecord(const BatchRecord& record) {
     writer.appendRaw("\nvolume ");
     writer.appendBytes(record.volume);
     writer.appendRaw("\n");
-    writer.number("names", record.ownNames);
+    writer.numberField("names", record.ownNames);
     writer.field("comparison", comparisonWord(record.comparison.value_or(NameComparison::Exact)));
-    writer.number("lines", record.lines.size());
+    writer.numberField("lines", record.lines.size());
     for (const JournalLine& line : record.lines) {
         writer.appendBytes(line.oldName);
         writer.appendRaw(" ");
@@ -352,8 +353,8 @@ QByteArray encodeRecord(const BatchRecord& record) {
 QByteArray encodeRecord(const BatchEndRecord& record) {
     RecordWriter writer("end", EndVersion);
     writer.field("time", recordedTimeText(record.time));
-    writer.number("renamed",
-                  record.renamed ? std::optional<qulonglong>(*record.renamed) : std::nullopt);
+    writer.numberField("renamed",
+                       record.renamed ? std::optional<qulonglong>(*record.renamed) : std::nullopt);
     writer.yesNo("cut-short", record.cutShort);
     if (record.stoppedAt > 0) {
         writer.appendRaw("stopped-at ");
@@ -370,8 +371,8 @@ QByteArray encodeRecord(const BatchEndRecord& record) {
 QByteArray encodeRecord(const UndoRecord& record) {
     RecordWriter writer("undo", UndoVersion);
     writer.field("time", recordedTimeText(record.time));
-    writer.number("remaining",
-                  record.remaining ? std::optional<qulonglong>(*record.remaining) : std::nullopt);
+    writer.numberField("remaining", record.remaining ? std::optional<qulonglong>(*record.remaining)
+                                                     : std::nullopt);
     writer.yesNo("running", record.running);
     return std::move(writer).finish();
 }
@@ -426,7 +427,7 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
                 reader.literal(" ") ? reader.word() : std::nullopt;
             const std::optional<EntryType> known = type ? typeFromWord(*type) : std::nullopt;
             const std::optional<qulonglong> lineInode =
-                known && reader.literal(" ") ? reader.number() : std::nullopt;
+                known && reader.literal(" ") ? reader.decimal() : std::nullopt;
             if (!lineInode)
                 return damaged;
             line.type = *known;
@@ -465,7 +466,7 @@ Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes) {
     }
     record.cutShort = *cutShort;
     if (!reader.literal("none")) {
-        const std::optional<qulonglong> line = reader.number();
+        const std::optional<qulonglong> line = reader.decimal();
         const bool spaced = line && reader.literal(" ");
         const std::optional<QByteArrayView> reason = spaced ? reader.bytes() : std::nullopt;
         const std::optional<qsizetype> stoppedAt = line ? toCount(*line) : std::nullopt;

@@ -290,23 +290,23 @@ BatchReport giveNamesBack(const BatchRecord& batch, const std::vector<UndoStep>&
                 control->renamed(report.renamed);
             continue;
         }
-        const auto refuse = [&](Failure why) {
+        const auto stopAtStep = [&](Failure why) {
             report.refusal = BatchRefusal{step.line, decodeFileName(step.from),
                                           decodeFileName(step.to), std::move(why)};
         };
         if (control) {
             if (control->stopRequested()) {
-                refuse(Failure{FailureKind::StoppedByUser, 0, {}});
+                stopAtStep(Failure{FailureKind::StoppedByUser, 0, {}});
                 break;
             }
             control->starting(step.line);
         }
         if (std::optional<Failure> why = folder.whyNotTheFile(step.from, planned)) {
-            refuse(*std::move(why));
+            stopAtStep(*std::move(why));
             break;
         }
         if (const Status status = folder.rename(step); !status.ok()) {
-            refuse(status.error());
+            stopAtStep(status.error());
             break;
         }
         ++report.renamed;
