@@ -7,13 +7,6 @@
 #include "messages/FailureText.h"
 #include "messages/TextParts.h"
 
-QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles) {
-    QString text = batchQuestion(plan, UndoKey::CtrlZ);
-    if (mayReplaceNewFiles)
-        text += u'\n' + mayReplaceNewFilesText();
-    return text;
-}
-
 QString confirmationQuestion(const RenamePlan& plan) {
     // The question's wording and its plain digits are fixed, whatever the count and the locale.
     return QStringLiteral("OK to rename %1 files?").arg(plan.ChangeCount() - 1);
@@ -42,12 +35,6 @@ QString mayReplaceNewFilesText() {
                           "itself. A file that another program writes here under one of the new "
                           "names while the batch runs could be lost: let copies, downloads and "
                           "syncs into this folder finish first.");
-}
-
-QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction) {
-    if (!prediction.stops())
-        return {};
-    return u'\n' + predictedStopText(plan, prediction);
 }
 
 QString predictedStopText(const RenamePlan& plan, const BatchPrediction& prediction) {
@@ -80,10 +67,6 @@ QString carriedOutToolTip(const BatchReport& report, qsizetype slot) {
         return QStringLiteral("Not tried: you stopped the batch here.");
     return QStringLiteral("This rename was refused, and the batch stopped here: %1.")
         .arg(failureText(report.refusal->why));
-}
-
-QString unjournaledBatchLine(const Failure& why) {
-    return u'\n' + unjournaledBatchText(why);
 }
 
 QString unjournaledBatchText(const Failure& why) {

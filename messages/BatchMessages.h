@@ -14,11 +14,9 @@ struct BatchReport;
 struct DiskDiscrepancy;
 struct Failure;
 
-// "OK to rename N files?", with a line after it when more names would change than one plan holds,
-// and one when a file another program creates meanwhile could be replaced.
-QString confirmationText(const RenamePlan& plan, bool mayReplaceNewFiles);
-// Its parts: the question, how many more names would change (empty where none would), and the
-// risk of a folder whose file system renames only onto a reservation.
+// "OK to rename N files?"; how many more names would change than one plan holds (empty where none
+// would); and the risk of a folder whose file system renames only onto a reservation, where a file
+// another program creates meanwhile could be replaced.
 QString confirmationQuestion(const RenamePlan& plan);
 QString furtherChangesText(const RenamePlan& plan);
 QString mayReplaceNewFilesText();
@@ -26,11 +24,8 @@ QString mayReplaceNewFilesText();
 // names would change; on a terminal, which printed that after the plan's lines, with its answers.
 QString batchQuestion(const RenamePlan& plan, UndoKey key);
 
-// The line after the confirmation's prompt that names where the batch would stop, as the preview
-// foresees it: the rename that would be refused, why, and how many files would be renamed before
-// it, preceded by a line break. Empty where the batch would run through.
-QString predictedStopLine(const RenamePlan& plan, const BatchPrediction& prediction);
-// The same sentence without the line break.
+// Where the batch would stop, as the preview foresees it: the rename that would be refused, why,
+// and how many files would be renamed before it. Empty where the batch would run through.
 QString predictedStopText(const RenamePlan& plan, const BatchPrediction& prediction);
 
 // What a line of the plan at or after the line where the batch would stop tells: refused and why,
@@ -40,9 +35,7 @@ QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot);
 // user stopped the batch), or not tried.
 QString carriedOutToolTip(const BatchReport& report, qsizetype slot);
 
-// The line after the confirmation's prompt when the batch could not be journaled for undo, and
-// the same sentence without the line break.
-QString unjournaledBatchLine(const Failure& why);
+// Why the batch could not be journaled for undo.
 QString unjournaledBatchText(const Failure& why);
 
 // The rename that stopped a batch, why, and how far the batch got.

@@ -150,7 +150,7 @@ void UnprivilegedTest::journalFolderCannotBeWritten() {
     driver.control<QLineEdit>("ReplaceText")->setText(u"c"_s);
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(MessageBox::takeShownTexts(),
-             QStringList{u"OK to rename 1 files?"_s + unjournaledBatchLine(notWritable)});
+             QStringList{u"OK to rename 1 files?\n"_s + unjournaledBatchText(notWritable)});
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"c1"});
 }
 

@@ -84,33 +84,34 @@ void MessagesTest::texts_data() {
 
     // The confirmation: the prompt stands as it is; lines after it say more.
     const RenamePlan three = planOf({u"a1"_s, u"a2"_s, u"a3"_s, u"b2"_s}, u"a"_s, u"b"_s);
-    row("confirmation", confirmationText(three, false), u"OK to rename 3 files?"_s);
-    row("confirmation-one-file", confirmationText(planOf({u"a"_s}, u"a"_s, u"b"_s), false),
+    row("confirmation", batchQuestion(three, UndoKey::CtrlZ), u"OK to rename 3 files?"_s);
+    row("confirmation-one-file", batchQuestion(planOf({u"a"_s}, u"a"_s, u"b"_s), UndoKey::CtrlZ),
         u"OK to rename 1 files?"_s);
-    row("confirmation-empty-plan", confirmationText(RenamePlan(), false),
+    row("confirmation-empty-plan", batchQuestion(RenamePlan(), UndoKey::CtrlZ),
         u"OK to rename 0 files?"_s);
     QStringList many;
     for (int i = 0; i < 5002; ++i)
         many << u"f%1"_s.arg(i);
-    row("confirmation-more-than-a-plan-holds", confirmationText(planOf(many, {}, u"x"_s), false),
+    row("confirmation-more-than-a-plan-holds",
+        batchQuestion(planOf(many, {}, u"x"_s), UndoKey::CtrlZ),
         u"OK to rename 5000 files?\n2 more files would change as well; they are not in this "
         u"batch."_s);
-    row("confirmation-reservation-only", confirmationText(three, true),
-        u"OK to rename 3 files?\nThis folder's file system cannot keep a rename from replacing a "
+    row("confirmation-reservation-only", mayReplaceNewFilesText(),
+        u"This folder's file system cannot keep a rename from replacing a "
         u"file by itself. A file that another program writes here under one of the new names "
         u"while the batch runs could be lost: let copies, downloads and syncs into this folder "
         u"finish first."_s);
-    row("predicted-stop", predictedStopLine(three, {2, Taken}),
-        u"\nThe batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: a file with that "
+    row("predicted-stop", predictedStopText(three, {2, Taken}),
+        u"The batch would stop at renaming \u201ca2\u201d to \u201cb2\u201d: a file with that "
         u"name already exists. 1 file would be renamed before it."_s);
     row("predicted-stop-name-twice",
-        predictedStopLine(three, {3, {FailureKind::TakenByEarlierLine, 0, u"1"_s}}),
-        u"\nThe batch would stop at renaming \u201ca3\u201d to \u201cb3\u201d: two files would "
+        predictedStopText(three, {3, {FailureKind::TakenByEarlierLine, 0, u"1"_s}}),
+        u"The batch would stop at renaming \u201ca3\u201d to \u201cb3\u201d: two files would "
         u"get this name; line 1 takes it first. 2 files would be renamed before it."_s);
-    row("predicted-stop-none", predictedStopLine(three, {}), QString());
+    row("predicted-stop-none", predictedStopText(three, {}), QString());
     row("unjournaled",
-        unjournaledBatchLine({FailureKind::JournalNotWritable, ENOTDIR, u"/state/Tolvane"_s}),
-        u"\nThis batch could not be undone: the undo journal in \u201c/state/Tolvane\u201d cannot "
+        unjournaledBatchText({FailureKind::JournalNotWritable, ENOTDIR, u"/state/Tolvane"_s}),
+        u"This batch could not be undone: the undo journal in \u201c/state/Tolvane\u201d cannot "
         u"be written: a part of the path is not a folder."_s);
 
     // The marks of the plan's lines.
@@ -502,7 +503,7 @@ void MessagesTest::texts_data() {
         localeRow("predicted-stop", stopText.sliced(stopText.indexOf(u"line"_s)), stop[i]);
         localeRow("not-tried", predictionToolTip(lateStop, 1300), notTried[i]);
         localeRow("in-flight", batchProgressText(1200, 5000).section(u';', 0, 0), inFlight[i]);
-        localeRow("question", confirmationText(big, false), u"OK to rename 5000 files?"_s);
+        localeRow("question", batchQuestion(big, UndoKey::CtrlZ), u"OK to rename 5000 files?"_s);
     }
     QLocale::setDefault(userLocale);
 
