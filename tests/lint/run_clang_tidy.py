@@ -27,7 +27,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-FOLDERS = ("app", "engine", "messages", "platform", "settings", "ui")
+FOLDERS = ("app", "conversation", "engine", "messages", "platform", "settings", "ui")
 # The static analyzer explores each function's paths up to a budget of nodes. At clang's default
 # budget, 225,000, it took six sevenths of the whole time: in a unit it can follow every call into
 # the program's other files and Qt's inline code, and a fifth of the functions it followed ran to
