@@ -54,7 +54,8 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
 
     RebuildFigures figures{};
     figures.listing = bench::medianMicroseconds(Runs, [&] { bench::bareListing(nativePath); });
-    // The window keeps one file list, so a keystroke finds the sorted order of the last one.
+    // The window keeps one file list, so a keystroke finds the sorted order of the last one; the
+    // first rebuild orders only the files its plan takes.
     FileList files;
     RenamePlan plan;
     const auto rebuild = [&] {
@@ -63,13 +64,16 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
         plan.build(files, {names.find, names.replace, MatchMode::AllOccurrences});
     };
     rebuild();
+    // The file view sorts the list when it shows it, untimed here as it is not part of a
+    // keystroke; the plans of the next keystrokes take their files in that order.
+    static_cast<void>(files.items());
     figures.warmRebuild = bench::medianMicroseconds(Runs, rebuild);
     figures.coldRebuild = bench::medianMicroseconds(5, [&] {
         files = FileList();
         rebuild();
     });
     std::printf("%7d files, %s: bare listing %9.0f us, rebuild %9.0f us (ratio %.2f), first "
-                "rebuild with sort %9.0f us; plan %lld entries, %lld further\n",
+                "rebuild %9.0f us; plan %lld entries, %lld further\n",
                 fileCount, names.title, figures.listing, figures.warmRebuild,
                 figures.warmRebuild / figures.listing, figures.coldRebuild,
                 static_cast<long long>(plan.entryCount()),

@@ -1,8 +1,8 @@
 #include "engine/BatchPrediction.h"
 
-#include <QHashFunctions>
+#include <QHash>
 #include <cerrno>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -15,10 +15,23 @@ struct NameState {
 } // namespace
 
 BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory) {
-    // A state stays where it is while others are added: the old and the new name of an entry
-    // are held at once. Room for both names of every entry is made once.
-    std::unordered_map<QByteArray, NameState> names;
-    names.reserve(2 * plan.entries().size());
+    // The states lie in one block with room for both names of every entry, so that a state stays
+    // where it is while others are added (the old and the new name of an entry are held at
+    // once); the table gives each name met its place there.
+    const size_t room = 2 * plan.entries().size();
+    std::vector<NameState> states;
+    states.reserve(room);
+    QHash<QByteArray, quint32> places;
+    places.reserve(static_cast<qsizetype>(room));
+    const auto stateOf = [&](const QByteArray& key) -> NameState& {
+        const qsizetype before = places.size();
+        quint32& place = places[key];
+        if (places.size() != before) {
+            place = static_cast<quint32>(states.size());
+            states.emplace_back();
+        }
+        return states[place];
+    };
     qsizetype slot = 0;
     for (const PlanEntry& entry : plan.entries()) {
         ++slot;
@@ -26,7 +39,7 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
             return {slot, *entry.notAllowed};
         const QByteArray oldKey = directory.key(entry.oldNative);
         const QByteArray newKey = directory.key(entry.newNative);
-        NameState& oldName = names[oldKey];
+        NameState& oldName = stateOf(oldKey);
         // The system looks for the file before it looks at the new name. Where case is ignored,
         // a name an earlier entry renamed away under another spelling is looked up on disk.
         if (oldName.madeBy == 0) {
@@ -35,7 +48,7 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
             if (renamedAway || !directory.contains(entry.oldNative))
                 return {slot, failureFromErrno(ENOENT)};
         }
-        NameState& newName = names[newKey];
+        NameState& newName = stateOf(newKey);
         // Where case is ignored, a change of case alone finds only the file itself.
         if (newKey != oldKey) {
             if (newName.madeBy != 0) {

@@ -4,12 +4,54 @@
 
 #include <algorithm>
 
+namespace {
+
+// Puts the first `kept` of `files` in the file view's order at the front, in that order.
+void orderFirst(std::vector<const ListedName*>& files, size_t kept) {
+    const auto before = [](const ListedName* a, const ListedName* b) {
+        return FileList::listedBefore(*a, *b);
+    };
+    const auto first = files.begin();
+    const auto end = first + static_cast<std::ptrdiff_t>(kept);
+    auto candidatesEnd = files.end();
+    // Where the files are many times those kept, a file from a sorted sample that most likely
+    // comes a little after the last one kept parts them in one pass, and only the files up to it
+    // are looked at further; should fewer than `kept` come up to it, all of them are.
+    constexpr size_t SampleSize = 1024;
+    constexpr size_t SampleMargin = 32;
+    if (files.size() >= 4 * kept && files.size() >= 4 * SampleSize) {
+        std::vector<const ListedName*> sample;
+        sample.reserve(SampleSize);
+        const size_t stride = files.size() / SampleSize;
+        for (size_t i = 0; i < SampleSize; ++i)
+            sample.push_back(files[i * stride]);
+        std::sort(sample.begin(), sample.end(), before);
+        const ListedName* bound =
+            sample[std::min(SampleSize - 1, kept * SampleSize / files.size() + SampleMargin)];
+        const auto upToBound = std::partition(
+            first, files.end(), [&](const ListedName* file) { return !before(bound, file); });
+        if (upToBound - first >= static_cast<std::ptrdiff_t>(kept))
+            candidatesEnd = upToBound;
+    }
+    if (end != candidatesEnd)
+        std::nth_element(first, end, candidatesEnd, before);
+    std::sort(first, end, before);
+}
+
+} // namespace
+
 void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     m_directoryPath = files.path();
     m_rule = rule;
     m_folder = files.folder();
     m_rules = files.rules();
     m_comparison = files.comparison();
+    // Where the file view has sorted the list already (every keystroke after the first in the
+    // window), its first files that change are the plan's.
+    if (const std::vector<ListedName>* sorted = files.itemsIfSorted()) {
+        planEntries(*sorted);
+        return;
+    }
     // The first files of the file view's order among those that change: only those are ordered,
     // not every file of the folder.
     std::vector<const ListedName*> changing;
@@ -18,13 +60,8 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
             changing.push_back(&file);
     }
     const auto kept = std::min(changing.size(), static_cast<size_t>(MaxEntries));
-    const auto before = [](const ListedName* a, const ListedName* b) {
-        return FileList::listedBefore(*a, *b);
-    };
+    orderFirst(changing, kept);
     const auto end = changing.begin() + static_cast<std::ptrdiff_t>(kept);
-    if (kept < changing.size())
-        std::nth_element(changing.begin(), end, changing.end(), before);
-    std::sort(changing.begin(), end, before);
     std::vector<ListedName> ordered;
     ordered.reserve(kept);
     for (auto file = changing.begin(); file != end; ++file)
@@ -53,7 +90,9 @@ void RenamePlan::planEntries(const std::vector<ListedName>& files) {
             changing.push_back(file);
     }
     makeEntries(changing);
-    m_furtherChanges = changes - entryCount();
+    // As where the list is ordered here: a taken name that comes out as it was is no further
+    // change.
+    m_furtherChanges = changes - static_cast<qsizetype>(changing.size());
 }
 
 void RenamePlan::makeEntries(const std::vector<ListedName>& files) {

@@ -69,7 +69,7 @@ public:
 
 private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
-    // Plans from a list in the file view's order.
+    // Plans from a list in the file view's order: its first files that change.
     void planEntries(const std::vector<ListedName>& files);
     // Makes an entry for each of `files`, in their order.
     void makeEntries(const std::vector<ListedName>& files);

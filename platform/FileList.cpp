@@ -105,8 +105,14 @@ const std::vector<ListedName>& FileList::items() const {
     std::call_once(listed.sortedOnce, [&listed] {
         listed.sorted = listed.unordered;
         std::sort(listed.sorted.begin(), listed.sorted.end(), listedBefore);
+        listed.sortedMade.store(true, std::memory_order_release);
     });
     return listed.sorted;
+}
+
+const std::vector<ListedName>* FileList::itemsIfSorted() const {
+    const Listed& listed = *m_listed;
+    return listed.sortedMade.load(std::memory_order_acquire) ? &listed.sorted : nullptr;
 }
 
 bool FileList::listedBefore(const ListedName& a, const ListedName& b) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,9 @@ public:
     qsizetype count() const { return static_cast<qsizetype>(m_listed->unordered.size()); }
     const ListedName& item(qsizetype index) const { return items()[static_cast<size_t>(index)]; }
     const std::vector<ListedName>& items() const;
+    // The same, where they have been sorted already (the file view has asked for them); null
+    // before that.
+    const std::vector<ListedName>* itemsIfSorted() const;
     // The same files in the order the folder gave them.
     const std::vector<ListedName>& unorderedItems() const { return m_listed->unordered; }
     // Every entry as last read, in the file system's order, those the view does not show too.
@@ -82,6 +86,7 @@ private:
         QString text; // every name shown, decoded, one after the other: the items' names
         std::vector<ListedName> unordered; // their raw names point into `listing`
         mutable std::once_flag sortedOnce;
+        mutable std::atomic<bool> sortedMade = false; // set once `sorted` is complete
         mutable std::vector<ListedName> sorted;
     };
 

@@ -50,11 +50,29 @@ std::optional<Failure> whyNameNotAllowed(QStringView name) {
         return notAllowed(FailureKind::NameEmpty);
     if (name == u"." || name == u"..")
         return notAllowed(FailureKind::NameIsFolderReference, name.toString());
-    if (name.contains(PathSeparator))
-        return notAllowed(FailureKind::NameHasSeparator);
-    if (name.contains(QChar::Null))
+    // One look at each code unit; a separator is told before a NUL, a NUL before half a
+    // character.
+    bool nul = false;
+    bool halfCharacter = false;
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = name[i];
+        if (c == PathSeparator)
+            return notAllowed(FailureKind::NameHasSeparator);
+        if (c.isNull()) {
+            nul = true;
+        } else if (c.isHighSurrogate()) {
+            if (i + 1 < size && name[i + 1].isLowSurrogate())
+                ++i;
+            else
+                halfCharacter = true;
+        } else if (c.isLowSurrogate()) {
+            halfCharacter = true;
+        }
+    }
+    if (nul)
         return notAllowed(FailureKind::NameHasNul);
-    if (hasUnpairedSurrogate(name))
+    if (halfCharacter)
         return notAllowed(FailureKind::NameHasHalfCharacter);
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "platform/NaturalOrder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +43,37 @@ int compareNumbers(QStringView a, qsizetype& i, QStringView b, qsizetype& j) {
     return result;
 }
 
+// Where two names that begin alike first differ inside a run of digits that they share the
+// beginning of, the run's value decides, and most often what follows the shared digits tells it
+// without a look at the rest: same-length runs with a significant digit among the shared ones
+// compare by their first differing digit. Returns 0 where that does not settle it, and then sets
+// `from` to where the token-wise comparison may start: past the shared zeros where both go on
+// with digits, as those zeros would only be skipped.
+int compareSharedDigits(QStringView a, QStringView b, qsizetype same, qsizetype runStart,
+                        qsizetype& from) {
+    from = runStart;
+    if (same == std::min(a.size(), b.size()) || !isDigit(a[same].unicode()) ||
+        !isDigit(b[same].unicode())) {
+        return 0;
+    }
+    bool significant = false;
+    for (qsizetype k = runStart; k < same && !significant; ++k)
+        significant = a[k] != u'0';
+    if (!significant) {
+        from = same;
+        return 0;
+    }
+    qsizetype endA = same + 1;
+    while (endA < a.size() && isDigit(a[endA].unicode()))
+        ++endA;
+    qsizetype endB = same + 1;
+    while (endB < b.size() && isDigit(b[endB].unicode()))
+        ++endB;
+    if (endA != endB)
+        return endA < endB ? -1 : 1;
+    return a[same] < b[same] ? -1 : 1;
+}
+
 // Compares by tokens: a digit run ranks as the character '0' against other characters and by
 // its value against another digit run; other characters compare case-folded.
 int compareNatural(QStringView a, QStringView b) {
@@ -49,12 +81,26 @@ int compareNatural(QStringView a, QStringView b) {
     // starts after it, at the start of the digit run it ends in, if it ends in one.
     const qsizetype shorter = std::min(a.size(), b.size());
     qsizetype same = 0;
+    // Four code units at a time first, since the shared beginning is most of most names.
+    constexpr qsizetype Block = sizeof(quint64) / sizeof(char16_t);
+    for (quint64 blockA = 0, blockB = 0; same + Block <= shorter; same += Block) {
+        std::memcpy(&blockA, a.utf16() + same, sizeof blockA);
+        std::memcpy(&blockB, b.utf16() + same, sizeof blockB);
+        if (blockA != blockB)
+            break;
+    }
     while (same < shorter && a[same] == b[same])
         ++same;
-    while (same > 0 && isDigit(a[same - 1].unicode()))
-        --same;
-    qsizetype i = same;
-    qsizetype j = same;
+    qsizetype runStart = same;
+    while (runStart > 0 && isDigit(a[runStart - 1].unicode()))
+        --runStart;
+    qsizetype from = runStart;
+    if (runStart < same) {
+        if (const int byDigits = compareSharedDigits(a, b, same, runStart, from))
+            return byDigits;
+    }
+    qsizetype i = from;
+    qsizetype j = from;
     while (i < a.size() && j < b.size()) {
         const char16_t ca = a[i].unicode();
         const char16_t cb = b[j].unicode();

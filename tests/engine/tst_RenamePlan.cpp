@@ -126,14 +126,22 @@ void RenamePlanTest::capAtMaxEntries() {
     for (int i = 0; i < changing; ++i)
         testfiles::writeFile(directory.path(), "c" + QByteArray::number(i) + ".txt");
     testfiles::writeFiles(directory.path(), {"keep1", "keep2"});
-    const RenamePlan plan =
-        planFor(directory.path(), u".txt"_s, u".md"_s, MatchMode::AllOccurrences);
-    QCOMPARE(plan.entryCount(), expectedEntries);
-    QCOMPARE(plan.ChangeCount(), expectedEntries + 1);
-    QCOMPARE(plan.furtherChanges(), expectedFurther);
-    // The planned entries are the first ones in list order.
-    QCOMPARE(plan.entry(1).oldName, u"c0.txt"_s);
-    QCOMPARE(plan.entry(5000).oldName, u"c4999.txt"_s);
+    // The first plan of a listing orders the files it takes; once the file view has sorted the
+    // list, a plan takes them in that order: the same entries either way.
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    for (const bool viewSorted : {false, true}) {
+        if (viewSorted)
+            QCOMPARE(files.items().size(), static_cast<size_t>(changing + 2));
+        RenamePlan plan;
+        plan.build(files, {u".txt"_s, u".md"_s, MatchMode::AllOccurrences});
+        QCOMPARE(plan.entryCount(), expectedEntries);
+        QCOMPARE(plan.ChangeCount(), expectedEntries + 1);
+        QCOMPARE(plan.furtherChanges(), expectedFurther);
+        // The planned entries are the first ones in list order.
+        for (int slot = 1; slot <= expectedEntries; ++slot)
+            QCOMPARE(plan.entry(slot).oldName, u"c%1.txt"_s.arg(slot - 1));
+    }
 }
 
 void RenamePlanTest::fortyThousandFiles() {
@@ -144,6 +152,16 @@ void RenamePlanTest::fortyThousandFiles() {
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(files.count(), 40000);
+
+    // Before the file view has sorted the list, the plan picks the first 5000 by itself.
+    RenamePlan first;
+    first.build(files, {{}, u"x"_s, MatchMode::AllOccurrences});
+    QCOMPARE(first.entryCount(), 5000);
+    QCOMPARE(first.furtherChanges(), 35000);
+    for (int slot = 1; slot <= 5000; ++slot)
+        QCOMPARE(first.entry(slot).oldName,
+                 u"f"_s + QString::number(slot - 1).rightJustified(5, u'0'));
+
     QCOMPARE(files.item(39999).name, u"f39999"_s);
 
     // Names that sort past position 32767 are planned like any other.

@@ -69,6 +69,11 @@ void FileListTest::naturalOrder_data() {
     // Alike in their first sixteen symbols, told apart further on.
     QTest::newRow("alike-far-on") << QStringList{
         u"holiday_photo_2024_01"_s, u"holiday_photo_2024_2"_s, u"Holiday_photo_2024_10"_s};
+    // Numbers padded with zeros, alike up to a zero on one side: their values tell, and the
+    // same value with more zeros comes first.
+    QTest::newRow("padded-numbers-alike")
+        << QStringList{u"IMG_0005.JPG"_s,   u"IMG_005.JPG"_s,    u"IMG_000123.JPG"_s,
+                       u"IMG_004567.JPG"_s, u"IMG_012345.JPG"_s, u"IMG_012345a"_s};
     // Alike up to the middle of a long number: its length tells first.
     QTest::newRow("long-numbers-alike")
         << QStringList{u"abcdefghijk_123456"_s, u"ABCDEFGHIJK_123457"_s, u"abcdefghijk_1234567"_s};
