@@ -14,9 +14,10 @@ struct ExecutedPlan;
 struct UndoLines;
 struct UndoOffer;
 
-// How a rename or an undo talks to its user: in a terminal or in boxes. The steps and the words
-// are the same; a conversation says where they are shown, whether the user is asked first, and
-// how the session's work runs while it is shown.
+// How a rename or an undo talks to its user: in a terminal or in boxes. The steps are the same, and
+// so are the words but for how each place asks and gives names back (its UndoKey); a conversation
+// says where they are shown, whether the user is asked first, and how the session's work runs
+// while it is shown.
 class Conversation {
 public:
     Conversation() = default;
