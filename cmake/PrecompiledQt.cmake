@@ -1,11 +1,12 @@
 # Precompiled Qt and standard headers for clang builds: parsing them is most of the time of
 # compiling one of our files, and one parse serves every target of a kind. Two kinds, so that the
 # engine's layers never see a widget header: Qt Core alone, and Qt Widgets for the targets that
-# link the window or Qt Widgets; each also with Qt Test, for the targets that link it. Qt Test
-# defines the folders of each test's sources and build for QFINDTESTDATA, which no test uses:
-# those targets undefine both again, so that one header serves every test folder. gcc gains
-# little from its precompiled headers (200 MB each, a few seconds saved per file), so a gcc build
-# compiles every file as before.
+# link the window or Qt Widgets. gcc gains little from its precompiled headers (200 MB each, a few
+# seconds saved per file), so a gcc build compiles every file as before.
+# A precompiled header comes before the first line of a file and so hides an include the file
+# misses. The README's release build (gcc) compiles every file of the program, its benchmarks and
+# its tools without one; the tests' files are compiled here without one, so that every file is
+# compiled on its own by one build or the other.
 # Call tolvane_precompile_qt_headers() once every target is defined.
 
 set(TOLVANE_QT_CORE_HEADERS
@@ -15,8 +16,6 @@ set(TOLVANE_QT_CORE_HEADERS
 set(TOLVANE_QT_WIDGETS_HEADERS ${TOLVANE_QT_CORE_HEADERS}
     <QAbstractItemView> <QAbstractListModel> <QApplication> <QLabel> <QLineEdit> <QListView>
     <QPushButton> <QScrollArea> <QScrollBar> <QWidget>)
-set(TOLVANE_QT_TEST_HEADERS <QTest>)
-set(TOLVANE_QT_TEST_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 
 # Every target defined in DIRECTORY and below, into the variable named by OUT.
 function(tolvane_targets_below directory out)
@@ -36,9 +35,6 @@ function(tolvane_precompiled_owner kind empty libraries headers)
     add_library(${owner} OBJECT ${empty})
     target_link_libraries(${owner} PRIVATE ${libraries})
     target_precompile_headers(${owner} PRIVATE ${headers})
-    if("Qt6::Test" IN_LIST libraries)
-        target_compile_options(${owner} PRIVATE ${TOLVANE_QT_TEST_OPTIONS})
-    endif()
 endfunction()
 
 function(tolvane_precompile_qt_headers)
@@ -53,21 +49,16 @@ function(tolvane_precompile_qt_headers)
     if(TARGET Qt6::Widgets)
         tolvane_precompiled_owner(widgets ${empty} Qt6::Widgets "${TOLVANE_QT_WIDGETS_HEADERS}")
     endif()
-    if(TARGET Qt6::Test)
-        tolvane_precompiled_owner(core_test ${empty} "Qt6::Core;Qt6::Test"
-                                  "${TOLVANE_QT_CORE_HEADERS};${TOLVANE_QT_TEST_HEADERS}")
-        if(TARGET Qt6::Widgets)
-            tolvane_precompiled_owner(widgets_test ${empty} "Qt6::Widgets;Qt6::Test"
-                                      "${TOLVANE_QT_WIDGETS_HEADERS};${TOLVANE_QT_TEST_HEADERS}")
-        endif()
-    endif()
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         get_target_property(options ${target} COMPILE_OPTIONS)
+        get_target_property(folder ${target} SOURCE_DIR)
         # Targets of other kinds compile no C++; the fuzzing instrumentation is a language
-        # option that a shared header would have to match.
+        # option that a shared header would have to match; the tests' files are compiled on
+        # their own.
         if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
-           OR options MATCHES "-fsanitize=fuzzer")
+           OR options MATCHES "-fsanitize=fuzzer"
+           OR folder MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
             continue()
         endif()
         get_target_property(libraries ${target} LINK_LIBRARIES)
@@ -76,10 +67,6 @@ function(tolvane_precompile_qt_headers)
             set(kind widgets)
         else()
             set(kind core)
-        endif()
-        if("Qt6::Test" IN_LIST libraries AND TARGET tolvane_qt_${kind}_test_pch)
-            set(kind ${kind}_test)
-            target_compile_options(${target} PRIVATE ${TOLVANE_QT_TEST_OPTIONS})
         endif()
         target_precompile_headers(${target} REUSE_FROM tolvane_qt_${kind}_pch)
     endforeach()
