@@ -12,6 +12,9 @@ Status RenameSession::listAndPlan(const QString& folder, const RenameRule& rule)
 }
 
 Status RenameSession::RefreshFolder() {
+    // An attribute changed, or the change was the session's own and is listed already.
+    if (m_files.unchangedSinceListed())
+        return {};
     if (Status listed = m_files.refresh(); !listed.ok())
         return listed;
     predictAgain();

@@ -87,8 +87,8 @@ public:
     Status listAndPlan(const QString& folder, const RenameRule& rule);
     void dropPlan();
     // Lists the folder again as another program left it, and foresees afresh where the plan's
-    // batch would stop in it. The plan stays as the last rebuild made it: it follows the disk only
-    // at the next rebuild.
+    // batch would stop in it, unless the folder's times vouch that its entries are as listed.
+    // The plan stays as the last rebuild made it: it follows the disk only at the next rebuild.
     Status RefreshFolder();
     // Records the plan's batch in the undo journal, before it is confirmed, with the names the
     // batch will give entries of its own; a failure means that the batch could not be undone.

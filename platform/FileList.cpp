@@ -32,6 +32,7 @@ Status FileList::setPath(const QString& path) {
     if (!opened.ok())
         return opened.error();
     auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
+    std::optional<FolderStamp> stamp = FolderStamp::of(folder->fd());
     Result<DirectoryListing> listing = readDirectory(*folder, EntryKind::File);
     if (!listing.ok())
         return listing.error();
@@ -44,6 +45,7 @@ Status FileList::setPath(const QString& path) {
     }
     m_path = path;
     m_folder = std::move(folder);
+    m_stamp = stamp;
     const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listed->listing);
     if (otherNames) {
         m_listed = sorted(std::move(listing).value(), m_only ? &*m_only : nullptr);

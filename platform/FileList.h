@@ -5,6 +5,7 @@
 #include "platform/DirectoryNames.h"
 #include "platform/Failure.h"
 #include "platform/FileSystemRules.h"
+#include "platform/FolderStamp.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,6 +51,11 @@ public:
     // too: the files a user named one by one. Entries of other types are not shown all the same.
     void showOnly(std::vector<QByteArray> names);
     Status refresh() { return setPath(m_path); }
+    // Whether the folder's own times vouch that its entries are still those last listed (see
+    // FolderStamp): where they do, listing again would find the same.
+    bool unchangedSinceListed() const {
+        return m_stamp && m_folder && m_stamp->stillOn(m_folder->pathBytes());
+    }
 
     const QString& path() const { return m_path; }
     // The folder as opened for the last listing; null before the first.
@@ -96,6 +102,7 @@ private:
     std::optional<std::vector<QByteArray>> m_only; // sorted, where the user named the files
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;
+    std::optional<FolderStamp> m_stamp; // taken before the last listing read the folder
     FileSystemRules m_rules;
     NameComparison m_comparison = NameComparison::Exact;
     std::shared_ptr<const Listed> m_listed = std::make_shared<const Listed>();

@@ -529,10 +529,16 @@ void MainWindow::moveViewByItself(const QString& path) {
 // Another program changed the folder shown: the file view lists it as it is now, and the marks
 // say where the plan's batch would stop there. The plan itself follows at the next rebuild. A
 // batch or an undo in hand lists the folder itself when it ends; a rebuild handed over meanwhile
-// lists it too.
+// lists it too. One listing at a time: changes that come while the folder is listed are listed
+// once it is done, so a folder slower to list than it changes never piles listings up.
 void MainWindow::folderChangedElsewhere() {
     if (m_running)
         return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
     ++m_posted;
     m_session.post(
         [](RenameSession& session) {
@@ -541,6 +547,9 @@ void MainWindow::folderChangedElsewhere() {
         },
         [this, folder = Dir1->path()](Answered<Status> refreshed) {
             --m_posted;
+            m_refreshing = false;
+            if (std::exchange(m_refreshAgain, false))
+                folderChangedElsewhere();
             if (m_session.latestPending(SessionThread::Latest::Plan) || folder != Dir1->path()) {
                 m_session.dispose(std::move(refreshed.view));
                 return;

@@ -96,8 +96,10 @@ private:
     QString SourceDirectory;
     QString m_startFolder;
     bool m_started = false;
-    int m_waiting = 0; // nested waits for the session, each taking no input
-    int m_posted = 0;  // work handed to the session whose answer has yet to come
+    int m_waiting = 0;           // nested waits for the session, each taking no input
+    int m_posted = 0;            // work handed to the session whose answer has yet to come
+    bool m_refreshing = false;   // a listing after another program's change is in hand
+    bool m_refreshAgain = false; // and the folder changed again meanwhile
     bool m_closeWhenIdle = false;
     // The batch or undo in hand, shared with the session's thread, which it tells to stop.
     std::shared_ptr<BatchControl> m_running;

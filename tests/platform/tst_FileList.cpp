@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +22,8 @@ private Q_SLOTS:
     void naturalOrder_data();
     void naturalOrder();
     void followsChangesOnDisk();
+    void folderTimesTellWhatChanged_data();
+    void folderTimesTellWhatChanged();
     void keepsExactNativeNames();
     void refusesWhatCannotBeListed();
 };
@@ -109,6 +114,63 @@ void FileListTest::followsChangesOnDisk() {
     QVERIFY(::unlink((directory.path() + u"/c"_s).toUtf8().constData()) == 0);
     QVERIFY(files.refresh().ok());
     QCOMPARE(names(files), (QStringList{u"a"_s, u"b"_s}));
+}
+
+using Change = std::function<void(const QString& folder)>;
+
+void FileListTest::folderTimesTellWhatChanged_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("entriesChanged");
+    const auto call = [](int result) {
+        QVERIFY(result == 0);
+    };
+    QTest::newRow("nothing") << Change([](const QString&) {}) << false;
+    QTest::newRow("a file's mode") << Change([call](const QString& folder) {
+        call(::chmod((folder + u"/b"_s).toUtf8().constData(), 0600));
+    }) << false;
+    QTest::newRow("a file's contents")
+        << Change([](const QString& folder) { testfiles::writeFile(folder, "b", "more"); })
+        << false;
+    QTest::newRow("a file added") << Change([](const QString& folder) {
+        testfiles::writeFile(folder, "a");
+    }) << true;
+    QTest::newRow("a file renamed") << Change([call](const QString& folder) {
+        call(::rename((folder + u"/b"_s).toUtf8().constData(),
+                      (folder + u"/d"_s).toUtf8().constData()));
+    }) << true;
+    QTest::newRow("a file removed") << Change([call](const QString& folder) {
+        call(::unlink((folder + u"/c"_s).toUtf8().constData()));
+    }) << true;
+    // Another folder at the same path, with the same names.
+    QTest::newRow("the folder replaced") << Change([call](const QString& folder) {
+        call(::rename(folder.toUtf8().constData(), (folder + u"-old"_s).toUtf8().constData()));
+        QVERIFY(QDir().mkdir(folder));
+        testfiles::writeFiles(folder, {"b", "c"});
+    }) << true;
+    QTest::newRow("the folder removed")
+        << Change([](const QString& folder) { QVERIFY(QDir(folder).removeRecursively()); }) << true;
+}
+
+// The folder's own times tell whether listing it again could find other entries; where they have
+// changed a moment before the listing, they are doubted, and the folder is listed again.
+void FileListTest::folderTimesTellWhatChanged() {
+    QFETCH(Change, change);
+    QFETCH(bool, entriesChanged);
+    QTemporaryDir directory;
+    const QString folder = directory.path() + u"/shown"_s;
+    QVERIFY(QDir().mkdir(folder));
+    testfiles::writeFiles(folder, {"b", "c"});
+    FileList files;
+    // Once the last change is a while past, a listing is vouched for.
+    QTest::qWait(300);
+    QVERIFY(files.setPath(folder).ok());
+    struct statfs fileSystem {};
+    QVERIFY(::statfs(folder.toUtf8().constData(), &fileSystem) == 0);
+    if (fileSystem.f_type != EXT4_SUPER_MAGIC && fileSystem.f_type != TMPFS_MAGIC)
+        QSKIP("the temporary folder lies on a file system whose times say nothing sure");
+    QVERIFY(files.unchangedSinceListed());
+    change(folder);
+    QCOMPARE(files.unchangedSinceListed(), !entriesChanged);
 }
 
 void FileListTest::keepsExactNativeNames() {

@@ -110,6 +110,11 @@ void WindowFolderPathsTest::folderKeepsItsBytes() {
     QCOMPARE(testfiles::entries(path), QByteArrayList{"mine.txt"});
     QCOMPARE(testfiles::entries(other), QByteArrayList{"mine.txt"});
 
+    // Watched by its own bytes: a file another program adds there shows.
+    testfiles::writeFile(path, "theirs.txt");
+    QTRY_COMPARE_WITH_TIMEOUT(driver->lines("File1"), (QStringList{u"mine.txt"_s, u"theirs.txt"_s}),
+                              20000);
+
     // Remembered as itself for the next start, wherever that starts.
     driver->click("EndButton");
     driver.reset();

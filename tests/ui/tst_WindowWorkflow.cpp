@@ -39,6 +39,7 @@ private Q_SLOTS:
     void endSavesAndFrameCloseDoesNot();
     void folderRemovedWhileShown();
     void changesByOthersSeen();
+    void changesThatKeepComingSeen();
     void pickingAnotherDrive();
     void predictedRefusalMarked();
     void previewAfterOwnBatch();
@@ -300,6 +301,37 @@ void WindowWorkflowTest::changesByOthersSeen() {
     QVERIFY(driver.session().carriedOut() && driver.session().carriedOut()->renamed == 2);
     QCOMPARE(driver.session().prediction().slot, 1);
     QCOMPARE(driver.lines("NewListBox"), (QStringList{u"b1"_s, u"b2"_s}));
+}
+
+// A folder that never goes quiet is followed all the same: a file that another program adds
+// while it changes the folder every 100 ms shows before the changes stop.
+void WindowWorkflowTest::changesThatKeepComingSeen() {
+    testfiles::writeFiles(work(), {"a1", "x0"});
+    WindowDriver driver;
+    driver.show();
+    driver.type("FindText", u"a"_s);
+    const QByteArray scratch = work().toUtf8() + "/x";
+    int changes = 0;
+    QTimer busy;
+    busy.setInterval(100);
+    QObject::connect(&busy, &QTimer::timeout, [&] {
+        if (changes == 0)
+            testfiles::writeFile(work(), "new");
+        else if (::rename(scratch + QByteArray::number((changes + 1) % 2),
+                          scratch + QByteArray::number(changes % 2)) != 0)
+            qFatal("cannot rename the scratch file");
+        if (++changes == 30)
+            busy.stop();
+    });
+    busy.start();
+    const auto shown = [&driver] {
+        const std::vector<ListedName>& files = driver.window().session().files().unorderedItems();
+        return std::any_of(files.begin(), files.end(),
+                           [](const ListedName& file) { return file.name == u"new"_s; });
+    };
+    QVERIFY(waitUntil([&] { return shown() || !busy.isActive(); }));
+    QVERIFY2(shown(), "the new file was not shown while the changes went on");
+    QVERIFY2(busy.isActive(), "the new file was shown only once the changes stopped");
 }
 
 void WindowWorkflowTest::folderRemovedWhileShown() {
