@@ -98,6 +98,8 @@ private:
 
     static std::shared_ptr<const Listed> sorted(DirectoryListing listing,
                                                 const std::vector<QByteArray>* only);
+    // Sorts `listed` by the order of `previous`, already sorted, where it can.
+    static void sortLike(const Listed& previous, const Listed& listed);
 
     std::optional<std::vector<QByteArray>> m_only; // sorted, where the user named the files
     QString m_path;

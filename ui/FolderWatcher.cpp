@@ -62,6 +62,11 @@ void FolderWatcher::forgetChanges() {
     static_cast<void>(readEvents());
 }
 
+void FolderWatcher::tellAgainLater() {
+    if (m_watch >= 0 && !m_longest.isActive())
+        m_longest.start();
+}
+
 bool FolderWatcher::readEvents() {
     // Room for many events at once, aligned as the kernel writes them.
     alignas(inotify_event) std::array<char, 16384> buffer{};

@@ -24,6 +24,9 @@ public:
     void watch(const QString& folder);
     // Forgets the changes not yet told, such as those of the program's own batch.
     void forgetChanges();
+    // Tells again after the longest wait, of a change that came while the last was being listed:
+    // a folder slow to list is listed with a pause between, never on end.
+    void tellAgainLater();
 
 Q_SIGNALS:
     void changed();

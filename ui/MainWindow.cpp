@@ -529,8 +529,8 @@ void MainWindow::moveViewByItself(const QString& path) {
 // Another program changed the folder shown: the file view lists it as it is now, and the marks
 // say where the plan's batch would stop there. The plan itself follows at the next rebuild. A
 // batch or an undo in hand lists the folder itself when it ends; a rebuild handed over meanwhile
-// lists it too. One listing at a time: changes that come while the folder is listed are listed
-// once it is done, so a folder slower to list than it changes never piles listings up.
+// lists it too. One listing at a time: a change that comes while the folder is listed is listed a
+// while after, so a folder slower to list than it changes is never listed on end.
 void MainWindow::folderChangedElsewhere() {
     if (m_running)
         return;
@@ -549,7 +549,7 @@ void MainWindow::folderChangedElsewhere() {
             --m_posted;
             m_refreshing = false;
             if (std::exchange(m_refreshAgain, false))
-                folderChangedElsewhere();
+                m_folderWatcher->tellAgainLater();
             if (m_session.latestPending(SessionThread::Latest::Plan) || folder != Dir1->path()) {
                 m_session.dispose(std::move(refreshed.view));
                 return;

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void naturalOrder_data();
     void naturalOrder();
     void followsChangesOnDisk();
+    void orderKeptAcrossChanges();
     void folderTimesTellWhatChanged_data();
     void folderTimesTellWhatChanged();
     void keepsExactNativeNames();
@@ -116,6 +117,33 @@ void FileListTest::followsChangesOnDisk() {
     QCOMPARE(names(files), (QStringList{u"a"_s, u"b"_s}));
 }
 
+// A folder listed again after a few changes is in the order a first listing of it gives, the names
+// kept and those new to it alike, however the names compare.
+void FileListTest::orderKeptAcrossChanges() {
+    QTemporaryDir directory;
+    const QString path = directory.path();
+    for (int i = 0; i < 60; ++i)
+        testfiles::writeFile(path, "photo_" + QByteArray::number(i * 7 % 60) + ".jpg");
+    testfiles::writeFiles(path, {"Photo_05.jpg", "a", "caf\xe9", "z"});
+    FileList files;
+    QVERIFY(files.setPath(path).ok());
+    QCOMPARE(files.count(), 64);
+    QVERIFY(!names(files).isEmpty()); // the order the next listing starts from
+    for (const char* gone : {"photo_0.jpg", "photo_33.jpg", "z"})
+        QVERIFY(::unlink((path.toUtf8() + '/' + gone).constData()) == 0);
+    QVERIFY(::rename((path + u"/photo_12.jpg"_s).toUtf8().constData(),
+                     (path + u"/photo_12b.jpg"_s).toUtf8().constData()) == 0);
+    testfiles::writeFiles(path, {"photo_005.jpg", "photo_100.jpg", "PHOTO_5.jpg", "caf\xe8", "0"});
+    QVERIFY(files.refresh().ok());
+
+    FileList fresh;
+    QVERIFY(fresh.setPath(path).ok());
+    QCOMPARE(files.count(), 66);
+    QCOMPARE(names(files), names(fresh));
+    for (qsizetype i = 0; i < files.count(); ++i)
+        QCOMPARE(files.item(i).nativeName(), fresh.item(i).nativeName());
+}
+
 using Change = std::function<void(const QString& folder)>;
 
 void FileListTest::folderTimesTellWhatChanged_data() {
@@ -128,9 +156,10 @@ void FileListTest::folderTimesTellWhatChanged_data() {
     QTest::newRow("a file's mode") << Change([call](const QString& folder) {
         call(::chmod((folder + u"/b"_s).toUtf8().constData(), 0600));
     }) << false;
-    QTest::newRow("a file's contents")
-        << Change([](const QString& folder) { testfiles::writeFile(folder, "b", "more"); })
-        << false;
+    QTest::newRow("a file's contents") << Change([](const QString& folder) {
+        QFile file(folder + u"/b"_s);
+        QVERIFY(file.open(QIODevice::Append) && file.write("more") == 4);
+    }) << false;
     QTest::newRow("a file added") << Change([](const QString& folder) {
         testfiles::writeFile(folder, "a");
     }) << true;
