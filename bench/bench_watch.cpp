@@ -6,6 +6,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/WindowBench.h"
+#include "engine/RenameSession.h"
 #include "ui/DirectoryList.h"
 #include "ui/MainWindow.h"
 
@@ -75,8 +76,9 @@ Share measure(MainWindow& window, const std::function<bool(int)>& change) {
     size_t seen = 0;
     const double cpuBefore = processSeconds();
     const qint64 wallBefore = clock.nsecsElapsed();
+    // The window's answers wake the loop; this only ends it on time, and costs little itself.
     QTimer wake;
-    wake.start(5);
+    wake.start(50);
     const auto waited = [&](size_t file) {
         share.worstWaitMs = std::max(
             share.worstWaitMs, static_cast<double>(clock.nsecsElapsed() - createdAtNs[file]) / 1e6);
@@ -102,6 +104,42 @@ Share measure(MainWindow& window, const std::function<bool(int)>& change) {
     for (; seen < created; ++seen)
         waited(seen);
     return share;
+}
+
+double threadMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// What one listing after a change costs the session alone (listed, ordered for the view, the stop
+// foreseen again), against a bare readdir loop over the same folder: medians of a few turns.
+void measureOneListing(const QByteArray& folder) {
+    RenameSession alone;
+    if (!alone
+             .listAndPlan(
+                 QString::fromUtf8(folder),
+                 {QStringLiteral("photo"), QStringLiteral("image"), MatchMode::AllOccurrences})
+             .ok())
+        qFatal("cannot list the folder");
+    static_cast<void>(alone.files().items());
+    std::vector<double> listing;
+    std::vector<double> bare;
+    for (int turn = 0; turn < 7; ++turn) {
+        bench::makeEmptyFile(folder + "/alone_" + QByteArray::number(turn));
+        double start = threadMilliseconds();
+        if (!alone.RefreshFolder().ok())
+            qFatal("cannot list the folder again");
+        static_cast<void>(alone.files().items());
+        listing.push_back(threadMilliseconds() - start);
+        start = threadMilliseconds();
+        static_cast<void>(bench::bareListing(folder));
+        bare.push_back(threadMilliseconds() - start);
+    }
+    std::printf("one listing after a change: %.1f ms of processor time, a bare readdir %.1f ms "
+                "(ratio %.2f)\n",
+                bench::median(listing), bench::median(bare),
+                bench::median(listing) / bench::median(bare));
 }
 
 } // namespace
@@ -134,6 +172,12 @@ int main(int argc, char** argv) {
                 static_cast<long long>(window.session().plan().entryCount()),
                 qPrintable(QGuiApplication::platformName()));
 
+    measureOneListing(folder);
+    // The window lists the files made meanwhile before the baseline is taken.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const Share quiet = measure(window, {});
     // Every other change creates a file, the others rename the newest: the count shows both.
     const Share busy = measure(window, [&folder](int i) {

@@ -12,7 +12,7 @@ namespace {
 constexpr int QuietMilliseconds = 200;
 // How long a change waits at most while others keep coming: with the listing after it, the
 // window shows it within a second, and a busy folder is listed no more than about once a second.
-constexpr int LongestMilliseconds = 700;
+constexpr int LongestMilliseconds = 800;
 
 // What changes the entries, or the folder itself: an attribute change leaves the entries alone
 // but may take the right to read them, and the listing says so.

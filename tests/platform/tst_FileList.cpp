@@ -142,6 +142,9 @@ void FileListTest::orderKeptAcrossChanges() {
     QCOMPARE(names(files), names(fresh));
     for (qsizetype i = 0; i < files.count(); ++i)
         QCOMPARE(files.item(i).nativeName(), fresh.item(i).nativeName());
+    // Names that are not UTF-8 are beyond QTemporaryDir.
+    for (const char* odd : {"caf\xe8", "caf\xe9"})
+        QVERIFY(::unlink((path.toUtf8() + '/' + odd).constData()) == 0);
 }
 
 using Change = std::function<void(const QString& folder)>;
