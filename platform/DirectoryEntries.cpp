@@ -80,14 +80,18 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
     DirectoryListing listing;
     // The folder's size on disk bounds its names on most file systems, and an entry takes a dozen
     // bytes of it at least: room for them at once spares the blocks their copies as they grow.
-    // Only what is written is ever touched.
+    // Only what is written is ever touched (a QByteArray made larger leaves its new bytes as they
+    // are).
     constexpr off_t LargestReservation = off_t{64} << 20;
     constexpr off_t SmallestEntryOnDisk = 12;
     if (struct stat status{}; ::fstat(fd, &status) == 0 && status.st_size > 0) {
         const off_t size = std::min(status.st_size, LargestReservation);
-        listing.m_names.reserve(size);
+        listing.m_names.resize(size);
         listing.m_entries.reserve(static_cast<size_t>(size / SmallestEntryOnDisk));
     }
+    // The names are copied into the block as they come, which grows, twice as large, only
+    // where they outgrow it; it is cut to what they take at the end.
+    qsizetype used = 0;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -98,11 +102,15 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
         // The name is pointed to once the block is complete.
         listing.m_entries.push_back(
             {QByteArrayView(), isShown(fd, *entry, kind), typeOf(entry->d_type), entry->d_ino});
-        listing.m_names.append(entry->d_name,
-                               static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
+        const auto length = static_cast<qsizetype>(std::strlen(entry->d_name)) + 1;
+        if (used + length > listing.m_names.size())
+            listing.m_names.resize(std::max(used + length, 2 * listing.m_names.size()));
+        std::memcpy(listing.m_names.data() + used, entry->d_name, static_cast<size_t>(length));
+        used += length;
     }
     if (errno != 0)
         return failureFromErrno(errno);
+    listing.m_names.resize(used);
     // Only now that the block is complete can entries point into it: each name ends at its NUL.
     const char* name = listing.m_names.constData();
     for (DirectoryEntry& entry : listing.m_entries) {

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void folderTimesTellWhatChanged_data();
     void folderTimesTellWhatChanged();
     void keepsExactNativeNames();
+    void namesBeyondTheFolderSize();
     void refusesWhatCannotBeListed();
 };
 
@@ -225,6 +226,26 @@ void FileListTest::keepsExactNativeNames() {
         }
     }
     QVERIFY(names(files).contains(u"\uFEFFmark"_s));
+}
+
+void FileListTest::namesBeyondTheFolderSize() {
+    // A folder in memory gives its size as some twenty bytes an entry, whatever its names: long
+    // names outgrow the room the listing makes for them at first.
+    const QString base = QDir(u"/dev/shm"_s).exists() ? u"/dev/shm"_s : QDir::tempPath();
+    QTemporaryDir directory(base + u"/tolvane-test-XXXXXX"_s);
+    QVERIFY(directory.isValid());
+    QStringList written;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = QByteArray(200, 'n') + QByteArray::number(i);
+        testfiles::writeFile(directory.path(), name);
+        written << QString::fromLatin1(name);
+    }
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    QStringList listed = names(files);
+    listed.sort();
+    written.sort();
+    QCOMPARE(listed, written);
 }
 
 void FileListTest::refusesWhatCannotBeListed() {
