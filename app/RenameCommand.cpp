@@ -178,7 +178,7 @@ int RenameCommand::run() {
     // Batches cut short are told before a new one is journaled on top of them; a dry run
     // changes nothing, the journal included.
     if (m_request.confirmation != Confirmation::DryRun) {
-        const std::vector<InterruptedBatch> interrupted = session().SettleInterruptedBatches();
+        const std::vector<InterruptedBatch> interrupted = session().settleBatchesCutShort();
         if (!interrupted.empty())
             output().error(interruptedBatchesText(interrupted, UndoKey::Command));
     }

@@ -188,7 +188,7 @@ BatchFigures measureBatch() {
                  .ok())
             qFatal("cannot list the folder");
         aloneTimes.push_back(bench::microseconds([&] {
-            if (!alone.RecordBatch().ok())
+            if (!alone.recordBatch().ok())
                 qFatal("cannot journal");
             static_cast<void>(alone.batchMayReplaceNewFiles());
             const ExecutedPlan executed = alone.runBatch();
@@ -197,8 +197,8 @@ BatchFigures measureBatch() {
                        static_cast<long long>(executed.report.renamed),
                        static_cast<long long>(executed.report.planned));
         }));
-        const Result<std::optional<UndoOffer>> offer = alone.FindBatchToUndo();
-        if (!offer.ok() || !offer.value() || !alone.UndoBatch(*offer.value()).undone.ok())
+        const Result<std::optional<UndoOffer>> offer = alone.newestBatchToUndo();
+        if (!offer.ok() || !offer.value() || !alone.runUndo(*offer.value()).undone.ok())
             qFatal("cannot undo the session's batch");
         MessageBox::takeShown();
     }

@@ -128,7 +128,7 @@ void measureOneListing(const QByteArray& folder) {
     for (int turn = 0; turn < 7; ++turn) {
         bench::makeEmptyFile(folder + "/alone_" + QByteArray::number(turn));
         double start = threadMilliseconds();
-        if (!alone.RefreshFolder().ok())
+        if (!alone.refreshFolder().ok())
             qFatal("cannot list the folder again");
         static_cast<void>(alone.files().items());
         listing.push_back(threadMilliseconds() - start);

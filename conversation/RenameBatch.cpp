@@ -34,13 +34,13 @@ QStringList notesBefore(const OfferedBatch& batch) {
 int renameBatch(Conversation& conversation, UndoKey key) {
     OfferedBatch batch;
     conversation.onSession([&batch](RenameSession& session) {
-        batch.journaled = session.RecordBatch();
+        batch.journaled = session.recordBatch();
         batch.mayReplaceNewFiles = session.batchMayReplaceNewFiles();
         batch.view = session.view();
     });
     const RenamePlan& plan = batch.view.plan();
     if (!conversation.confirm(batchQuestion(plan, key), notesBefore(batch))) {
-        conversation.handOver([](RenameSession& session) { session.ForgetBatch(); });
+        conversation.handOver([](RenameSession& session) { session.forgetBatch(); });
         return ExitStopped;
     }
     std::optional<ExecutedPlan> executed;

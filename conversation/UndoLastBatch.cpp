@@ -31,7 +31,7 @@ int undoLastBatch(Conversation& conversation, UndoKey key) {
     std::vector<InterruptedBatch> interrupted;
     std::optional<Result<std::optional<UndoOffer>>> found;
     conversation.onSession([&](RenameSession& session) {
-        UndoStart start = session.SettleAndFindBatchToUndo();
+        UndoStart start = session.startUndo();
         interrupted = std::move(start.interrupted);
         found.emplace(std::move(start.found));
     });
@@ -49,7 +49,7 @@ int undoLastBatch(Conversation& conversation, UndoKey key) {
             return decodeFileName(batch->lines[static_cast<size_t>(line - 1)].newName);
         },
         [&](RenameSession& session, BatchControl& control) {
-            executed.emplace(session.UndoBatch(offer, &control));
+            executed.emplace(session.runUndo(offer, &control));
         });
     const Result<BatchReport>& undone = executed->undone;
     if (undone.ok())
@@ -74,9 +74,9 @@ int foreseeUndoOfLastBatch(Conversation& conversation) {
     std::optional<Result<std::optional<UndoOffer>>> found;
     std::optional<Result<UndoLines>> foreseen;
     conversation.onSession([&](RenameSession& session) {
-        found.emplace(session.FindBatchToUndo());
+        found.emplace(session.newestBatchToUndo());
         if (found->ok() && found->value())
-            foreseen.emplace(session.ForeseeUndo(*found->value()));
+            foreseen.emplace(session.lookAtUndo(*found->value()));
     });
     if (const std::optional<int> status = withoutOffer(conversation, *found))
         return *status;

@@ -11,7 +11,7 @@ Status RenameSession::listAndPlan(const QString& folder, const RenameRule& rule)
     return {};
 }
 
-Status RenameSession::RefreshFolder() {
+Status RenameSession::refreshFolder() {
     // An attribute changed, or the change was the session's own and is listed already.
     if (m_files.unchangedSinceListed())
         return {};
@@ -39,7 +39,7 @@ void RenameSession::dropPlan() {
     m_carriedOut.reset();
 }
 
-Status RenameSession::RecordBatch() {
+Status RenameSession::recordBatch() {
     m_batchNames = OwnNames::fresh();
     Result<JournaledBatch> recorded = m_journal.recordStart(*m_plan, m_batchNames);
     if (!recorded.ok())
@@ -48,7 +48,7 @@ Status RenameSession::RecordBatch() {
     return {};
 }
 
-void RenameSession::ForgetBatch() {
+void RenameSession::forgetBatch() {
     std::exchange(m_journaledBatch, {}).discard();
 }
 
@@ -82,23 +82,23 @@ bool RenameSession::batchMayReplaceNewFiles() {
     return folder->probeNoReplaceForm(m_batchNames) == NoReplaceForm::Reservation;
 }
 
-std::vector<InterruptedBatch> RenameSession::SettleInterruptedBatches() const {
+std::vector<InterruptedBatch> RenameSession::settleBatchesCutShort() const {
     return settleInterruptedBatches(m_journal);
 }
 
-Result<std::optional<UndoOffer>> RenameSession::FindBatchToUndo() const {
+Result<std::optional<UndoOffer>> RenameSession::newestBatchToUndo() const {
     return findBatchToUndo(m_journal);
 }
 
-UndoStart RenameSession::SettleAndFindBatchToUndo() const {
+UndoStart RenameSession::startUndo() const {
     return settleAndFindBatchToUndo(m_journal);
 }
 
-Result<UndoLines> RenameSession::ForeseeUndo(const UndoOffer& offer) const {
+Result<UndoLines> RenameSession::lookAtUndo(const UndoOffer& offer) const {
     return foreseeUndo(m_journal, offer);
 }
 
-ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer, BatchControl* control) {
+ExecutedUndo RenameSession::runUndo(const UndoOffer& offer, BatchControl* control) {
     std::vector<UndoStep> steps;
     Result<BatchReport> undone = undoBatch(m_journal, offer, control, &steps);
     if (control)
@@ -111,7 +111,7 @@ ExecutedUndo RenameSession::UndoBatch(const UndoOffer& offer, BatchControl* cont
     return executed;
 }
 
-void RenameSession::LeaveVanishedFolder(const QString& folder) {
+void RenameSession::leaveVanishedFolder(const QString& folder) {
     // The view opened that folder a moment ago; where its files cannot be listed even so, the
     // list keeps its names and the next edit reports the folder.
     static_cast<void>(m_files.setPath(folder));

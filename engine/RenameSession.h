@@ -89,14 +89,14 @@ public:
     // Lists the folder again as another program left it, and foresees afresh where the plan's
     // batch would stop in it, unless the folder's times vouch that its entries are as listed.
     // The plan stays as the last rebuild made it: it follows the disk only at the next rebuild.
-    Status RefreshFolder();
+    Status refreshFolder();
     // Records the plan's batch in the undo journal, before it is confirmed, with the names the
     // batch will give entries of its own; a failure means that the batch could not be undone.
-    // ForgetBatch() drops the record of a batch not confirmed.
-    Status RecordBatch();
-    void ForgetBatch();
+    // forgetBatch() drops the record of a batch not confirmed.
+    Status recordBatch();
+    void forgetBatch();
     // Carries the plan out, then lists its folder again and compares it with what the batch did.
-    // The plan stays as it is. Records how far the batch got where RecordBatch() recorded it, a
+    // The plan stays as it is. Records how far the batch got where recordBatch() recorded it, a
     // stop asked for through `control` included, and then keeps the newest batches of the
     // journal. With a control, the batch tells it how far it got.
     ExecutedPlan runBatch(BatchControl* control = nullptr);
@@ -107,16 +107,16 @@ public:
     bool batchMayReplaceNewFiles();
 
     // Batches and undos cut short before this start; see settleInterruptedBatches().
-    std::vector<InterruptedBatch> SettleInterruptedBatches() const;
+    std::vector<InterruptedBatch> settleBatchesCutShort() const;
     // The newest batch not yet undone, or nothing, or why it cannot be undone.
-    Result<std::optional<UndoOffer>> FindBatchToUndo() const;
+    Result<std::optional<UndoOffer>> newestBatchToUndo() const;
     // Both, from one reading of the journal.
-    UndoStart SettleAndFindBatchToUndo() const;
+    UndoStart startUndo() const;
     // Gives that batch's names back, then lists the folder again. The plan stays as it is. A
     // control can stop it between two renames.
-    ExecutedUndo UndoBatch(const UndoOffer& offer, BatchControl* control = nullptr);
+    ExecutedUndo runUndo(const UndoOffer& offer, BatchControl* control = nullptr);
     // What giving that batch's names back would do, foreseen without renaming or recording.
-    Result<UndoLines> ForeseeUndo(const UndoOffer& offer) const;
+    Result<UndoLines> lookAtUndo(const UndoOffer& offer) const;
     // From the next listing on, shows and plans only the files of these names, hidden ones too.
     void showOnlyFiles(std::vector<QByteArray> names) { m_files.showOnly(std::move(names)); }
     // Lists `folder` without planning: what the file view shows before the first rebuild.
@@ -125,7 +125,7 @@ public:
     // The folder listed went from its path, or another took its place, and the view moved by
     // itself to `folder`, which the user did not pick: lists it without planning there, and the
     // plan of the folder left goes.
-    void LeaveVanishedFolder(const QString& folder);
+    void leaveVanishedFolder(const QString& folder);
     // Whether the folder listed last is still at its path; nothing to check before the first.
     Status checkFolderStillListed() const;
 

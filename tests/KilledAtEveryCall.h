@@ -135,7 +135,7 @@ inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind
                 ::_exit(3);
             if (loss == Loss::PowerCut)
                 fakecalls::killBeforeCall(call);
-            if (!session.RecordBatch().ok())
+            if (!session.recordBatch().ok())
                 ::_exit(3);
             if (loss == Loss::Kill)
                 fakecalls::killBeforeCall(call);

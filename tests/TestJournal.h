@@ -42,7 +42,7 @@ inline BatchReport journaledBatch(const UndoJournal& journal, const QString& fol
     RenameSession session(journal);
     if (!session.listAndPlan(folder, {find, replace, mode}).ok())
         qFatal("cannot list %s", qPrintable(folder));
-    if (const Status recorded = session.RecordBatch(); !recorded.ok())
+    if (const Status recorded = session.recordBatch(); !recorded.ok())
         qFatal("cannot journal: %s", qPrintable(failureText(recorded.error())));
     return session.runBatch().report;
 }

@@ -240,7 +240,7 @@ void MainWindow::start() {
         shown = Dir1->showNearest(currentDirectory());
     }
     const std::vector<InterruptedBatch> interrupted =
-        await([](RenameSession& session) { return session.SettleInterruptedBatches(); });
+        await([](RenameSession& session) { return session.settleBatchesCutShort(); });
     if (closing())
         return;
     if (!interrupted.empty())
@@ -521,7 +521,7 @@ void MainWindow::moveViewByItself(const QString& path) {
         static_cast<void>(Dir1->showNearest(path));
     }
     requestPlan(Dir1->path(), [folder = Dir1->path()](RenameSession& session) {
-        session.LeaveVanishedFolder(folder);
+        session.leaveVanishedFolder(folder);
         return Status();
     });
 }
@@ -542,7 +542,7 @@ void MainWindow::folderChangedElsewhere() {
     ++m_posted;
     m_session.post(
         [](RenameSession& session) {
-            Status status = session.RefreshFolder();
+            Status status = session.refreshFolder();
             return Answered<Status>{std::move(status), session.view()};
         },
         [this, folder = Dir1->path()](Answered<Status> refreshed) {

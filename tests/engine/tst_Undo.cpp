@@ -653,8 +653,8 @@ void UndoTest::keepsTheLastTwenty() {
         journaledBatch(journal(), work(), {}, u"x"_s);
     RenameSession declined(journal());
     QVERIFY(declined.listAndPlan(work(), {{}, u"y"_s, MatchMode::AllOccurrences}).ok());
-    QVERIFY(declined.RecordBatch().ok());
-    declined.ForgetBatch();
+    QVERIFY(declined.recordBatch().ok());
+    declined.forgetBatch();
     QStringList expected;
     for (int id = 3; id <= 22; ++id) {
         for (const char* extension : {"batch", "end"})
@@ -673,9 +673,9 @@ void UndoTest::declinedBatchLeavesNoRecord() {
     testfiles::writeFiles(work(), {"a1"});
     RenameSession session(journal());
     QVERIFY(session.listAndPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
-    QVERIFY(session.RecordBatch().ok());
+    QVERIFY(session.recordBatch().ok());
     QCOMPARE(m_journal->files(), QStringList{u"00000001.batch"_s});
-    session.ForgetBatch();
+    session.forgetBatch();
     QCOMPARE(m_journal->files(), QStringList());
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
     QVERIFY(offer.ok() && !offer.value());
@@ -685,17 +685,17 @@ void UndoTest::declinedBatchLeavesNoRecord() {
                 .value()
                 .writeEnd(7, {QDateTime::currentDateTimeUtc(), 1, false, 0, {}})
                 .ok());
-    QVERIFY(session.RecordBatch().ok());
+    QVERIFY(session.recordBatch().ok());
     QCOMPARE(m_journal->files(), (QStringList{u"00000007.end"_s, u"00000008.batch"_s}));
-    session.ForgetBatch();
-    QVERIFY(session.RecordBatch().ok());
+    session.forgetBatch();
+    QVERIFY(session.recordBatch().ok());
     session.runBatch();
     QCOMPARE(m_journal->files(), (QStringList{u"00000008.batch"_s, u"00000008.end"_s}));
     QVERIFY(undoNewest().ok());
     // A plan that renames nothing is not journaled at all.
     const QStringList files = m_journal->files();
     QVERIFY(session.listAndPlan(work(), {u"zzz"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
-    QVERIFY(session.RecordBatch().ok());
+    QVERIFY(session.recordBatch().ok());
     QCOMPARE(m_journal->files(), files);
 }
 
@@ -725,7 +725,7 @@ void UndoTest::batchThatRenamedNothingLeavesNoRecord() {
 
     RenameSession session(journal());
     QVERIFY(session.listAndPlan(work(), {u"b"_s, u"yb"_s, MatchMode::AllOccurrences}).ok());
-    QVERIFY(session.RecordBatch().ok());
+    QVERIFY(session.recordBatch().ok());
     if (!madeAfterListing.isEmpty())
         testfiles::writeFile(work(), madeAfterListing, "another file");
     if (!removedAfterListing.isEmpty())
@@ -805,7 +805,7 @@ void UndoTest::journalCannotBeWritten() {
     testfiles::writeFiles(work(), {"a1"});
     RenameSession session(blocked);
     QVERIFY(session.listAndPlan(work(), {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
-    const Status recorded = session.RecordBatch();
+    const Status recorded = session.recordBatch();
     QVERIFY(!recorded.ok());
     QCOMPARE(recorded.error().kind, FailureKind::JournalNotWritable);
     QCOMPARE(recorded.error().code, ENOTDIR);
@@ -856,7 +856,7 @@ void UndoTest::journalFolderNotPrivate() {
     RenameSession session(journal());
     testfiles::writeFiles(work(), {"c1"});
     QVERIFY(session.listAndPlan(work(), {u"c"_s, u"d"_s, MatchMode::AllOccurrences}).ok());
-    QCOMPARE(session.RecordBatch().error().kind, FailureKind::JournalFolderNotPrivate);
+    QCOMPARE(session.recordBatch().error().kind, FailureKind::JournalFolderNotPrivate);
     QCOMPARE(testfiles::entries(work()), (QByteArrayList{"b1", "c1"}));
     ::chmod(folder.constData(), 0700);
 }

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
                           {{}, QStringLiteral("new-"), MatchMode::AllOccurrences})
              .ok())
         return 3;
-    if (!session.RecordBatch().ok())
+    if (!session.recordBatch().ok())
         return 4;
     systemCalls().renameat2 = slowRenameat2;
     const BatchReport report = session.runBatch().report;
