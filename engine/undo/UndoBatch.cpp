@@ -233,7 +233,9 @@ public:
 
     // What the rename would answer, as renameNoReplace() answers: a name no file may bear, the
     // file gone, or its new name borne by another entry; else the name moves.
-    Status rename(const QByteArray& from, const QByteArray& to) {
+    Status rename(const UndoStep& step) {
+        const QByteArray& from = step.from;
+        const QByteArray& to = step.to;
         if (std::optional<Failure> why = whyNativeNameNotAllowed(to))
             return *std::move(why);
         const std::optional<Identity> file = identityOf(from);
@@ -331,16 +333,6 @@ struct RenamingFolder {
     }
 };
 
-// The folder as the forecast renames in it.
-struct ForeseeingFolder {
-    ForeseenFolder& foreseen;
-
-    std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
-        return foreseen.whyNotTheFile(name, line);
-    }
-    Status rename(const UndoStep& step) const { return foreseen.rename(step.from, step.to); }
-};
-
 Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype id,
                                       const UndoOffer* offer, BatchControl* control,
                                       std::vector<UndoStep>* stepsTaken) {
@@ -436,8 +428,7 @@ Result<UndoLines> foreseeUndo(const UndoJournal& undoJournal, const UndoOffer& o
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
     UndoLines forecast{undoSteps(batch, remaining.value(), names), {}};
     ForeseenFolder foreseen(folder, entries, comparisonOf(batch, folder, listing));
-    ForeseeingFolder foreseeing{foreseen};
-    forecast.report = giveNamesBack(batch, forecast.steps, entries, foreseeing, nullptr);
+    forecast.report = giveNamesBack(batch, forecast.steps, entries, foreseen, nullptr);
     return forecast;
 }
 
