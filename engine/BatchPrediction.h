@@ -4,6 +4,9 @@
 #include "platform/DirectoryNames.h"
 #include "platform/Failure.h"
 
+#include <QByteArray>
+#include <vector>
+
 // Where the batch would stop, foreseen before it runs: the batch renames in plan order and never
 // replaces a file, so the first entry whose new name is not allowed (the plan knows which, the
 // file system's own rules included), or whose file is no longer there (renamed away by an earlier
@@ -19,3 +22,9 @@ struct BatchPrediction {
 };
 
 BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory);
+
+// Whether `prediction`, made for `plan`, still holds after the entries of these names came into
+// the directory or left it: up to where it stops, it looked up only the old and new names of the
+// plan's entries, compared as `comparison` says.
+bool predictionHoldsDespite(const BatchPrediction& prediction, const RenamePlan& plan,
+                            const std::vector<QByteArray>& changed, NameComparison comparison);

@@ -16,17 +16,17 @@ struct DirCloser {
 };
 using DirStream = std::unique_ptr<DIR, DirCloser>;
 
-bool isShown(int dirFd, const dirent& entry, EntryKind kind) {
-    if (entry.d_name[0] == '.')
+bool isShown(int dirFd, const char* name, unsigned char type, EntryKind kind) {
+    if (name[0] == '.')
         return false;
     const unsigned char wanted = kind == EntryKind::File ? DT_REG : DT_DIR;
-    if (entry.d_type == wanted)
+    if (type == wanted)
         return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+    if (type != DT_LNK && type != DT_UNKNOWN)
         return false;
     // Only here is a stat needed: what a link points to, or a type the file system did not give.
     struct stat status {};
-    if (::fstatat(dirFd, entry.d_name, &status, 0) != 0)
+    if (::fstatat(dirFd, name, &status, 0) != 0)
         return false;
     return kind == EntryKind::File ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
 }
@@ -100,8 +100,9 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
         if (isDotOrDotDot(entry->d_name))
             continue;
         // The name is pointed to once the block is complete.
-        listing.m_entries.push_back(
-            {QByteArrayView(), isShown(fd, *entry, kind), typeOf(entry->d_type), entry->d_ino});
+        listing.m_entries.push_back({QByteArrayView(),
+                                     isShown(fd, entry->d_name, entry->d_type, kind),
+                                     typeOf(entry->d_type), entry->d_ino});
         const auto length = static_cast<qsizetype>(std::strlen(entry->d_name)) + 1;
         if (used + length > listing.m_names.size())
             listing.m_names.resize(std::max(used + length, 2 * listing.m_names.size()));
@@ -111,11 +112,82 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
     if (errno != 0)
         return failureFromErrno(errno);
     listing.m_names.resize(used);
-    // Only now that the block is complete can entries point into it: each name ends at its NUL.
-    const char* name = listing.m_names.constData();
-    for (DirectoryEntry& entry : listing.m_entries) {
+    listing.pointAtNames();
+    return listing;
+}
+
+void DirectoryListing::pointAtNames() {
+    // Only once the block is complete can entries point into it: each name ends at its NUL.
+    const char* name = m_names.constData();
+    for (DirectoryEntry& entry : m_entries) {
         entry.name = QByteArrayView(name);
         name += entry.name.size() + 1;
     }
+}
+
+Result<DirectoryListing> relistNames(const DirectoryHandle& folder, const DirectoryListing& before,
+                                     std::vector<QByteArray> names, EntryKind kind) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    // What the entry of a name is now, where there is one.
+    const auto lookAt = [&folder,
+                         kind](const QByteArray& name) -> Result<std::optional<DirectoryEntry>> {
+        // No entry of the folder bears such a name.
+        if (name.isEmpty() || name.contains('/') || name.contains('\0') ||
+            isDotOrDotDot(name.constData()))
+            return std::optional<DirectoryEntry>();
+        struct stat status {};
+        if (::fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return std::optional<DirectoryEntry>();
+            return failureFromErrno(errno);
+        }
+        const auto type = static_cast<unsigned char>(IFTODT(status.st_mode));
+        return std::optional(DirectoryEntry{QByteArrayView(),
+                                            isShown(folder.fd(), name.constData(), type, kind),
+                                            typeOf(type), status.st_ino});
+    };
+    DirectoryListing listing;
+    qsizetype room = before.m_names.size();
+    for (const QByteArray& name : names)
+        room += name.size() + 1;
+    listing.m_names.resize(room);
+    listing.m_entries.reserve(before.m_entries.size() + names.size());
+    qsizetype used = 0;
+    const auto take = [&listing, &used](DirectoryEntry entry, QByteArrayView name) {
+        listing.m_entries.push_back(entry);
+        std::memcpy(listing.m_names.data() + used, name.data(), static_cast<size_t>(name.size()));
+        used += name.size();
+        listing.m_names[used++] = '\0';
+    };
+    // An entry named stays where it was while it is there, so that a name looked at for nothing
+    // leaves the listing as it was; the names new to it come after the others.
+    std::vector<bool> listedBefore(names.size());
+    for (const DirectoryEntry& entry : before.m_entries) {
+        const auto named =
+            std::lower_bound(names.begin(), names.end(), entry.name,
+                             [](const QByteArray& a, QByteArrayView b) { return a < b; });
+        if (named == names.end() || *named != entry.name) {
+            take(entry, entry.name);
+            continue;
+        }
+        listedBefore[static_cast<size_t>(named - names.begin())] = true;
+        Result<std::optional<DirectoryEntry>> now = lookAt(*named);
+        if (!now.ok())
+            return now.error();
+        if (now.value())
+            take(*now.value(), entry.name);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (listedBefore[i])
+            continue;
+        Result<std::optional<DirectoryEntry>> now = lookAt(names[i]);
+        if (!now.ok())
+            return now.error();
+        if (now.value())
+            take(*now.value(), names[i]);
+    }
+    listing.m_names.resize(used);
+    listing.pointAtNames();
     return listing;
 }

@@ -1,10 +1,13 @@
 #include "platform/FileList.h"
 
 #include "platform/FileNameEncoding.h"
+#include "platform/ListingChange.h"
 #include "platform/NaturalOrder.h"
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -37,6 +40,32 @@ Status FileList::setPath(const QString& path) {
     Result<DirectoryListing> listing = readDirectory(*folder, EntryKind::File);
     if (!listing.ok())
         return listing.error();
+    take(path, std::move(folder), stamp, std::move(listing).value());
+    return {};
+}
+
+Status FileList::refreshNames(std::vector<QByteArray> names) {
+    if (m_listAfresh || !m_folder)
+        return refresh();
+    Result<DirectoryHandle> opened = DirectoryHandle::open(m_path);
+    if (!opened.ok())
+        return opened.error();
+    auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
+    // Another folder at the path, or names that cannot be looked at: the whole folder is listed,
+    // which tells what is wrong where something is.
+    if (!folder->isSameFolder(*m_folder))
+        return refresh();
+    std::optional<FolderStamp> stamp = FolderStamp::of(folder->fd());
+    Result<DirectoryListing> listing =
+        relistNames(*folder, m_listed->listing, std::move(names), EntryKind::File);
+    if (!listing.ok())
+        return refresh();
+    take(m_path, std::move(folder), stamp, std::move(listing).value());
+    return {};
+}
+
+void FileList::take(const QString& path, std::shared_ptr<const DirectoryHandle> folder,
+                    std::optional<FolderStamp> stamp, DirectoryListing listing) {
     // Another folder may lie on another file system, which takes and compares names otherwise,
     // even where it holds the same names.
     const bool otherFolder = !m_folder || !m_folder->isSameFolder(*folder);
@@ -47,23 +76,55 @@ Status FileList::setPath(const QString& path) {
     m_path = path;
     m_folder = std::move(folder);
     m_stamp = stamp;
-    const bool otherNames = m_generation == 0 || !listing.value().sameAs(m_listed->listing);
+    const bool otherNames = m_listAfresh || !listing.sameAs(m_listed->listing);
     if (otherNames) {
+        const NameComparison comparisonBefore = m_comparison;
+        // The same folder listed again: what changed is worked out from the two listings.
+        const bool relisted = !otherFolder && !m_listAfresh;
+        const ListingChange change =
+            relisted ? compareListings(m_listed->listing.entries(), listing.entries())
+                     : ListingChange{};
         std::shared_ptr<const Listed> listed =
-            sorted(std::move(listing).value(), m_only ? &*m_only : nullptr);
-        sortLike(*m_listed, *listed);
-        m_listed = std::move(listed);
-        ++m_generation;
-    }
-    if (otherFolder || otherNames)
+            sorted(std::move(listing), m_only ? &*m_only : nullptr);
+        if (relisted && m_listed->sortedMade.load(std::memory_order_acquire))
+            sortLike(*m_listed, *listed, change.matches);
+        // The names that changed point into both listings until they are kept.
+        const std::shared_ptr<const Listed> previous = std::exchange(m_listed, std::move(listed));
+        const quint64 since = std::exchange(m_generation, m_generation + 1);
+        m_listAfresh = false;
         m_comparison = nameComparisonOf(*m_folder, entries(), m_rules.comparison);
-    return {};
+        m_changed.reset();
+        if (relisted && m_comparison == comparisonBefore)
+            noteChangedNames(since, change.names);
+    } else if (otherFolder) {
+        m_comparison = nameComparisonOf(*m_folder, entries(), m_rules.comparison);
+        m_changed.reset();
+    }
+}
+
+void FileList::noteChangedNames(quint64 since, const std::vector<QByteArrayView>& names) {
+    // Beyond this many, whoever asks would rather look at the whole folder again.
+    constexpr size_t MostNamesKept = 1024;
+    if (names.size() > MostNamesKept)
+        return;
+    NamesChanged changed{since, {}};
+    changed.names.reserve(names.size());
+    for (const QByteArrayView name : names)
+        changed.names.push_back(name.toByteArray());
+    m_changed = std::move(changed);
+}
+
+const std::vector<QByteArray>* FileList::namesChangedSince(quint64 generation) const {
+    static const std::vector<QByteArray> none;
+    if (generation == m_generation && generation != 0)
+        return &none;
+    return m_changed && m_changed->since == generation ? &m_changed->names : nullptr;
 }
 
 void FileList::showOnly(std::vector<QByteArray> names) {
     std::sort(names.begin(), names.end());
     m_only = std::move(names);
-    m_generation = 0; // the next listing sorts afresh, even of the same names
+    m_listAfresh = true;
 }
 
 std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listing,
@@ -94,14 +155,15 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
     QChar* end = listed->text.data();
     std::vector<ListedName>& items = listed->unordered;
     items.reserve(shown);
-    for (const DirectoryEntry& entry : entries) {
+    for (size_t at = 0; at < entries.size(); ++at) {
+        const DirectoryEntry& entry = entries[at];
         if (!isShown(entry))
             continue;
         const QChar* start = end;
         bool exact = true;
         end = appendDecodedName(end, entry.name, &exact);
         items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name, entry.type,
-                         entry.inode});
+                         static_cast<quint32>(at), entry.inode});
     }
     return listed;
 }
@@ -123,43 +185,24 @@ const std::vector<ListedName>* FileList::itemsIfSorted() const {
 
 namespace {
 
-bool sameName(const ListedName& a, const ListedName& b) {
-    return a.name == b.name && a.rawName == b.rawName;
-}
-
-// How far ahead the walk below looks for a name that the other listing lacks.
-constexpr size_t LookAhead = 16;
-
-// For each item of `before`, the index of the same name in `after`, or -1: both in the order the
-// folder gave them, in which the names a folder keeps stay as they were, the names added or
-// removed coming in between. A name not matched where it is (the folder gave them in another
-// order) only counts as new, which costs its sorting, never a wrong order.
-std::vector<std::ptrdiff_t> matchInDirectoryOrder(const std::vector<ListedName>& before,
-                                                  const std::vector<ListedName>& after) {
-    std::vector<std::ptrdiff_t> matches(before.size(), -1);
-    size_t i = 0;
-    size_t j = 0;
-    const auto find = [](const std::vector<ListedName>& in, size_t from, const ListedName& name) {
-        const size_t end = std::min(in.size(), from + LookAhead);
-        for (size_t k = from; k < end; ++k) {
-            if (sameName(in[k], name))
-                return k;
-        }
-        return in.size();
+// The first of the items at `order`'s indices from `from` on that comes after `item`, looked for
+// in steps that double from `from`: few comparisons where it is near, as when many names are
+// merged in, and where it is far, as when a few are.
+std::vector<quint32>::const_iterator firstAfter(std::vector<quint32>::const_iterator from,
+                                                std::vector<quint32>::const_iterator end,
+                                                const ListedName& item,
+                                                const std::vector<ListedName>& items) {
+    const auto before = [&items](const ListedName& one, quint32 other) {
+        return FileList::listedBefore(one, items[other]);
     };
-    while (i < before.size() && j < after.size()) {
-        if (sameName(before[i], after[j])) {
-            matches[i++] = static_cast<std::ptrdiff_t>(j++);
-        } else if (const size_t added = find(after, j + 1, before[i]); added < after.size()) {
-            j = added; // the names up to there are new
-        } else if (const size_t removed = find(before, i + 1, after[j]); removed < before.size()) {
-            i = removed; // the names up to there are gone
-        } else {
-            ++i;
-            ++j;
-        }
+    std::ptrdiff_t step = 1;
+    auto below = from;
+    while (end - below > step && !before(item, below[step])) {
+        below += step;
+        step *= 2;
     }
-    return matches;
+    const auto above = end - below > step ? below + step + 1 : end;
+    return std::upper_bound(below, above, item, before);
 }
 
 } // namespace
@@ -168,43 +211,46 @@ std::vector<std::ptrdiff_t> matchInDirectoryOrder(const std::vector<ListedName>&
 // with most of its names the same. Sorting every name by natural order again would cost most of
 // each listing: the names kept stay in the order they had, and only the names new to the folder
 // are sorted and merged in. The listing before was shown, so this one will be too.
-void FileList::sortLike(const Listed& previous, const Listed& listed) {
-    if (!previous.sortedMade.load(std::memory_order_acquire) || previous.sorted.empty())
-        return;
+void FileList::sortLike(const Listed& previous, const Listed& listed,
+                        const std::vector<qint32>& matches) {
+    constexpr quint32 None = std::numeric_limits<quint32>::max();
+    // Where each entry before stood in the order shown.
+    std::vector<quint32> placeBefore(previous.listing.entries().size(), None);
+    for (size_t place = 0; place < previous.sorted.size(); ++place)
+        placeBefore[previous.sorted[place].entry] = static_cast<quint32>(place);
+    // The items of this listing whose names stood there, at those places; the others are new.
     const std::vector<ListedName>& items = listed.unordered;
-    const std::vector<ListedName>& before = previous.unordered;
-    const std::vector<std::ptrdiff_t> matches = matchInDirectoryOrder(before, items);
-    // The items of a listing are laid out in its text in the folder's order: where a sorted item's
-    // name lies tells which it is.
-    const auto indexBefore = [&before](const ListedName& item) {
-        return static_cast<size_t>(std::upper_bound(before.begin(), before.end(), item.name.data(),
-                                                    [](const QChar* at, const ListedName& other) {
-                                                        return std::less<>()(at, other.name.data());
-                                                    }) -
-                                   before.begin() - 1);
-    };
-    std::vector<bool> kept(items.size());
-    std::vector<ListedName> order;
-    order.reserve(items.size());
-    for (const ListedName& item : previous.sorted) {
-        const std::ptrdiff_t match = matches[indexBefore(item)];
-        if (match < 0)
-            continue;
-        order.push_back(items[static_cast<size_t>(match)]);
-        kept[static_cast<size_t>(match)] = true;
+    std::vector<quint32> keptAt(previous.sorted.size(), None);
+    std::vector<ListedName> added;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const qint32 before = matches[items[i].entry];
+        const quint32 place = before < 0 ? None : placeBefore[static_cast<size_t>(before)];
+        if (place == None)
+            added.push_back(items[i]);
+        else
+            keptAt[place] = static_cast<quint32>(i);
     }
     // Where most names are new, sorting them all at once is as quick.
-    if (order.size() < items.size() / 2)
+    if (added.size() > items.size() / 2)
         return;
-    const auto keptCount = static_cast<std::ptrdiff_t>(order.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!kept[i])
-            order.push_back(items[i]);
+    keptAt.erase(std::remove(keptAt.begin(), keptAt.end(), None), keptAt.end());
+    std::sort(added.begin(), added.end(), listedBefore);
+    std::vector<ListedName> merged;
+    merged.reserve(items.size());
+    const auto takeKept = [&merged, &items](auto from, auto to) {
+        for (; from != to; ++from)
+            merged.push_back(items[*from]);
+    };
+    auto from = keptAt.cbegin();
+    for (const ListedName& item : added) {
+        const auto at = firstAfter(from, keptAt.cend(), item, items);
+        takeKept(from, at);
+        merged.push_back(item);
+        from = at;
     }
-    std::sort(order.begin() + keptCount, order.end(), listedBefore);
-    std::inplace_merge(order.begin(), order.begin() + keptCount, order.end(), listedBefore);
-    std::call_once(listed.sortedOnce, [&listed, &order] {
-        listed.sorted = std::move(order);
+    takeKept(from, keptAt.cend());
+    std::call_once(listed.sortedOnce, [&listed, &merged] {
+        listed.sorted = std::move(merged);
         listed.sortedMade.store(true, std::memory_order_release);
     });
 }

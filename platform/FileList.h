@@ -24,6 +24,7 @@ struct ListedName {
     QStringView name;
     QByteArrayView rawName; // null unless `name` does not encode back to the name on disk
     EntryType type = EntryType::Unknown; // a file, or a link to one
+    quint32 entry = 0; // its place among the entries of the listing, in the folder's order
     ino_t inode = 0;
 
     bool decodesExactly() const { return rawName.isNull(); }
@@ -51,6 +52,10 @@ public:
     // too: the files a user named one by one. Entries of other types are not shown all the same.
     void showOnly(std::vector<QByteArray> names);
     Status refresh() { return setPath(m_path); }
+    // Lists the folder again where the kernel has told which names changed since the last
+    // listing: only those are looked at, the others are taken as last listed. Where the folder
+    // at the path is another one, or the names cannot be looked at, lists the whole folder.
+    Status refreshNames(std::vector<QByteArray> names);
     // Whether the folder's own times vouch that its entries are still those last listed (see
     // FolderStamp): where they do, listing again would find the same.
     bool unchangedSinceListed() const {
@@ -74,6 +79,11 @@ public:
     const std::vector<DirectoryEntry>& entries() const { return m_listed->listing.entries(); }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
     quint64 generation() const { return m_generation; }
+    // The names added to the folder or gone from it between the listing of `generation` and the
+    // last one, hidden names and those of other entries too; null where that is not known (the
+    // folder or its way of comparing names is another, many names changed, or the listing of
+    // `generation` is not the one before the last). Only the last listing's change is kept.
+    const std::vector<QByteArray>* namesChangedSince(quint64 generation) const;
 
     // What the folder's file system takes as a name, found when the folder was first listed.
     const FileSystemRules& rules() const { return m_rules; }
@@ -96,10 +106,17 @@ private:
         mutable std::vector<ListedName> sorted;
     };
 
+    // Takes the listing of `folder`, read at `path` after `stamp` was taken, as the list's own.
+    void take(const QString& path, std::shared_ptr<const DirectoryHandle> folder,
+              std::optional<FolderStamp> stamp, DirectoryListing listing);
     static std::shared_ptr<const Listed> sorted(DirectoryListing listing,
                                                 const std::vector<QByteArray>* only);
-    // Sorts `listed` by the order of `previous`, already sorted, where it can.
-    static void sortLike(const Listed& previous, const Listed& listed);
+    // Sorts `listed` by the order of `previous`, already sorted, where it can; `matches` tells
+    // for each entry of `listed` which entry of `previous` bears its name (see ListingChange).
+    static void sortLike(const Listed& previous, const Listed& listed,
+                         const std::vector<qint32>& matches);
+    // Keeps the names that changed at this listing, where few did.
+    void noteChangedNames(quint64 since, const std::vector<QByteArrayView>& names);
 
     std::optional<std::vector<QByteArray>> m_only; // sorted, where the user named the files
     QString m_path;
@@ -109,6 +126,12 @@ private:
     NameComparison m_comparison = NameComparison::Exact;
     std::shared_ptr<const Listed> m_listed = std::make_shared<const Listed>();
     quint64 m_generation = 0;
+    bool m_listAfresh = true; // the next listing sorts afresh, even of the same names
+    struct NamesChanged {
+        quint64 since = 0;
+        std::vector<QByteArray> names;
+    };
+    std::optional<NamesChanged> m_changed; // at the last listing that changed the names
     std::shared_ptr<const DirectoryNames> m_names = std::make_shared<const DirectoryNames>();
     quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none
 };

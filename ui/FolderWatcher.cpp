@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <sys/inotify.h>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr int LongestMilliseconds = 800;
 
 // What changes the entries, or the folder itself: an attribute change leaves the entries alone
 // but may take the right to read them, and the listing says so.
+// Beyond this many names, the whole folder is listed again.
+constexpr size_t MostNames = 1024;
+
 constexpr uint32_t WatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -48,6 +52,7 @@ void FolderWatcher::watch(const QString& folder) {
     m_watch = -1;
     // The events of the watch before, still held, are of no folder shown.
     static_cast<void>(readEvents());
+    noteWholeFolder();
     if (folder.isEmpty())
         return;
     // A folder that cannot be watched (too many watches, a file system without events) is
@@ -60,6 +65,20 @@ void FolderWatcher::forgetChanges() {
     m_quiet.stop();
     m_longest.stop();
     static_cast<void>(readEvents());
+    noteWholeFolder();
+}
+
+std::optional<std::vector<QByteArray>> FolderWatcher::takeChangedNames() {
+    static_cast<void>(readEvents());
+    std::vector<QByteArray> names = std::exchange(m_names, {});
+    if (std::exchange(m_wholeFolder, false))
+        return std::nullopt;
+    return names;
+}
+
+void FolderWatcher::noteWholeFolder() {
+    m_wholeFolder = true;
+    m_names.clear();
 }
 
 void FolderWatcher::tellAgainLater() {
@@ -78,9 +97,22 @@ bool FolderWatcher::readEvents() {
         for (ssize_t at = 0; at < got;) {
             inotify_event event{};
             std::memcpy(&event, buffer.data() + at, sizeof event);
-            // A full queue loses events: some may have been of the folder.
-            ours = ours || event.wd == m_watch || (event.mask & IN_Q_OVERFLOW) != 0;
+            const char* name = buffer.data() + at + sizeof event;
             at += static_cast<ssize_t>(sizeof event + event.len);
+            // A full queue loses events: some may have been of the folder.
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                noteWholeFolder();
+                ours = true;
+            }
+            if (event.wd != m_watch || m_watch < 0)
+                continue;
+            ours = true;
+            // The kernel pads the name with NULs. An event without one is of the folder itself.
+            const QByteArray named(name, static_cast<qsizetype>(::strnlen(name, event.len)));
+            if (named.isEmpty() || m_names.size() >= MostNames)
+                noteWholeFolder();
+            else if (!m_wholeFolder)
+                m_names.push_back(named);
         }
     }
 }

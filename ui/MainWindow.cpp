@@ -526,8 +526,9 @@ void MainWindow::moveViewByItself(const QString& path) {
     });
 }
 
-// Another program changed the folder shown: the file view lists it as it is now, and the marks
-// say where the plan's batch would stop there. The plan itself follows at the next rebuild. A
+// Another program changed the folder shown: the file view lists it as it is now (looking again
+// only at the names the kernel told of, where it told them all), and the marks say where the
+// plan's batch would stop there. The plan itself follows at the next rebuild. A
 // batch or an undo in hand lists the folder itself when it ends; a rebuild handed over meanwhile
 // lists it too. One listing at a time: a change that comes while the folder is listed is listed a
 // while after, so a folder slower to list than it changes is never listed on end.
@@ -541,8 +542,8 @@ void MainWindow::folderChangedElsewhere() {
     m_refreshing = true;
     ++m_posted;
     m_session.post(
-        [](RenameSession& session) {
-            Status status = session.refreshFolder();
+        [names = m_folderWatcher->takeChangedNames()](RenameSession& session) mutable {
+            Status status = session.refreshFolder(std::move(names));
             return Answered<Status>{std::move(status), session.view()};
         },
         [this, folder = Dir1->path()](Answered<Status> refreshed) {

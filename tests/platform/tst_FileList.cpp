@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void orderKeptAcrossChanges();
     void folderTimesTellWhatChanged_data();
     void folderTimesTellWhatChanged();
+    void namesToldLookedAtAgain_data();
+    void namesToldLookedAtAgain();
     void keepsExactNativeNames();
     void namesBeyondTheFolderSize();
     void refusesWhatCannotBeListed();
@@ -204,6 +208,89 @@ void FileListTest::folderTimesTellWhatChanged() {
     QVERIFY(files.unchangedSinceListed());
     change(folder);
     QCOMPARE(files.unchangedSinceListed(), !entriesChanged);
+}
+
+using NamedChange = std::function<void(const QByteArray& folder)>;
+
+void FileListTest::namesToldLookedAtAgain_data() {
+    QTest::addColumn<NamedChange>("change");
+    QTest::addColumn<QByteArrayList>("told"); // the names the kernel would tell
+    QTest::addColumn<bool>("namesChange");
+    const auto call = [](int result) {
+        QVERIFY(result == 0);
+    };
+    const auto rename = [call](const QByteArray& from, const QByteArray& to) {
+        call(::rename(from.constData(), to.constData()));
+    };
+    QTest::newRow("a file added") << NamedChange([](const QByteArray& folder) {
+        testfiles::writeFile(QString::fromUtf8(folder), "photo_2.jpg");
+    }) << QByteArrayList{"photo_2.jpg"}
+                                  << true;
+    QTest::newRow("a file removed")
+        << NamedChange([call](const QByteArray& folder) { call(::unlink(folder + "/b")); })
+        << QByteArrayList{"b"} << true;
+    QTest::newRow("a file renamed") << NamedChange([rename](const QByteArray& folder) {
+        rename(folder + "/b", folder + "/a0");
+    }) << QByteArrayList{"b", "a0"} << true;
+    QTest::newRow("a file replaced by a folder") << NamedChange([call](const QByteArray& folder) {
+        call(::unlink(folder + "/b"));
+        call(::mkdir(folder + "/b", 0700));
+    }) << QByteArrayList{"b", "b"} << true;
+    QTest::newRow("a hidden file and a link added")
+        << NamedChange([call](const QByteArray& folder) {
+               testfiles::writeFile(QString::fromUtf8(folder), ".hidden");
+               call(::symlink("c", folder + "/link"));
+           })
+        << QByteArrayList{".hidden", "link"} << true;
+    QTest::newRow("a name not UTF-8") << NamedChange([](const QByteArray& folder) {
+        testfiles::writeFile(QString::fromUtf8(folder), "caf\xe9");
+    }) << QByteArrayList{"caf\xe9"} << true;
+    QTest::newRow("a file that came and went") << NamedChange([call](const QByteArray& folder) {
+        testfiles::writeFile(QString::fromUtf8(folder), "d.part");
+        call(::unlink(folder + "/d.part"));
+    }) << QByteArrayList{"d.part", "d.part"} << false;
+    QTest::newRow("a file's mode")
+        << NamedChange([call](const QByteArray& folder) { call(::chmod(folder + "/c", 0600)); })
+        << QByteArrayList{"c"} << false;
+}
+
+// Where the kernel tells which names changed, only those are looked at again: the list then is
+// what a listing of the whole folder gives, and one that changed nothing keeps its generation.
+void FileListTest::namesToldLookedAtAgain() {
+    QFETCH(NamedChange, change);
+    QFETCH(QByteArrayList, told);
+    QFETCH(bool, namesChange);
+    QTemporaryDir directory;
+    const QByteArray folder = directory.path().toUtf8();
+    testfiles::writeFiles(directory.path(), {"b", "c", "photo_10.jpg", "photo_1.jpg"});
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    QVERIFY(!names(files).isEmpty());
+    const quint64 before = files.generation();
+    change(folder);
+    QVERIFY(files.refreshNames(std::vector<QByteArray>(told.cbegin(), told.cend())).ok());
+
+    FileList fresh;
+    QVERIFY(fresh.setPath(directory.path()).ok());
+    QCOMPARE(names(files), names(fresh));
+    for (qsizetype i = 0; i < files.count(); ++i)
+        QCOMPARE(files.item(i).nativeName(), fresh.item(i).nativeName());
+    const auto everyEntry = [](const FileList& list) {
+        std::vector<std::tuple<QByteArray, bool, EntryType, ino_t>> all;
+        for (const DirectoryEntry& entry : list.entries())
+            all.emplace_back(entry.name.toByteArray(), entry.shown, entry.type, entry.inode);
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    QVERIFY(everyEntry(files) == everyEntry(fresh));
+    QCOMPARE(files.generation() != before, namesChange);
+    // What changed is told against the listing before, for whoever foresees from it.
+    const std::vector<QByteArray>* changed = files.namesChangedSince(before);
+    QVERIFY(changed);
+    for (const QByteArray& name : *changed)
+        QVERIFY2(told.contains(name), name.constData());
+    QCOMPARE(files.namesChangedSince(before + 7), nullptr);
+    ::unlink(folder + "/caf\xe9"); // beyond QTemporaryDir
 }
 
 void FileListTest::keepsExactNativeNames() {
