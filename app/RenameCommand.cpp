@@ -30,9 +30,9 @@ constexpr int ExitStopped = 1;
 using Confirmation = RenameRequest::Confirmation;
 
 // The terminal's own marks: the stop in bold red, the lines not tried dimmed.
-constexpr QStringView StopColour = u"\x1b[1;31m";
-constexpr QStringView NotTriedColour = u"\x1b[2m";
-constexpr QStringView PlainColour = u"\x1b[0m";
+constexpr QByteArrayView StopColour = "\x1b[1;31m";
+constexpr QByteArrayView NotTriedColour = "\x1b[2m";
+constexpr QByteArrayView PlainColour = "\x1b[0m";
 
 // A standard stream closed before the start would otherwise be the next file the program opens,
 // a journal record, say, and what is printed would land in it. Each closed one is opened on
@@ -229,24 +229,24 @@ void RenameCommand::showPlan() {
     }
     // The lines go out a few dozen kilobytes at a time: a few writes, each from the same memory.
     constexpr qsizetype PartSize = qsizetype{32} * 1024;
-    QString part;
+    QByteArray part;
     part.reserve(PartSize + 1024);
     for (qsizetype slot = 1; slot <= plan.entryCount(); ++slot) {
         const bool marked = m_colour && prediction.stops() && slot >= prediction.slot;
         if (marked)
             part += slot == prediction.slot ? StopColour : NotTriedColour;
-        part += planLineText(plan, prediction, slot);
+        appendPlanLine(part, plan, prediction, slot);
         if (marked)
             part += PlainColour;
-        part += u'\n';
+        part += '\n';
         if (part.size() >= PartSize) {
-            output().text(part);
+            output().bytes(part);
             part.resize(0); // keeps its memory for the next part
         }
     }
     if (plan.furtherChanges() > 0)
-        part += furtherChangesLine(plan) + u'\n';
-    output().text(part);
+        part += (furtherChangesLine(plan) + u'\n').toUtf8();
+    output().bytes(part);
 }
 
 void RenameCommand::showOutcome(const RenamePlan& plan, const ExecutedPlan& executed,

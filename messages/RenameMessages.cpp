@@ -10,17 +10,26 @@
 #include <QLocale>
 #include <QStringBuilder>
 
-QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot) {
+void appendPlanLine(QByteArray& utf8, const RenamePlan& plan, const BatchPrediction& prediction,
+                    qsizetype slot) {
     const PlanEntry& entry = plan.entry(slot);
+    appendShellQuoted(utf8, entry.oldNative);
+    utf8 += " -> ";
     // A new name that no file may bear has no bytes, only its text.
-    const QString newName =
-        entry.newNative.isEmpty() ? shellQuotedText(entry.newName) : shellQuoted(entry.newNative);
-    QString line = shellQuoted(entry.oldNative) % u" -> " % newName;
+    if (entry.newNative.isEmpty())
+        utf8 += shellQuotedText(entry.newName).toUtf8();
+    else
+        appendShellQuoted(utf8, entry.newNative);
     if (prediction.stops() && slot == prediction.slot)
-        return line % QStringLiteral("  # stops here: %1").arg(failureText(prediction.why));
-    if (prediction.stops() && slot > prediction.slot)
-        return line % u"  # not tried";
-    return line;
+        utf8 += QStringLiteral("  # stops here: %1").arg(failureText(prediction.why)).toUtf8();
+    else if (prediction.stops() && slot > prediction.slot)
+        utf8 += "  # not tried";
+}
+
+QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot) {
+    QByteArray line;
+    appendPlanLine(line, plan, prediction, slot);
+    return QString::fromUtf8(line);
 }
 
 QString furtherChangesLine(const RenamePlan& plan) {

@@ -3,6 +3,7 @@
 // What `tolvane --find TEXT --replace TEXT` says in a terminal beyond what the window says too:
 // the plan as lines, the question, how far the batch got and why nothing was renamed.
 
+#include <QByteArray>
 #include <QString>
 
 class RenamePlan;
@@ -11,7 +12,11 @@ struct BatchReport;
 
 // One line of the plan: "OLD -> NEW", each name as shellQuoted() writes it; the line where the
 // batch would stop ends with "  # stops here: " and the reason, and the lines after it with
-// "  # not tried". Slots count from 1.
+// "  # not tried". Slots count from 1. Appended to `utf8` in UTF-8, as it goes out: a plan of
+// thousands of plain names is written with no text made of each name.
+void appendPlanLine(QByteArray& utf8, const RenamePlan& plan, const BatchPrediction& prediction,
+                    qsizetype slot);
+// The same line as text.
 QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot);
 
 // The line after the plan when more names would change than one plan holds: how many, and that

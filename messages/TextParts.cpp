@@ -123,16 +123,31 @@ QString shellQuoted(QStringView name, Surrogates surrogates) {
 
 } // namespace
 
-QString shellQuoted(QByteArrayView nativeName) {
-    // Most names are plain ASCII: those need no decoding.
-    const auto plainAscii = [](char c) {
+namespace {
+
+// Most names are plain ASCII: those need no decoding, and go as they are.
+bool plainAscii(QByteArrayView nativeName) {
+    const auto plain = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x80 && isPlain(byte);
     };
-    if (!nativeName.isEmpty() && nativeName.front() != '-' && nativeName.front() != '~' &&
-        std::all_of(nativeName.begin(), nativeName.end(), plainAscii))
+    return !nativeName.isEmpty() && nativeName.front() != '-' && nativeName.front() != '~' &&
+           std::all_of(nativeName.begin(), nativeName.end(), plain);
+}
+
+} // namespace
+
+QString shellQuoted(QByteArrayView nativeName) {
+    if (plainAscii(nativeName))
         return QString::fromLatin1(nativeName);
     return shellQuoted(pathFromNative(nativeName), Surrogates::StrayBytes);
+}
+
+void appendShellQuoted(QByteArray& utf8, QByteArrayView nativeName) {
+    if (plainAscii(nativeName))
+        utf8 += nativeName;
+    else
+        utf8 += shellQuoted(pathFromNative(nativeName), Surrogates::StrayBytes).toUtf8();
 }
 
 QString shellQuotedText(QStringView name) {

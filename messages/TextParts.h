@@ -21,6 +21,8 @@ QString quotedPath(const QString& path);
 // invisible or unassigned characters (format characters, line separators) \uHHHH or
 // \UHHHHHHHH. Pasted into bash in a UTF-8 locale, each form gives back the very bytes.
 QString shellQuoted(QByteArrayView nativeName);
+// The same, appended to `utf8` in UTF-8; a plain name goes as its bytes.
+void appendShellQuoted(QByteArray& utf8, QByteArrayView nativeName);
 // The same for a name that exists only as text, such as a new name no file may bear: its
 // unpaired surrogates are written \uHHHH.
 QString shellQuotedText(QStringView name);
