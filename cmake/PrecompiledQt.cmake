@@ -4,9 +4,9 @@
 # link the window or Qt Widgets. gcc gains little from its precompiled headers (200 MB each, a few
 # seconds saved per file), so a gcc build compiles every file as before.
 # A precompiled header comes before the first line of a file and so hides an include the file
-# misses. The README's release build (gcc) compiles every file of the program, its benchmarks and
-# its tools without one; the tests' files are compiled here without one, so that every file is
-# compiled on its own by one build or the other.
+# misses. The README's release build (gcc) compiles every file of the program and its tools
+# without one; the files of the tests and of the benchmarks, which that build leaves out, are
+# compiled here without one, so that every file is compiled on its own by one build or the other.
 # Call tolvane_precompile_qt_headers() once every target is defined.
 
 set(TOLVANE_QT_CORE_HEADERS
@@ -54,11 +54,11 @@ function(tolvane_precompile_qt_headers)
         get_target_property(options ${target} COMPILE_OPTIONS)
         get_target_property(folder ${target} SOURCE_DIR)
         # Targets of other kinds compile no C++; the fuzzing instrumentation is a language
-        # option that a shared header would have to match; the tests' files are compiled on
-        # their own.
+        # option that a shared header would have to match; the files of the tests and of the
+        # benchmarks are compiled on their own.
         if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
            OR options MATCHES "-fsanitize=fuzzer"
-           OR folder MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+           OR folder MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
             continue()
         endif()
         get_target_property(libraries ${target} LINK_LIBRARIES)
