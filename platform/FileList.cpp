@@ -45,7 +45,9 @@ Status FileList::setPath(const QString& path) {
 }
 
 Status FileList::refreshNames(std::vector<QByteArray> names) {
-    if (m_listAfresh || !m_folder)
+    // Where case is ignored, a name looked up finds the entry under another spelling too: only
+    // the whole folder tells which spelling is there.
+    if (m_listAfresh || !m_folder || m_comparison != NameComparison::Exact)
         return refresh();
     Result<DirectoryHandle> opened = DirectoryHandle::open(m_path);
     if (!opened.ok())

@@ -54,7 +54,8 @@ public:
     Status refresh() { return setPath(m_path); }
     // Lists the folder again where the kernel has told which names changed since the last
     // listing: only those are looked at, the others are taken as last listed. Where the folder
-    // at the path is another one, or the names cannot be looked at, lists the whole folder.
+    // at the path is another one, where it ignores case, or where the names cannot be looked at,
+    // lists the whole folder.
     Status refreshNames(std::vector<QByteArray> names);
     // Whether the folder's own times vouch that its entries are still those last listed (see
     // FolderStamp): where they do, listing again would find the same.

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void nameTakenDuringBatch();
     void commandLineBatch_data();
     void commandLineBatch();
+    void changedNamesLookedAtAgain_data();
+    void changedNamesLookedAtAgain();
     void cleanupTestCase();
 };
 
@@ -483,6 +485,37 @@ void FileSystemMatrixTest::commandLineBatch() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     QVERIFY2(agree, qPrintable(u"the plan said \u201c%1\u201d, the batch did \u201c%2\u201d"_s.arg(
                         foreseen, did)));
+}
+
+void FileSystemMatrixTest::changedNamesLookedAtAgain_data() {
+    QTest::addColumn<QString>("mount");
+    for (const Mount& mount : mountsUnderTest())
+        QTest::addRow("%s", qPrintable(mount.kind)) << mount.path;
+}
+
+// Another program changes the folder, a change of case among them, and the window looks again at
+// the names the kernel told: the list is the one a listing of the whole folder gives, also where
+// the file system finds a name under any case.
+void FileSystemMatrixTest::changedNamesLookedAtAgain() {
+    QFETCH(QString, mount);
+    const QTemporaryDir directory(mount + u"/told-XXXXXX"_s);
+    QVERIFY(directory.isValid());
+    testfiles::writeFiles(directory.path(), {"Photo.jpg", "b.jpg"});
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    static_cast<void>(files.items());
+    const auto path = [&directory](const char* name) {
+        return testfiles::nativePath(directory.path(), name);
+    };
+    QVERIFY(::rename(path("Photo.jpg").constData(), path("photo.jpg").constData()) == 0);
+    QVERIFY(::unlink(path("b.jpg").constData()) == 0);
+    testfiles::writeFile(directory.path(), "c.jpg");
+    QVERIFY(files.refreshNames({"Photo.jpg", "photo.jpg", "b.jpg", "c.jpg"}).ok());
+    FileList fresh;
+    QVERIFY(fresh.setPath(directory.path()).ok());
+    QCOMPARE(files.count(), fresh.count());
+    for (qsizetype i = 0; i < files.count(); ++i)
+        QCOMPARE(files.item(i).nativeName(), fresh.item(i).nativeName());
 }
 
 void FileSystemMatrixTest::cleanupTestCase() {
