@@ -15,11 +15,11 @@ constexpr int QuietMilliseconds = 200;
 // window shows it within a second, and a busy folder is listed no more than about once a second.
 constexpr int LongestMilliseconds = 800;
 
-// What changes the entries, or the folder itself: an attribute change leaves the entries alone
-// but may take the right to read them, and the listing says so.
 // Beyond this many names, the whole folder is listed again.
 constexpr size_t MostNames = 1024;
 
+// What changes the entries, or the folder itself: an attribute change leaves the entries alone
+// but may take the right to read them, and the listing says so.
 constexpr uint32_t WatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
