@@ -9,17 +9,20 @@
 namespace {
 
 // Matching code unit for code unit: the rules on bytes, and on any text where no other form of
-// the find string can occur.
-template <typename Text, typename View>
-Text applyExactRules(View name, View find, View replace, MatchMode mode) {
+// the find string can occur. `next(name, from)` is where the find string, `findSize` units long,
+// occurs first in the name from `from` on, or -1; an empty find string puts the replacement in
+// front of the name.
+template <typename Text, typename View, typename Next>
+Text applyExactRules(View name, qsizetype findSize, View replace, MatchMode mode,
+                     const Next& next) {
     Text result;
-    if (find.isEmpty()) {
+    if (findSize == 0) {
         result.reserve(replace.size() + name.size());
         result.append(replace);
         result.append(name);
         return result;
     }
-    qsizetype match = name.indexOf(find);
+    qsizetype match = next(name, 0);
     if (match < 0) {
         result.append(name);
         return result;
@@ -29,13 +32,27 @@ Text applyExactRules(View name, View find, View replace, MatchMode mode) {
     do {
         result.append(name.sliced(copied, match - copied));
         result.append(replace);
-        copied = match + find.size();
+        copied = match + findSize;
         if (mode == MatchMode::FirstOccurrence)
             break;
-        match = name.indexOf(find, copied);
+        match = next(name, copied);
     } while (match >= 0);
     result.append(name.sliced(copied));
     return result;
+}
+
+template <typename Text, typename View>
+Text applyExactRules(View name, View find, View replace, MatchMode mode) {
+    return applyExactRules<Text>(name, find.size(), replace, mode, [find](View in, qsizetype from) {
+        return in.indexOf(find, from);
+    });
+}
+
+QString applyExactRules(QStringView name, const LiteralFind& find, QStringView replace,
+                        MatchMode mode) {
+    return applyExactRules<QString>(
+        name, find.text.size(), replace, mode,
+        [&find](QStringView in, qsizetype from) { return find.matcher.indexIn(in, from); });
 }
 
 // Below U+0300 every code point is a starter, is its own NFC form and is never the second half
@@ -148,7 +165,7 @@ public:
 
     // The leftmost occurrence that begins at `from` or later.
     std::optional<Occurrence> next(qsizetype from) {
-        const qsizetype exact = m_name.indexOf(m_find.text, from);
+        const qsizetype exact = m_find.matcher.indexIn(m_name, from);
         std::optional<Occurrence> found;
         if (exact >= 0)
             found = Occurrence{exact, exact + m_find.text.size()};
@@ -261,7 +278,8 @@ LiteralFind::LiteralFind(QStringView find)
     : text(find.toString())
     , decomposed(text.normalized(QString::NormalizationForm_D))
     , isDecomposed(decomposed == text)
-    , beginsWithStarter(!decomposed.isEmpty() && beginsCharacter(codePointAt(decomposed, 0))) {}
+    , beginsWithStarter(!decomposed.isEmpty() && beginsCharacter(codePointAt(decomposed, 0)))
+    , matcher(text) {}
 
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode) {
     if (find.isEmpty() || onlyExactMatches(name, find))
@@ -272,10 +290,10 @@ QString MakeNewName(QStringView name, QStringView find, QStringView replace, Mat
 QString MakeNewName(QStringView name, const LiteralFind& find, QStringView replace,
                     MatchMode mode) {
     if (onlyExactMatches(name, find.text))
-        return applyExactRules<QString>(name, QStringView(find.text), replace, mode);
+        return applyExactRules(name, find, replace, mode);
     OccurrenceFinder finder(name, find);
     if (!finder.searchesAllForms())
-        return applyExactRules<QString>(name, QStringView(find.text), replace, mode);
+        return applyExactRules(name, find, replace, mode);
     QString result;
     qsizetype copied = 0;
     for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
@@ -308,10 +326,10 @@ bool nameWouldChange(QStringView name, QStringView find, QStringView replace) {
 
 bool nameWouldChange(QStringView name, const LiteralFind& find, QStringView replace) {
     if (onlyExactMatches(name, find.text))
-        return find.text != replace && name.contains(find.text);
+        return find.text != replace && find.matcher.indexIn(name) >= 0;
     OccurrenceFinder finder(name, find);
     if (!finder.searchesAllForms())
-        return find.text != replace && name.contains(find.text);
+        return find.text != replace && find.matcher.indexIn(name) >= 0;
     for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
          occurrence = finder.next(occurrence->end)) {
         if (name.sliced(occurrence->start, occurrence->end - occurrence->start) != replace)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringMatcher>
 
 // Which occurrences of the find string a rename replaces.
 enum class MatchMode { FirstOccurrence, AllOccurrences };
@@ -39,6 +40,7 @@ struct LiteralFind {
     QString decomposed;             // NFD
     bool isDecomposed = false;      // text == decomposed
     bool beginsWithStarter = false; // else only a name beginning with a mark may hold it
+    QStringMatcher matcher;         // finds `text`, prepared once for every name
 };
 
 // The same rules with the find string prepared; it must not be empty.
