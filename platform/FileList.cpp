@@ -164,7 +164,7 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
         const QChar* start = end;
         bool exact = true;
         end = appendDecodedName(end, entry.name, &exact);
-        items.push_back({QStringView(start, end), exact ? QByteArrayView() : entry.name, entry.type,
+        items.push_back({QStringView(start, end), entry.name, entry.type, exact,
                          static_cast<quint32>(at), entry.inode});
     }
     return listed;
@@ -260,7 +260,7 @@ void FileList::sortLike(const Listed& previous, const Listed& listed,
 bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
     if (const int order = naturalCompare(a.name, b.name))
         return order < 0;
-    return a.rawName.compare(b.rawName) < 0;
+    return a.rawName().compare(b.rawName()) < 0;
 }
 
 const DirectoryNames& FileList::directoryNames() {

@@ -22,15 +22,17 @@
 // allocation per name; the bytes of the few names a plan takes are encoded when it takes them.
 struct ListedName {
     QStringView name;
-    QByteArrayView rawName; // null unless `name` does not encode back to the name on disk
+    QByteArrayView bytes; // the name on disk, in the listing; null for a name made in memory
     EntryType type = EntryType::Unknown; // a file, or a link to one
+    bool exact = true;                   // `name` encodes back to the name on disk
     quint32 entry = 0; // its place among the entries of the listing, in the folder's order
     ino_t inode = 0;
 
-    bool decodesExactly() const { return rawName.isNull(); }
-    QByteArray nativeName() const {
-        return rawName.isNull() ? name.toUtf8() : rawName.toByteArray();
-    }
+    bool decodesExactly() const { return exact; }
+    // The bytes of a name that `name` does not encode back to; null for the others.
+    QByteArrayView rawName() const { return exact ? QByteArrayView() : bytes; }
+    // Copied from the listing as read, not encoded again from the text.
+    QByteArray nativeName() const { return bytes.isNull() ? name.toUtf8() : bytes.toByteArray(); }
 };
 
 // The files of one folder as the file view shows them: regular files and symbolic links to
