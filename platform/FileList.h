@@ -16,10 +16,11 @@
 #include <optional>
 #include <vector>
 
-// One listed file: the name as shown, and the exact bytes it bears on disk where those are not
-// simply the UTF-8 of the shown name, and what the listing said it is. The name is a view: a list
-// keeps every name it shows in one block of text, so a folder of a hundred thousand files costs no
-// allocation per name; the bytes of the few names a plan takes are encoded when it takes them.
+// One listed file: the name as shown, the exact bytes it bears on disk, whether the one encodes
+// back to the other, and what the listing said it is. The name and the bytes are views: a list
+// keeps every name it shows in one block of text and every name read in one block of bytes, so a
+// folder of a hundred thousand files costs no allocation per name; the bytes of the few names a
+// plan takes are copied when it takes them.
 struct ListedName {
     QStringView name;
     QByteArrayView bytes; // the name on disk, in the listing; null for a name made in memory
