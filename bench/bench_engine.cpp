@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
 constexpr int Runs = 15;
+constexpr int Rounds = 5;
 
 // The names of a benchmark directory and the keystroke that rebuilds its plan.
 struct NameSet {
@@ -43,6 +45,7 @@ QString decomposedName(int index) {
 struct RebuildFigures {
     double listing;
     double warmRebuild;
+    double ratio; // of the warm rebuild to the bare listing
     double coldRebuild;
 };
 
@@ -53,7 +56,6 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
     const QByteArray nativePath = directory->path().toUtf8();
 
     RebuildFigures figures{};
-    figures.listing = bench::medianMicroseconds(Runs, [&] { bench::bareListing(nativePath); });
     // The window keeps one file list, so a keystroke finds the sorted order of the last one; the
     // first rebuild orders only the files its plan takes.
     FileList files;
@@ -67,22 +69,32 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
     // The file view sorts the list when it shows it, untimed here as it is not part of a
     // keystroke; the plans of the next keystrokes take their files in that order.
     static_cast<void>(files.items());
-    figures.warmRebuild = bench::medianMicroseconds(Runs, rebuild);
+    // Each is timed in runs of its own, warm from the run before as it is on every keystroke. A
+    // shared machine changes speed from one second to the next (the bare listing of 10,000 files
+    // moves between 0.8 and 3 ms), so the runs are taken in rounds, and the figure is the median of
+    // the rounds' ratios.
+    std::vector<double> listings;
+    std::vector<double> rebuilds;
+    std::vector<double> ratios;
+    for (int round = 0; round < Rounds; ++round) {
+        listings.push_back(
+            bench::medianMicroseconds(Runs, [&] { bench::bareListing(nativePath); }));
+        rebuilds.push_back(bench::medianMicroseconds(Runs, rebuild));
+        ratios.push_back(rebuilds.back() / listings.back());
+    }
+    figures.listing = bench::median(listings);
+    figures.warmRebuild = bench::median(rebuilds);
+    figures.ratio = bench::median(ratios);
     figures.coldRebuild = bench::medianMicroseconds(5, [&] {
         files = FileList();
         rebuild();
     });
     std::printf("%7d files, %s: bare listing %9.0f us, rebuild %9.0f us (ratio %.2f), first "
                 "rebuild %9.0f us; plan %lld entries, %lld further\n",
-                fileCount, names.title, figures.listing, figures.warmRebuild,
-                figures.warmRebuild / figures.listing, figures.coldRebuild,
-                static_cast<long long>(plan.entryCount()),
+                fileCount, names.title, figures.listing, figures.warmRebuild, figures.ratio,
+                figures.coldRebuild, static_cast<long long>(plan.entryCount()),
                 static_cast<long long>(plan.furtherChanges()));
     return figures;
-}
-
-double rebuildRatio(const RebuildFigures& figures) {
-    return figures.warmRebuild / figures.listing;
 }
 
 struct BatchFigures {
@@ -240,7 +252,8 @@ int main(int argc, char** argv) {
         measureBatchIn(arguments[2]);
         return 0;
     }
-    std::printf("medians of %d runs\n", Runs);
+    std::printf("medians of %d runs; a rebuild's figures are the medians of %d rounds of them\n",
+                Runs, Rounds);
     const NameSet plain{"plain", plainName, QStringLiteral("IMG"), QStringLiteral("image")};
     const NameSet decomposed{"decomposed", decomposedName, QStringLiteral("R\u00E9sum\u00E9"),
                              QStringLiteral("CV")};
@@ -251,7 +264,7 @@ int main(int argc, char** argv) {
     const BatchFigures batch = measureBatch();
     std::printf("rebuild_ratio_100k=%.2f rebuild_ratio_10k=%.2f decomposed_rebuild_ratio_100k=%.2f "
                 "decomposed_rebuild_ratio_10k=%.2f batch_ratio=%.2f undo_ratio=%.2f\n",
-                rebuildRatio(large), rebuildRatio(small), rebuildRatio(largeDecomposed),
-                rebuildRatio(smallDecomposed), batch.batch, batch.undo);
+                large.ratio, small.ratio, largeDecomposed.ratio, smallDecomposed.ratio, batch.batch,
+                batch.undo);
     return 0;
 }
