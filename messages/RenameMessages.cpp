@@ -26,12 +26,6 @@ void appendPlanLine(QByteArray& utf8, const RenamePlan& plan, const BatchPredict
         utf8 += "  # not tried";
 }
 
-QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot) {
-    QByteArray line;
-    appendPlanLine(line, plan, prediction, slot);
-    return QString::fromUtf8(line);
-}
-
 QString furtherChangesLine(const RenamePlan& plan) {
     if (plan.furtherChanges() == 0)
         return {};

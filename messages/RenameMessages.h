@@ -16,8 +16,6 @@ struct BatchReport;
 // thousands of plain names is written with no text made of each name.
 void appendPlanLine(QByteArray& utf8, const RenamePlan& plan, const BatchPrediction& prediction,
                     qsizetype slot);
-// The same line as text.
-QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot);
 
 // The line after the plan when more names would change than one plan holds: how many, and that
 // the same command renames them once this batch is done. Begins with "# ", as no line of the

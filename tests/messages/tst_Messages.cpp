@@ -47,6 +47,13 @@ RenamePlan planOf(const QStringList& names, const QString& find, const QString& 
     return plan;
 }
 
+// One line of the plan as the terminal gets it, read back as text.
+QString planLineText(const RenamePlan& plan, const BatchPrediction& prediction, qsizetype slot) {
+    QByteArray line;
+    appendPlanLine(line, plan, prediction, slot);
+    return QString::fromUtf8(line);
+}
+
 BatchReport stoppedAt(qsizetype planned, qsizetype renamed, const QString& oldName,
                       const QString& newName, Failure why) {
     return {planned, renamed, BatchRefusal{renamed + 1, oldName, newName, std::move(why)}};
