@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/NoDisplayGuard.h"
 #include "engine/undo/UndoJournal.h"
+#include "platform/NativePath.h"
 #include "ui/Appearance.h"
 #include "ui/BoxConversation.h"
 #include "ui/MainWindow.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     NoDisplayGuard displayGuard(xDisplayOf(argc, argv));
     QApplication application(argc, argv);
     displayGuard.release();
+    // Qt has read its own options, relative paths and all; from here the window works by absolute
+    // paths and the descriptors it opens, and keeps no volume busy by standing in it.
+    leaveWorkingDirectory();
     applyAppearance();
     if (commandLine.action == CommandLine::Action::UndoInWindow)
         return undoInBoxes(UndoJournal::ofUser());

@@ -121,7 +121,21 @@ QString displayPath(const QString& path) {
     return shown;
 }
 
-std::optional<QByteArray> nativeCurrentDirectory() {
+namespace {
+
+// The working directory the process left, once it has left it: its bytes, or nothing with the
+// errno that reading it gave.
+struct LeftDirectory {
+    std::optional<QByteArray> path;
+    int error = 0;
+};
+
+std::optional<LeftDirectory>& leftDirectory() {
+    static std::optional<LeftDirectory> left;
+    return left;
+}
+
+std::optional<QByteArray> readCurrentDirectory() {
     std::vector<char> buffer(PATH_MAX);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE)
@@ -129,6 +143,29 @@ std::optional<QByteArray> nativeCurrentDirectory() {
         buffer.resize(buffer.size() * 2);
     }
     return QByteArray(buffer.data());
+}
+
+} // namespace
+
+std::optional<QByteArray> nativeCurrentDirectory() {
+    const std::optional<LeftDirectory>& left = leftDirectory();
+    if (!left)
+        return readCurrentDirectory();
+    if (!left->path)
+        errno = left->error;
+    return left->path;
+}
+
+void leaveWorkingDirectory() {
+    if (leftDirectory())
+        return;
+    LeftDirectory left;
+    left.path = readCurrentDirectory();
+    left.error = errno;
+    // The root is always there; should it not be reachable, the process stays where it is and
+    // reads its working directory as before.
+    if (::chdir("/") == 0)
+        leftDirectory() = std::move(left);
 }
 
 QString currentDirectory() {

@@ -21,9 +21,15 @@ std::optional<QByteArray> nativePath(QStringView path);
 QString displayPath(const QString& path);
 
 // The process's working directory, exactly; empty where it cannot be read. The first gives its
-// bytes, or nothing with errno set.
+// bytes, or nothing with errno set. Once the process has left it (below), the folder it was in.
 std::optional<QByteArray> nativeCurrentDirectory();
 QString currentDirectory();
+
+// Makes the root the process's working directory, so that a long-lived process does not keep
+// the volume it was started on busy: a card whose folder a window was started in can then be
+// unmounted. The folder it was in stays the answer of the functions above and the base of
+// relative paths. Call it before any thread that asks them starts.
+void leaveWorkingDirectory();
 
 // `path` made absolute against the working directory, as the system reads it: without "." parts,
 // doubled separators or a trailing separator (except for the root itself), and each ".." taken

@@ -339,8 +339,12 @@ def scenario(app, scratch):
     make_files(work, ["IMG_001.jpg", "IMG_002.jpg", "notes.txt"])
     make_files(elsewhere, ["IMG_999.jpg"])
 
-    print("first start opens the working directory; a batch renames as planned")
+    print("first start opens the working directory and leaves it: no volume is kept busy")
     app.start(work)
+    standing_in = os.readlink(f"/proc/{app.process.pid}/cwd")
+    if standing_in != "/":
+        raise Failure(f"expected the window's process to stand in /; it stands in {standing_in}")
+    print("a batch in the folder it was started in renames as planned")
     app.type_into(FIND_TEXT, "IMG_")
     app.type_into(REPLACE_TEXT, "Photo ")
     app.press_ok_and_confirm()
