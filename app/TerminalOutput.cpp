@@ -1,6 +1,10 @@
 #include "app/TerminalOutput.h"
 
 #include <cstdio>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void TerminalOutput::line(const QString& text) {
     write(false, (text + u'\n').toLocal8Bit());
@@ -25,10 +29,39 @@ void TerminalOutput::terminalText(const QString& text) {
     write(true, text.toLocal8Bit());
 }
 
+void TerminalOutput::tellIfLost(const QString& sentence) {
+    if (m_allWritten || m_lossTold)
+        return;
+    m_lossTold = true;
+    error(sentence);
+}
+
 void TerminalOutput::write(bool toError, const QByteArray& data) {
     std::FILE* stream = toError ? stderr : stdout;
     const bool written = std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()),
                                      stream) == static_cast<size_t>(data.size()) &&
                          std::fflush(stream) == 0;
     m_allWritten = m_allWritten && written;
+}
+
+bool TerminalOutput::waitUntilRead(const std::function<bool()>& stopped) {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode))
+        return m_allWritten;
+    // A pipe tells when its reader closes it, but not when it has been emptied: that is looked at
+    // a few times a second.
+    constexpr int LookEvery = 20; // milliseconds
+    const auto unread = [] {
+        int bytes = 0;
+        return ::ioctl(STDOUT_FILENO, FIONREAD, &bytes) == 0 ? bytes : 0;
+    };
+    while (m_allWritten && !stopped() && unread() > 0) {
+        pollfd output{STDOUT_FILENO, 0, 0};
+        // A reader that took the last bytes and then closed has read it all.
+        if (::poll(&output, 1, LookEvery) > 0 && (output.revents & (POLLERR | POLLHUP)) != 0)
+            m_allWritten = unread() == 0;
+        if (output.revents != 0)
+            break;
+    }
+    return m_allWritten;
 }
