@@ -52,8 +52,9 @@ void releaseStopSignals(bool withPipe) {
             s_installed[i] = false;
         }
     }
+    // Where it was ignored before, raising it does nothing, and the program goes on.
     if (const int signal = s_signal.load())
-        ::raise(signal);
+        static_cast<void>(::raise(signal));
 }
 
 int caughtStopSignal() {

@@ -1,6 +1,7 @@
 #include "app/TerminalOutput.h"
 
 #include <cstdio>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -46,14 +47,18 @@ void TerminalOutput::write(bool toError, const QByteArray& data) {
 
 bool TerminalOutput::waitUntilRead(const std::function<bool()>& stopped) {
     struct stat status {};
-    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode))
+    if (::fstat(STDOUT_FILENO, &status) != 0)
+        return m_allWritten;
+    // A socket, as a pipe, holds what its reader has not taken yet.
+    const bool pipe = S_ISFIFO(status.st_mode);
+    if (!pipe && !S_ISSOCK(status.st_mode))
         return m_allWritten;
     // A pipe tells when its reader closes it, but not when it has been emptied: that is looked at
     // a few times a second.
     constexpr int LookEvery = 20; // milliseconds
-    const auto unread = [] {
+    const auto unread = [pipe] {
         int bytes = 0;
-        return ::ioctl(STDOUT_FILENO, FIONREAD, &bytes) == 0 ? bytes : 0;
+        return ::ioctl(STDOUT_FILENO, pipe ? FIONREAD : SIOCOUTQ, &bytes) == 0 ? bytes : 0;
     };
     while (m_allWritten && !stopped() && unread() > 0) {
         pollfd output{STDOUT_FILENO, 0, 0};
@@ -62,6 +67,13 @@ bool TerminalOutput::waitUntilRead(const std::function<bool()>& stopped) {
             m_allWritten = unread() == 0;
         if (output.revents != 0)
             break;
+    }
+    // A socket's reader that goes drops what it did not take, so an empty socket may be one
+    // whose reader went: that is taken as lost, as nothing then says what was read.
+    if (!pipe && m_allWritten) {
+        pollfd output{STDOUT_FILENO, 0, 0};
+        if (::poll(&output, 1, 0) > 0 && (output.revents & (POLLERR | POLLHUP)) != 0)
+            m_allWritten = false;
     }
     return m_allWritten;
 }

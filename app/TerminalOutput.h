@@ -21,11 +21,11 @@ public:
     // Text on standard error as it is, with no line break added: a question or a progress line.
     void terminalText(const QString& text);
 
-    // Where standard output is a pipe, waits until its reader has taken every byte written to
-    // it, or has closed it (then the answer is lost), or `stopped` says to give up; returns
-    // whether everything written so far was written and read. A plan on a pipe counts as shown
-    // only once it was read: a pipe's buffer takes a plan of some thousand lines whole, and
-    // whether `head` has closed it by then is a matter of chance.
+    // Where standard output is a pipe or a socket, waits until its reader has taken every byte
+    // written to it, or has closed it (then the answer is lost), or `stopped` says to give up;
+    // returns whether everything written so far was written and read. A plan on a pipe counts
+    // as shown only once it was read: a pipe's buffer takes a plan of some thousand lines whole,
+    // and whether `head` has closed it by then is a matter of chance.
     bool waitUntilRead(const std::function<bool()>& stopped);
 
     // Where the answer was lost and that was not told yet, tells `sentence` as an error line, so
