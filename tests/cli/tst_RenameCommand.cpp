@@ -978,19 +978,24 @@ programrun::Finished RenameCommandTest::runIntoReader(const QStringList& argumen
 
 void RenameCommandTest::pipeReadInPart_data() {
     QTest::addColumn<QString>("reader");
+    QTest::addColumn<bool>("json");
     QTest::addColumn<bool>("renamed");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("errors");
     QTest::newRow("head")
-        << u"head -2"_s << false << QByteArray("IMG_0000 -> L_0000\nIMG_0001 -> L_0001\n")
+        << u"head -2"_s << false << false << QByteArray("IMG_0000 -> L_0000\nIMG_0001 -> L_0001\n")
         << QByteArray("tolvane: nothing was renamed: the plan could not be written to standard "
                       "output.\n");
-    QTest::newRow("head-bytes") << u"head -c 10"_s << false << QByteArray("IMG_0000 -")
+    QTest::newRow("head-bytes") << u"head -c 10"_s << false << false << QByteArray("IMG_0000 -")
                                 << QByteArray("tolvane: nothing was renamed: the plan could not "
                                               "be written to standard output.\n");
-    QTest::newRow("tail") << u"tail -1"_s << true << QByteArray("Renamed 1980 files in ")
+    QTest::newRow("json-head") << u"head -1"_s << true << false << QByteArray("{\"line\":1,")
+                               << QByteArray("tolvane: nothing was renamed: the plan could not "
+                                             "be written to standard output.\n");
+    QTest::newRow("tail") << u"tail -1"_s << false << true << QByteArray("Renamed 1980 files in ")
                           << QByteArray();
-    QTest::newRow("read-all") << u"cat >/dev/null"_s << true << QByteArray() << QByteArray();
+    QTest::newRow("read-all") << u"cat >/dev/null"_s << false << true << QByteArray()
+                              << QByteArray();
 }
 
 // A plan of 1,980 lines fits in a pipe's buffer whole. A reader that stops early (head) stops the
@@ -998,6 +1003,7 @@ void RenameCommandTest::pipeReadInPart_data() {
 // run. The same in every run, whenever the reader goes.
 void RenameCommandTest::pipeReadInPart() {
     QFETCH(QString, reader);
+    QFETCH(bool, json);
     QFETCH(bool, renamed);
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, errors);
@@ -1008,8 +1014,10 @@ void RenameCommandTest::pipeReadInPart() {
     cLocale.insert(u"LC_ALL"_s, u"C"_s);
     constexpr int Runs = 5;
     for (int round = 0; round < Runs; ++round) {
-        const programrun::Finished finished = runIntoReader(
-            {u"--find"_s, u"IMG_"_s, u"--replace"_s, u"L_"_s, u"--yes"_s}, reader, cLocale);
+        QStringList arguments{u"--find"_s, u"IMG_"_s, u"--replace"_s, u"L_"_s, u"--yes"_s};
+        if (json)
+            arguments << u"--json"_s;
+        const programrun::Finished finished = runIntoReader(arguments, reader, cLocale);
         QCOMPARE(finished.status, renamed ? 0 : 1);
         QVERIFY2(finished.output.startsWith(output), finished.output.constData());
         QCOMPARE(finished.errors, errors);
