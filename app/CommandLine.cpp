@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
 
 #include "app/RenameCommand.h"
+#include "app/TerminalOutput.h"
 #include "app/UndoCommand.h"
 #include "engine/undo/UndoJournal.h"
+#include "messages/RenameMessages.h"
+#include "messages/TextParts.h"
 #include "messages/UsageMessages.h"
 #include "platform/NativePath.h"
 
@@ -293,8 +296,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return commandLine;
     }
     if (folders.size() > 1 && !renaming)
-        return refusal(
-            QStringLiteral("only one FOLDER can be opened; %1 were given.").arg(folders.size()));
+        return refusal(QStringLiteral("only one FOLDER can be opened; %1 were given.")
+                           .arg(countText(folders.size())));
     if (folders.contains(QString()))
         return refusal(QStringLiteral("the FOLDER given is empty."));
     if (renaming && folders.contains(QStringLiteral("-")))
@@ -345,7 +348,12 @@ int printAnswer(const CommandLine& commandLine) {
                          std::fflush(stream) == 0;
     if (refused)
         return ExitUsage;
-    return written ? 0 : 1;
+    if (!written) {
+        TerminalOutput output;
+        output.error(outputNotWrittenText());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/JsonLines.h"
+#include "app/StopOnSignals.h"
 #include "app/TerminalConversation.h"
 #include "conversation/RenameBatch.h"
 #include "engine/RenameSession.h"
@@ -13,8 +14,8 @@
 #include "platform/NativePath.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -85,6 +86,14 @@ std::variant<RenameTarget, QString> renameTarget(const QStringList& paths) {
         const std::optional<QByteArray> native = nativePath(path.value());
         struct stat status {};
         if (!native || ::lstat(native->constData(), &status) != 0) {
+            if (native && errno == ENOENT) {
+                // A pattern that matched nothing reaches the program as the shell got it.
+                const bool pattern = std::any_of(given.cbegin(), given.cend(), [](QChar c) {
+                    return c == u'*' || c == u'?' || c == u'[';
+                });
+                return pattern ? unmatchedPatternText(given)
+                               : missingFileText(path.value(), paths.size() == 1);
+            }
             // What cannot be looked at is told as the folder's listing tells it.
             return folderFailureText(path.value(), failureFromErrno(native ? errno : EINVAL));
         }
@@ -135,7 +144,11 @@ public:
               request.confirmation == Confirmation::Ask ? Asking::OnTerminal : Asking::No)
         , m_request(request) {}
 
-    int run();
+    int run() {
+        const int status = decideAndRun();
+        output().tellIfLost(outputNotWrittenText());
+        return status;
+    }
 
     void showOutcome(const RenamePlan& plan, const ExecutedPlan& executed, bool undoable) override;
     void relisted(const Status& status) override;
@@ -143,6 +156,7 @@ public:
 private:
     bool json() const { return m_request.format == RenameRequest::Format::JsonLines; }
     int exitStatus(int wanted) const { return allWritten() ? wanted : ExitStopped; }
+    int decideAndRun();
     void showPlan();
 
     const RenameRequest& m_request;
@@ -150,9 +164,7 @@ private:
     bool m_colour = false;
 };
 
-int RenameCommand::run() {
-    // A closed pipe is told by the write that fails, not by a signal that ends the program.
-    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+int RenameCommand::decideAndRun() {
     if (reopenClosedStandardStreams())
         output().markLost();
     if (m_request.confirmation == Confirmation::Ask && ::isatty(STDIN_FILENO) != 1) {
@@ -207,9 +219,17 @@ int RenameCommand::run() {
         output().error(stopForeseenNothingRenamedText(plan, prediction));
         return exitStatus(ExitStopped);
     }
-    if (!output().allWritten()) {
-        output().error(planNotWrittenText());
+    // The plan is shown in full, and read, before anything is renamed; a reader that goes
+    // before, or a signal, stops the run here, every time alike.
+    if (!output().waitUntilRead([] { return caughtStopSignal() != 0; })) {
+        output().tellIfLost(planNotWrittenText());
         return ExitStopped;
+    }
+    if (const int signal = caughtStopSignal()) {
+        BatchControl stopped;
+        stopped.requestStop(stopSignalFromElsewhere(signal));
+        output().error(nothingRenamedText(stopped.whyStopped()));
+        return exitStatus(ExitStopped);
     }
     // A signal from here on stops the batch, or answers its question no.
     stopOnSignals();
@@ -255,6 +275,8 @@ void RenameCommand::showOutcome(const RenamePlan& plan, const ExecutedPlan& exec
         output().bytes(batchJsonLines(plan, executed, undoable));
     else
         output().line(renamedText(executed.report, m_folder));
+    // What was renamed is told where it can still be read.
+    output().tellIfLost(listNotWrittenText(renamedText(executed.report, m_folder)));
 }
 
 void RenameCommand::relisted(const Status& status) {

@@ -80,6 +80,7 @@ void TerminalConversation::finished(const QString& done, const QString& stop) {
     // The JSON lines' end says what was done.
     if (!m_json)
         m_output.line(done);
+    m_output.tellIfLost(listNotWrittenText(done));
     if (!stop.isEmpty())
         m_output.error(stop);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -16,8 +18,19 @@ public:
         : m_renamesEnded(std::move(renamesEnded)) {}
 
     // The work ends after the rename in flight, with that line and the later ones not tried.
-    void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
-    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+    // `bySignal` is the signal from elsewhere that asks it, or 0 where the user does. Safe in a
+    // signal handler: it only stores to lock-free atomics.
+    void requestStop(int bySignal = 0) {
+        m_stopSignal.store(bySignal, std::memory_order_relaxed);
+        m_stop.store(true, std::memory_order_release);
+    }
+    bool stopRequested() const { return m_stop.load(std::memory_order_acquire); }
+    // Why the line at which the work stops was not tried.
+    Failure whyStopped() const {
+        const int signal = m_stopSignal.load(std::memory_order_relaxed);
+        return signal == 0 ? Failure{FailureKind::StoppedByUser, 0, {}}
+                           : Failure{FailureKind::StoppedBySignal, signal, {}};
+    }
 
     // How many renames are done, and which line, counted from 1, is being renamed now (0 before
     // the first).
@@ -37,6 +50,7 @@ public:
 
 private:
     std::atomic<bool> m_stop = false;
+    std::atomic<int> m_stopSignal = 0;
     std::atomic<qsizetype> m_done = 0;
     std::atomic<qsizetype> m_line = 0;
     std::atomic<bool> m_renaming = true;

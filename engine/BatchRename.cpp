@@ -28,7 +28,7 @@ BatchReport executeBatch(const RenamePlan& plan, BatchControl* control, const Ow
             return stopAt(slot, entry, *entry.notAllowed);
         if (control) {
             if (control->stopRequested())
-                return stopAt(slot, entry, Failure{FailureKind::StoppedByUser, 0, {}});
+                return stopAt(slot, entry, control->whyStopped());
             control->starting(slot);
         }
         const Status status = folder->renameNoReplace(entry.oldNative, entry.newNative,

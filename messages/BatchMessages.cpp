@@ -62,7 +62,8 @@ QString carriedOutToolTip(const BatchReport& report, qsizetype slot) {
     if (!report.refusal)
         return {};
     if (slot > report.refusal->slot)
-        return QStringLiteral("Not tried: the batch stopped at line %1.").arg(report.refusal->slot);
+        return QStringLiteral("Not tried: the batch stopped at line %1.")
+            .arg(countText(report.refusal->slot));
     if (report.refusal->why.kind == FailureKind::StoppedByUser)
         return QStringLiteral("Not tried: you stopped the batch here.");
     return QStringLiteral("This rename was refused, and the batch stopped here: %1.")

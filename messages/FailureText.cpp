@@ -6,6 +6,17 @@
 
 #include <cstring>
 
+namespace {
+
+// "SIGTERM", as kill(1) and the manuals name a signal.
+QString signalName(int signal) {
+    if (const char* abbreviation = ::sigabbrev_np(signal))
+        return QStringLiteral("SIG") + QString::fromLatin1(abbreviation);
+    return QStringLiteral("number %1").arg(countText(signal));
+}
+
+} // namespace
+
 QString failureText(const Failure& failure) {
     switch (failure.kind) {
     case FailureKind::NoLongerExists:
@@ -86,6 +97,8 @@ QString failureText(const Failure& failure) {
         return QStringLiteral("the volume was removed");
     case FailureKind::StoppedByUser:
         return QStringLiteral("stopped by you");
+    case FailureKind::StoppedBySignal:
+        return QStringLiteral("stopped by the signal %1").arg(signalName(failure.code));
     case FailureKind::TakenByEarlierLine:
         return QStringLiteral("two files would get this name; line %1 takes it first")
             .arg(countText(failure.subject.toLongLong()));

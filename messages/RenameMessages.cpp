@@ -7,7 +7,6 @@
 #include "messages/FailureText.h"
 #include "messages/TextParts.h"
 
-#include <QLocale>
 #include <QStringBuilder>
 
 void appendPlanLine(QByteArray& utf8, const RenamePlan& plan, const BatchPrediction& prediction,
@@ -52,6 +51,21 @@ QString planNotWrittenText() {
                           "output.");
 }
 
+QString nothingRenamedText(const Failure& why) {
+    return QStringLiteral("Nothing was renamed: %1.").arg(failureText(why));
+}
+
+QString listNotWrittenText(const QString& done) {
+    QString text = done;
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text + QStringLiteral("; the list could not be written to standard output.");
+}
+
+QString outputNotWrittenText() {
+    return QStringLiteral("What was to be shown could not be written to standard output.");
+}
+
 QString renamedText(const BatchReport& report, const QString& folder) {
     const QString count =
         report.renamed == report.planned
@@ -65,26 +79,16 @@ QString batchProgressText(qsizetype done, qsizetype planned) {
         .arg(countText(done), fileCount(planned));
 }
 
-namespace {
-
-// "2,000 files": counts of a batch are written as the English-speaking user reads them.
-QString groupedFileCount(qsizetype count) {
-    const QString number = QLocale(QLocale::English).toString(static_cast<qint64>(count));
-    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(number);
-}
-
-} // namespace
-
 QString dryRunSummaryText(const RenamePlan& plan, const BatchPrediction& prediction) {
     if (!prediction.stops())
-        return QStringLiteral("%1 would be renamed.").arg(groupedFileCount(plan.entryCount()));
+        return QStringLiteral("%1 would be renamed.").arg(fileCount(plan.entryCount()));
     const PlanEntry& entry = plan.entry(prediction.slot);
     return QStringLiteral("%1 would be renamed; the batch would stop at line %2, renaming %3 to "
                           "%4: %5. %6 would be renamed before it.")
-        .arg(groupedFileCount(plan.entryCount()))
-        .arg(prediction.slot)
+        .arg(fileCount(plan.entryCount()))
+        .arg(countText(prediction.slot))
         .arg(quotedName(entry.oldName), quotedName(entry.newName), failureText(prediction.why),
-             groupedFileCount(prediction.slot - 1));
+             fileCount(prediction.slot - 1));
 }
 
 QString stopForeseenNothingRenamedText(const RenamePlan& plan, const BatchPrediction& prediction) {

@@ -9,6 +9,7 @@
 class RenamePlan;
 struct BatchPrediction;
 struct BatchReport;
+struct Failure;
 
 // One line of the plan: "OLD -> NEW", each name as shellQuoted() writes it; the line where the
 // batch would stop ends with "  # stops here: " and the reason, and the lines after it with
@@ -29,6 +30,12 @@ QString nothingToRenameText(const QString& folder);
 QString noTerminalText();
 QString notConfirmedText();
 QString planNotWrittenText();
+// Why nothing was renamed, such as a stop asked for before the first rename.
+QString nothingRenamedText(const Failure& why);
+// What was done ("Renamed 3 files in …."), told on standard error where standard output lost it.
+QString listNotWrittenText(const QString& done);
+// Standard output lost where nothing more precise can be said.
+QString outputNotWrittenText();
 
 // What the batch renamed, and where.
 QString renamedText(const BatchReport& report, const QString& folder);

@@ -6,23 +6,53 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
 
 enum class Surrogates { StrayBytes, Text };
 
+// Unicode's default ignorable code points that are not format characters: shown as nothing, or
+// as a blank that looks like no character at all (the Hangul fillers, variation selectors).
+bool isIgnorableNotFormat(char32_t c) {
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr std::array Ranges = {Range{0x034F, 0x034F}, Range{0x115F, 0x1160},
+                                          Range{0x17B4, 0x17B5}, Range{0x180B, 0x180F},
+                                          Range{0x3164, 0x3164}, Range{0xFE00, 0xFE0F},
+                                          Range{0xFFA0, 0xFFA0}, Range{0xE0100, 0xE01EF}};
+    return std::any_of(Ranges.begin(), Ranges.end(),
+                       [c](const Range& range) { return c >= range.first && c <= range.last; });
+}
+
+// Characters that show as nothing or as a plain space where they are not one: format characters,
+// separators other than the space, and the other default ignorable code points.
+bool isInvisible(char32_t c) {
+    if (c >= 0x80 && c <= 0x9F)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return c != u' ';
+    default:
+        return isIgnorableNotFormat(c);
+    }
+}
+
 // Characters a terminal shows wrongly or not at all, or that only an escape makes visible.
 bool needsEscape(char32_t c) {
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+    if (c < 0x20 || c == 0x7F || isInvisible(c))
         return true;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
-    case QChar::Other_Format:
     case QChar::Other_Surrogate:
     case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
         return true;
     default:
         return false;
@@ -72,9 +102,28 @@ QString escaped(char32_t c, Surrogates surrogates) {
     // Paths keep a byte that is not UTF-8 as U+DC00 plus the byte.
     if (surrogates == Surrogates::StrayBytes && c >= 0xDC80 && c <= 0xDCFF)
         return QStringLiteral("\\x") + hex(c - 0xDC00, 2);
-    if (c <= 0xFFFF)
+    // A surrogate standing alone has no bytes; no file can bear it.
+    if (QChar::isSurrogate(c))
         return QStringLiteral("\\u") + hex(c, 4);
-    return QStringLiteral("\\U") + hex(c, 8);
+    // The character's UTF-8 bytes, which a shell reads back in any locale: \u takes the
+    // shell's locale, and gives nothing or a question mark in the C locale.
+    std::array<char32_t, 4> utf8{};
+    int length = 0;
+    if (c < 0x800) {
+        utf8 = {0xC0 | (c >> 6), 0x80 | (c & 0x3F)};
+        length = 2;
+    } else if (c < 0x10000) {
+        utf8 = {0xE0 | (c >> 12), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F)};
+        length = 3;
+    } else {
+        utf8 = {0xF0 | (c >> 18), 0x80 | ((c >> 12) & 0x3F), 0x80 | ((c >> 6) & 0x3F),
+                0x80 | (c & 0x3F)};
+        length = 4;
+    }
+    QString bytes;
+    for (int i = 0; i < length; ++i)
+        bytes += QStringLiteral("\\x") + hex(utf8[static_cast<size_t>(i)], 2);
+    return bytes;
 }
 
 // The code points of the text; an unpaired surrogate stands for itself.
@@ -155,6 +204,11 @@ QString shellQuotedText(QStringView name) {
 }
 
 QString quotedName(const QString& name) {
+    // A name with a character that shows as nothing, or as a space where there is none, is
+    // given as the shell reads it back, where each such character is an escape.
+    const std::vector<char32_t> points = codePoints(name);
+    if (std::any_of(points.begin(), points.end(), isInvisible))
+        return shellQuoted(name, Surrogates::StrayBytes);
     return quoted(displayName(name));
 }
 
@@ -166,11 +220,32 @@ QString quotedPath(const QString& path) {
     return quoted(displayPath(path));
 }
 
+namespace {
+
+// Whether numbers are written as the C library's C or POSIX locale writes them: the locale for
+// numbers is LC_ALL, else LC_NUMERIC, else LANG, and none at all is the C locale.
+bool numbersInCLocale() {
+    QByteArray name;
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        name = qgetenv(variable);
+        if (!name.isEmpty())
+            break;
+    }
+    return name.isEmpty() || name == "C" || name == "POSIX" || name.startsWith("C.");
+}
+
+} // namespace
+
 QString countText(qsizetype count) {
     QLocale locale;
-    // The C locale groups no digits; Qt's system locale for it (C.UTF-8 too) would.
-    if (locale.language() == QLocale::C)
+    // Qt's system locale takes its separator from LC_NUMERIC, but its name from LANG, and groups
+    // digits in the C locale (C.UTF-8 too), which groups none. A locale set for the program
+    // decides by itself.
+    const bool system = locale == QLocale::system();
+    if ((system && numbersInCLocale()) || (!system && locale.language() == QLocale::C)) {
+        locale = QLocale::c();
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
     return locale.toString(count);
 }
 

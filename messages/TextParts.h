@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QString>
 
-// A file's name in quotation marks, its control characters made visible.
+// A file's name in quotation marks, its control characters made visible; a name that holds a
+// character shown as nothing or as a blank that is not a space (a format character such as
+// U+200B, a separator other than the space, a Hangul filler, a variation selector) is given as
+// shellQuoted() gives it, where each such character is an escape.
 QString quotedName(const QString& name);
 // A folder's path in quotation marks, as the user reads it: from the exact bytes kept in the
 // journal, or from the text of a path (stray bytes shown as replacement characters).
@@ -18,13 +21,14 @@ QString quotedPath(const QString& path);
 // with none of "-" and "~"; else between single quotes, where it holds only printable characters
 // and no single quote; else in the form $'...', where a backslash and a single quote are
 // escaped, controls are written \t, \n, \e and so on or \xHH, bytes that are not UTF-8 \xHH, and
-// invisible or unassigned characters (format characters, line separators) \uHHHH or
-// \UHHHHHHHH. Pasted into bash in a UTF-8 locale, each form gives back the very bytes.
+// invisible or unassigned characters (format characters, separators other than the space, the
+// other default ignorable code points) as their UTF-8 bytes, \xHH each. Pasted into bash in any
+// locale, the C locale too, each form gives back the very bytes.
 QString shellQuoted(QByteArrayView nativeName);
 // The same, appended to `utf8` in UTF-8; a plain name goes as its bytes.
 void appendShellQuoted(QByteArray& utf8, QByteArrayView nativeName);
 // The same for a name that exists only as text, such as a new name no file may bear: its
-// unpaired surrogates are written \uHHHH.
+// unpaired surrogates, which have no bytes, are written \uHHHH.
 QString shellQuotedText(QStringView name);
 // A number as the user's locale writes it: "1,234" in English, "1.234" in German, "1234" in the
 // C locale. Every count and line number in a message is written so, in the window and in a

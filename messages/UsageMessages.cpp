@@ -99,17 +99,17 @@ QString ruleProblemText(const RuleProblem& problem, const QString& pattern) {
     case Kind::LoneDollar:
         return QStringLiteral("--replace has a $ at character %1 that is followed by none of a "
                               "digit, {name} and $: $$ is a dollar sign.")
-            .arg(problem.at + 1);
+            .arg(countText(problem.at + 1));
     case Kind::LoneBrace:
         return QStringLiteral("--replace has a lone %1 at character %2: {{ and }} are braces, "
                               "{n} and {n:3} number the files.")
             .arg(problem.detail)
-            .arg(problem.at + 1);
+            .arg(countText(problem.at + 1));
     case Kind::UnknownField:
         return QStringLiteral("--replace has %1 at character %2, which is no counter: {n} and "
                               "{n:3} number the files, {{ and }} are braces.")
             .arg(problem.detail)
-            .arg(problem.at + 1);
+            .arg(countText(problem.at + 1));
     case Kind::CounterTooLarge:
         return QStringLiteral("the counter {n:%1} cannot hold %2 in %1 digits; nothing was "
                               "renamed. Give the counter more digits or a smaller --start.")
@@ -133,6 +133,17 @@ QString filesInTwoFoldersText(const QString& first, const QString& second) {
 QString notAFileText(const QString& path) {
     return QStringLiteral("%1 is neither a file nor a link to one: only files are renamed.")
         .arg(quotedPath(path));
+}
+
+QString missingFileText(const QString& path, bool givenAlone) {
+    return (givenAlone ? QStringLiteral("The file or folder %1 does not exist.")
+                       : QStringLiteral("The file %1 does not exist."))
+        .arg(quotedPath(path));
+}
+
+QString unmatchedPatternText(const QString& given) {
+    return QStringLiteral("No file matches %1: the shell passed the pattern as it is.")
+        .arg(quotedPath(given));
 }
 
 QString dashIsNoFolderText() {

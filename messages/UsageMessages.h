@@ -49,6 +49,11 @@ QString folderAmongFilesText(const QString& path);
 QString filesInTwoFoldersText(const QString& first, const QString& second);
 // A path given as a FILE of a rename that is neither a file nor a link to one.
 QString notAFileText(const QString& path);
+// A FILE given that does not exist, or a path given alone, which may have been meant as the
+// FOLDER; `given` as typed holds "*", "?" or "[", a pattern of the shell that matched no file and
+// that the shell passed on as it is.
+QString missingFileText(const QString& path, bool givenAlone);
+QString unmatchedPatternText(const QString& given);
 // `-` given where a folder is wanted.
 QString dashIsNoFolderText();
 // --version or --help given with another option or a FOLDER, which it would drop.

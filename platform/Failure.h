@@ -52,6 +52,8 @@ enum class Kind {
     VolumeRemoved,  // its volume is no longer mounted
     // The user asked a running batch or undo to stop; the line was not tried.
     StoppedByUser,
+    // A signal from elsewhere (SIGTERM, SIGHUP) stopped it; code: the signal's number.
+    StoppedBySignal,
     // Foreseen by the prediction only: an earlier line of the same batch takes the name.
     TakenByEarlierLine, // subject: that line's number
     // The settings store; subject: its file.

@@ -298,7 +298,7 @@ BatchReport giveNamesBack(const BatchRecord& batch, const std::vector<UndoStep>&
         };
         if (control) {
             if (control->stopRequested()) {
-                stopAtStep(Failure{FailureKind::StoppedByUser, 0, {}});
+                stopAtStep(control->whyStopped());
                 break;
             }
             control->starting(step.line);

@@ -336,9 +336,11 @@ void CommandLineTest::program_data() {
     QTest::newRow("two-folders") << QStringList{u"/tmp"_s, u"/"_s} << QStringList() << false << 2
                                  << u"^$"_s << u"^tolvane: only one FOLDER"_s;
     QTest::newRow("help-not-written")
-        << QStringList{u"--help"_s} << QStringList() << true << 1 << u"^$"_s << u"^$"_s;
+        << QStringList{u"--help"_s} << QStringList() << true << 1 << u"^$"_s
+        << u"^tolvane: what was to be shown could not be written to standard output\\.\n$"_s;
     QTest::newRow("undo-not-written")
-        << QStringList{u"--undo"_s} << QStringList() << true << 1 << u"^$"_s << u"^$"_s;
+        << QStringList{u"--undo"_s} << QStringList() << true << 1 << u"^$"_s
+        << u"^tolvane: .* could not be written to standard output\\.\n$"_s;
 
     // The window needs a display: without one, one line says which was tried, in place of Qt's
     // abort and its lines about plugins.

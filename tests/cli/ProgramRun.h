@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -25,8 +26,9 @@
 
 namespace programrun {
 
-// Where the program's standard output goes.
-enum class Output { Captured, FullDisk, BrokenPipe, Closed };
+// Where the program's standard output goes. HeldUnread: a pipe that the test reads only once
+// the program has written to it and the test has done what it does meanwhile.
+enum class Output { Captured, FullDisk, BrokenPipe, Closed, HeldUnread };
 
 struct Finished {
     int status = -1; // the exit status; -1 where the program did not exit by itself
@@ -102,9 +104,12 @@ inline QByteArrayList utf8(const QStringList& texts) {
 
 // Runs the program in `directory` with standard input on /dev/null and waits for it to end. The
 // arguments and the directory are bytes, as the system hands them over: any bytes but NUL.
+// With Output::HeldUnread, `whileUnread` gets the program's process once the first bytes wait in
+// the pipe, unread.
 inline Finished run(const QString& program, const QByteArrayList& arguments,
                     const QByteArray& directory, const QProcessEnvironment& extra = {},
-                    Output output = Output::Captured) {
+                    Output output = Output::Captured,
+                    const std::function<void(pid_t)>& whileUnread = {}) {
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
@@ -116,6 +121,7 @@ inline Finished run(const QString& program, const QByteArrayList& arguments,
     switch (output) {
     case Output::Captured:
     case Output::BrokenPipe:
+    case Output::HeldUnread:
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
         break;
     case Output::FullDisk:
@@ -155,6 +161,16 @@ inline Finished run(const QString& program, const QByteArrayList& arguments,
         qFatal("cannot start %s", qPrintable(program));
 
     Finished finished;
+    if (output == Output::HeldUnread) {
+        // Standard error is left alone meanwhile too: its pipe holds a few lines.
+        pollfd waiting{outPipe[0], POLLIN, 0};
+        QElapsedTimer timer;
+        timer.start();
+        while (waiting.revents == 0 && !timer.hasExpired(120000))
+            ::poll(&waiting, 1, 1000);
+        if (whileUnread)
+            whileUnread(pid);
+    }
     std::vector<pollfd> open;
     if (outPipe[0] >= 0)
         open.push_back({outPipe[0], POLLIN, 0});
@@ -182,8 +198,9 @@ inline Finished run(const QString& program, const QByteArrayList& arguments,
 }
 
 inline Finished run(const QString& program, const QStringList& arguments, const QString& directory,
-                    const QProcessEnvironment& extra = {}, Output output = Output::Captured) {
-    return run(program, utf8(arguments), directory.toUtf8(), extra, output);
+                    const QProcessEnvironment& extra = {}, Output output = Output::Captured,
+                    const std::function<void(pid_t)>& whileUnread = {}) {
+    return run(program, utf8(arguments), directory.toUtf8(), extra, output, whileUnread);
 }
 
 // The program on a pseudo-terminal of its own, as its controlling terminal: standard input,

@@ -153,13 +153,13 @@ void FolderPathsTest::namesKeepTheirBytes_data() {
     QTest::newRow("beside its namesake")
         << QByteArrayList{ByteOrderMark + "one.txt", "one.txt"} << QByteArray(".txt")
         << QByteArray(".md") << QByteArrayList{"one.md", ByteOrderMark + "one.md"}
-        << QByteArray("$'\\uFEFFone.txt' -> $'\\uFEFFone.md'");
+        << QByteArray("$'\\xEF\\xBB\\xBFone.txt' -> $'\\xEF\\xBB\\xBFone.md'");
     QTest::newRow("found") << QByteArrayList{ByteOrderMark + "one.txt", "two.txt"} << ByteOrderMark
                            << QByteArray("bom-") << QByteArrayList{"bom-one.txt", "two.txt"}
-                           << QByteArray("$'\\uFEFFone.txt' -> bom-one.txt");
+                           << QByteArray("$'\\xEF\\xBB\\xBFone.txt' -> bom-one.txt");
     QTest::newRow("given") << QByteArrayList{"one.txt"} << QByteArray("one")
                            << ByteOrderMark + "two" << QByteArrayList{ByteOrderMark + "two.txt"}
-                           << QByteArray("one.txt -> $'\\uFEFFtwo.txt'");
+                           << QByteArray("one.txt -> $'\\xEF\\xBB\\xBFtwo.txt'");
 }
 
 void FolderPathsTest::namesKeepTheirBytes() {
@@ -218,7 +218,9 @@ void FolderPathsTest::dotDotIsTheSystems() {
     }
     if (renamed.isEmpty()) {
         QCOMPARE(batch.status, 2);
-        QVERIFY2(batch.errors.contains(given + "\u201d cannot be opened"),
+        // A folder that is not there is told as such, another failure as the folder's.
+        QVERIFY2(batch.errors.contains(given + "\u201d cannot be opened") ||
+                     batch.errors.contains(given + "\u201d does not exist"),
                  batch.errors.constData());
         return;
     }

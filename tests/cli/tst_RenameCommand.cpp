@@ -50,8 +50,26 @@ private Q_SLOTS:
     void undoAsJson();
     void killedBatchLookedAt();
     void nothingToUndoLookedAt();
+    void pipeReadInPart_data();
+    void pipeReadInPart();
+    void outputLostOnceRenaming();
+    void undoOutputLost_data();
+    void undoOutputLost();
+    void signalFromElsewhere_data();
+    void signalFromElsewhere();
+    void signalBeforeFirstRename_data();
+    void signalBeforeFirstRename();
+    void filesNotThere_data();
+    void filesNotThere();
+    void numberStyle_data();
+    void numberStyle();
+    void invisibleCharactersReadBack();
 
 private:
+    // The program behind a shell pipeline, "tolvane ARGUMENTS | READER": what the reader passes
+    // on, what the program writes on standard error, and the program's own exit status.
+    programrun::Finished runIntoReader(const QStringList& arguments, const QString& reader,
+                                       const QProcessEnvironment& extra = {}) const;
     programrun::Finished run(const QStringList& arguments, const QString& directory = {},
                              Output output = Output::Captured,
                              const QProcessEnvironment& extra = {}) const;
@@ -285,7 +303,7 @@ void RenameCommandTest::planAndBatch_data() {
         << u"^tolvane: '-' is not a folder: "_s << QByteArrayList{};
     QTest::newRow("folder-missing")
         << three << (yes + QStringList{u"missing"_s}) << false << 2 << QString()
-        << u"^tolvane: the folder \u201c<folder>/missing\u201d cannot be opened: "_s
+        << u"^tolvane: the file or folder \u201c<folder>/missing\u201d does not exist\\.$"_s
         << QByteArrayList{};
     QTest::newRow("no-terminal-without-yes")
         << three << ab << false << 2 << QString()
@@ -433,7 +451,7 @@ void RenameCommandTest::rules_data() {
     QTest::newRow("find-byte-order-mark")
         << QByteArrayList{"\xef\xbb\xbfname.txt", "other.txt"}
         << QStringList{u"--find"_s, u"\ufeff"_s, u"--replace"_s, QString()}
-        << QByteArray("$'\\uFEFFname.txt' -> name.txt\n")
+        << QByteArray("$'\\xEF\\xBB\\xBFname.txt' -> name.txt\n")
         << QByteArrayList{"name.txt", "other.txt"};
     QTest::newRow("replace-not-utf8")
         << QByteArrayList{"a.txt"}
@@ -946,6 +964,317 @@ void RenameCommandTest::outputLost() {
         const programrun::Finished undo = run({u"--undo"_s});
         QCOMPARE(undo.output, QByteArray("There is no batch to undo.\n"));
     }
+}
+
+programrun::Finished RenameCommandTest::runIntoReader(const QStringList& arguments,
+                                                      const QString& reader,
+                                                      const QProcessEnvironment& extra) const {
+    QProcessEnvironment all = environment();
+    all.insert(extra);
+    const QString script = u"\"$0\" \"$@\" | "_s + reader + u"; exit ${PIPESTATUS[0]}"_s;
+    return programrun::run(u"/bin/bash"_s, QStringList{u"-c"_s, script, Program} + arguments,
+                           m_folder, all);
+}
+
+void RenameCommandTest::pipeReadInPart_data() {
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("renamed");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("head")
+        << u"head -2"_s << false << false << QByteArray("IMG_0000 -> L_0000\nIMG_0001 -> L_0001\n")
+        << QByteArray("tolvane: nothing was renamed: the plan could not be written to standard "
+                      "output.\n");
+    QTest::newRow("head-bytes") << u"head -c 10"_s << false << false << QByteArray("IMG_0000 -")
+                                << QByteArray("tolvane: nothing was renamed: the plan could not "
+                                              "be written to standard output.\n");
+    QTest::newRow("json-head") << u"head -1"_s << true << false << QByteArray("{\"line\":1,")
+                               << QByteArray("tolvane: nothing was renamed: the plan could not "
+                                             "be written to standard output.\n");
+    QTest::newRow("tail") << u"tail -1"_s << false << true << QByteArray("Renamed 1980 files in ")
+                          << QByteArray();
+    QTest::newRow("read-all") << u"cat >/dev/null"_s << false << true << QByteArray()
+                              << QByteArray();
+}
+
+// A plan of 1,980 lines fits in a pipe's buffer whole. A reader that stops early (head) stops the
+// batch before its first rename, with a word on standard error; one that reads it all lets it
+// run. The same in every run, whenever the reader goes.
+void RenameCommandTest::pipeReadInPart() {
+    QFETCH(QString, reader);
+    QFETCH(bool, json);
+    QFETCH(bool, renamed);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+    constexpr int Count = 1980;
+    const QByteArrayList names = numberedNames("IMG_", Count);
+    testfiles::writeFiles(m_folder, names);
+    QProcessEnvironment cLocale;
+    cLocale.insert(u"LC_ALL"_s, u"C"_s);
+    constexpr int Runs = 5;
+    for (int round = 0; round < Runs; ++round) {
+        QStringList arguments{u"--find"_s, u"IMG_"_s, u"--replace"_s, u"L_"_s, u"--yes"_s};
+        if (json)
+            arguments << u"--json"_s;
+        const programrun::Finished finished = runIntoReader(arguments, reader, cLocale);
+        QCOMPARE(finished.status, renamed ? 0 : 1);
+        QVERIFY2(finished.output.startsWith(output), finished.output.constData());
+        QCOMPARE(finished.errors, errors);
+        QCOMPARE(testfiles::entries(m_folder), renamed ? numberedNames("L_", Count) : names);
+        if (renamed) {
+            const programrun::Finished undo = run({u"--undo"_s});
+            QVERIFY2(undo.status == 0, undo.errors.constData());
+        }
+    }
+}
+
+// The reader takes the whole plan and goes while the batch runs: every rename is still made,
+// and standard error says what was renamed.
+void RenameCommandTest::outputLostOnceRenaming() {
+    const QByteArrayList names = numberedNames("slow-", 3);
+    testfiles::writeFiles(m_folder, names);
+    QProcessEnvironment extra = slowRenames(10);
+    extra.insert(u"TOLVANE_TEST_AFTER_OUTPUT_CLOSED"_s, u"1"_s);
+    const programrun::Finished finished = runIntoReader(
+        {u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, u"head -1"_s, extra);
+    QCOMPARE(finished.status, 1);
+    QCOMPARE(finished.output, QByteArray("slow-0000 -> done-0000\n"));
+    QCOMPARE(finished.errors, "tolvane: renamed 3 files in \xe2\x80\x9c" + m_folder.toUtf8() +
+                                  "\xe2\x80\x9d; the list could not be written to standard "
+                                  "output.\n");
+    QCOMPARE(testfiles::entries(m_folder), numberedNames("done-", 3));
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), names);
+}
+
+void RenameCommandTest::undoOutputLost_data() {
+    QTest::addColumn<Output>("output");
+    QTest::newRow("full-disk") << Output::FullDisk;
+    QTest::newRow("broken-pipe") << Output::BrokenPipe;
+}
+
+// The undo gives the names back whatever becomes of its output, and says so on standard error
+// where standard output could not take it.
+void RenameCommandTest::undoOutputLost() {
+    QFETCH(Output, output);
+    testfiles::writeFiles(m_folder, {"a1", "a2"});
+    const programrun::Finished batch = run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"-y"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    const programrun::Finished undo = run({u"--undo"_s}, {}, output);
+    QCOMPARE(undo.status, 1);
+    QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a1", "a2"}));
+    QVERIFY2(undo.errors.startsWith("tolvane: gave 2 files in \xe2\x80\x9c" + m_folder.toUtf8() +
+                                    "\xe2\x80\x9d their names back (the batch of "),
+             undo.errors.constData());
+    QVERIFY2(undo.errors.endsWith("); the list could not be written to standard output.\n"),
+             undo.errors.constData());
+}
+
+void RenameCommandTest::signalFromElsewhere_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("why");
+    QTest::newRow("interrupt") << int{SIGINT} << QByteArray("stopped by you");
+    QTest::newRow("terminate") << int{SIGTERM} << QByteArray("stopped by the signal SIGTERM");
+    QTest::newRow("hang-up") << int{SIGHUP} << QByteArray("stopped by the signal SIGHUP");
+}
+
+// A signal while the third rename is in flight stops the batch after it; SIGINT is the user's
+// Ctrl+C, and a signal that another program sent is named.
+void RenameCommandTest::signalFromElsewhere() {
+    QFETCH(int, signal);
+    QFETCH(QByteArray, why);
+    const QByteArrayList names = numberedNames("slow-", 10);
+    testfiles::writeFiles(m_folder, names);
+    QProcessEnvironment extra = slowRenames(100, 3);
+    extra.insert(u"TOLVANE_TEST_SIGNAL"_s, QString::number(signal));
+    const programrun::Finished batch =
+        run({u"--find"_s, u"slow-"_s, u"--replace"_s, u"done-"_s, u"--yes"_s}, {}, Output::Captured,
+            extra);
+    QCOMPARE(batch.status, 1);
+    QCOMPARE(batch.errors, "tolvane: \xe2\x80\x9cslow-0003\xe2\x80\x9d could not be renamed to "
+                           "\xe2\x80\x9c"
+                           "done-0003\xe2\x80\x9d: " +
+                               why + ".\n3 files renamed before it; 6 files not tried.\n");
+    QCOMPARE(testfiles::entries(m_folder),
+             numberedNames("done-", 3) + numberedNames("slow-", 10).mid(3));
+}
+
+void RenameCommandTest::signalBeforeFirstRename_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("why");
+    QTest::newRow("interrupt") << int{SIGINT} << QByteArray("stopped by you");
+    QTest::newRow("terminate") << int{SIGTERM} << QByteArray("stopped by the signal SIGTERM");
+    QTest::newRow("hang-up") << int{SIGHUP} << QByteArray("stopped by the signal SIGHUP");
+}
+
+// A signal that comes once the plan is printed but before anything is renamed (the plan still
+// waits in the pipe) renames nothing, and says so; the journal keeps no batch.
+void RenameCommandTest::signalBeforeFirstRename() {
+    QFETCH(int, signal);
+    QFETCH(QByteArray, why);
+    testfiles::writeFiles(m_folder, {"a1", "a2", "a3"});
+    const programrun::Finished batch = programrun::run(
+        Program, {u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--yes"_s}, m_folder, environment(),
+        Output::HeldUnread, [signal](pid_t pid) { ::kill(pid, signal); });
+    QCOMPARE(batch.status, 1);
+    QCOMPARE(batch.output, QByteArray("a1 -> b1\na2 -> b2\na3 -> b3\n"));
+    QCOMPARE(batch.errors, "tolvane: nothing was renamed: " + why + ".\n");
+    QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a1", "a2", "a3"}));
+    const programrun::Finished undo = run({u"--undo"_s});
+    QCOMPARE(undo.output, QByteArray("There is no batch to undo.\n"));
+}
+
+void RenameCommandTest::filesNotThere_data() {
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing-file")
+        << QStringList{u"nosuch.jpg"_s}
+        << u"the file or folder \u201c<folder>/nosuch.jpg\u201d does not exist."_s;
+    QTest::newRow("missing-among-files")
+        << QStringList{u"a1"_s, u"nosuch"_s}
+        << u"the file \u201c<folder>/nosuch\u201d does not exist."_s;
+    QTest::newRow("unmatched-star")
+        << QStringList{u"*.jpg"_s}
+        << u"no file matches \u201c*.jpg\u201d: the shell passed the pattern as it is."_s;
+    QTest::newRow("unmatched-among-files")
+        << QStringList{u"a1"_s, u"IMG_?[0-9].png"_s}
+        << u"no file matches \u201cIMG_?[0-9].png\u201d: the shell passed the pattern as it is."_s;
+}
+
+// A FILE that is not there is named as a file that does not exist, and a pattern of the shell
+// that matched nothing as such; nothing is renamed.
+void RenameCommandTest::filesNotThere() {
+    QFETCH(QStringList, paths);
+    QFETCH(QString, error);
+    testfiles::writeFiles(m_folder, {"a1", "a2"});
+    for (const QString& mode : {u"--dry-run"_s, u"--yes"_s}) {
+        const programrun::Finished finished =
+            run(QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, mode} + paths);
+        QCOMPARE(finished.status, 2);
+        QCOMPARE(QString::fromUtf8(finished.errors),
+                 u"tolvane: "_s + QString(error).replace(u"<folder>"_s, m_folder) + u'\n');
+        QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a1", "a2"}));
+    }
+}
+
+void RenameCommandTest::numberStyle_data() {
+    QTest::addColumn<QStringList>("locale"); // NAME=VALUE
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("c") << QStringList{u"LC_ALL=C"_s} << QString();
+    QTest::newRow("posix") << QStringList{u"LANG=POSIX"_s} << QString();
+    QTest::newRow("c-utf8") << QStringList{u"LANG=C.UTF-8"_s} << QString();
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("numbers-c") << QStringList{u"LANG=en_US.UTF-8"_s, u"LC_NUMERIC=C"_s}
+                               << QString();
+    QTest::newRow("numbers-english")
+        << QStringList{u"LANG=C.UTF-8"_s, u"LC_NUMERIC=en_US.UTF-8"_s} << u","_s;
+    QTest::newRow("english") << QStringList{u"LANG=en_GB.UTF-8"_s} << u","_s;
+    QTest::newRow("german") << QStringList{u"LC_ALL=de_DE.UTF-8"_s} << u"."_s;
+}
+
+// Every count and line number the terminal writes is grouped as the locale for numbers groups
+// them, and not at all in the C locale: the plan's summary, the batch's end and its stop alike.
+void RenameCommandTest::numberStyle() {
+    QFETCH(QStringList, locale);
+    QFETCH(QString, separator);
+    // 1,200 files, the 1,101st of which finds its new name taken.
+    QByteArrayList names = numberedNames("a", 1200);
+    testfiles::writeFiles(m_folder, names + QByteArrayList{"b1100"});
+    QProcessEnvironment extra;
+    for (const QString& name : {u"LANG"_s, u"LC_ALL"_s, u"LC_NUMERIC"_s, u"LANGUAGE"_s})
+        extra.insert(name, QString());
+    for (const QString& setting : locale)
+        extra.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    const auto number = [&separator](int value) {
+        QString digits = QString::number(value);
+        if (!separator.isEmpty() && value >= 1000)
+            digits.insert(digits.size() - 3, separator);
+        return digits;
+    };
+    const programrun::Finished dryRun = run(
+        {u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--dry-run"_s}, {}, Output::Captured, extra);
+    QCOMPARE(dryRun.status, 1);
+    const programrun::Finished batch =
+        run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--up-to-stop"_s}, {}, Output::Captured,
+            extra);
+    QCOMPARE(batch.status, 1);
+    const QString said = QString::fromUtf8(dryRun.errors + batch.output + batch.errors)
+                             .remove(m_folder)
+                             .remove(QRegularExpression(u"[ab]\\d{4}"_s));
+    for (const QString& expected :
+         {u"line %1"_s.arg(number(1101)), u"%1 files"_s.arg(number(1200)),
+          u"%1 of %2 files"_s.arg(number(1100), number(1200)), u"99 files not tried"_s})
+        QVERIFY2(said.contains(expected), qPrintable(expected + u" in:\n"_s + said));
+    // No number of four digits or more is written another way.
+    const QRegularExpression otherStyle(separator.isEmpty() ? u"\\d[,.]\\d{3}"_s : u"\\d{4}"_s);
+    QVERIFY2(!said.contains(otherStyle), qPrintable(said));
+    QCOMPARE(testfiles::entries(m_folder).size(), 1201);
+}
+
+// Characters that show as nothing or as a space are escaped as their bytes, in the plan and in the
+// messages alike; bash in the C locale reads each name back to its very bytes.
+void RenameCommandTest::invisibleCharactersReadBack() {
+    const QByteArrayList names{"X\xe3\x85\xa4", // U+3164 Hangul filler
+                               "X\xe2\x80\x8b"
+                               "end", // U+200B zero width space
+                               "X\xc2\xa0"
+                               "nbsp", // U+00A0 no-break space
+                               "X\xe2\x80\x83"
+                               "em",            // U+2003 em space
+                               "X\xef\xb8\x8f", // U+FE0F variation selector
+                               "X\xe1\x85\x9f"
+                               "f",                 // U+115F Hangul choseong filler
+                               "X\xf3\xa0\x84\x80", // U+E0100 variation selector
+                               "X\xc2\xad"
+                               "soft", // U+00AD soft hyphen
+                               "X\xe2\x80\xa8"
+                               "line", // U+2028 line separator
+                               "X\xef\xbe\xa0"
+                               "half", // U+FFA0 halfwidth filler
+                               "X\xef\xbb\xbf"
+                               "bom"}; // U+FEFF byte order mark
+    testfiles::writeFiles(m_folder, names + QByteArrayList{"Y\xe2\x80\x8b"
+                                                           "end"});
+    const programrun::Finished plan =
+        run({u"--find"_s, u"X"_s, u"--replace"_s, u"Y"_s, u"--dry-run"_s});
+    QCOMPARE(plan.status, 1); // the name taken by "Y<U+200B>end"
+    // Nothing but ASCII, the quotation marks of the messages aside.
+    const QByteArray said = QByteArray(plan.output + plan.errors)
+                                .replace("\xe2\x80\x9c", "")
+                                .replace("\xe2\x80\x9d", "");
+    for (const char byte : said)
+        QVERIFY2(static_cast<unsigned char>(byte) < 0x80, said.constData());
+    QVERIFY2(plan.errors.contains("$'X\\xE2\\x80\\x8Bend'") &&
+                 plan.errors.contains("$'Y\\xE2\\x80\\x8Bend'"),
+             plan.errors.constData());
+
+    // Bash in the C locale reads each name back and prints its bytes.
+    QByteArray script;
+    for (const QByteArray& line : plan.output.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const auto [oldWord, newWord] = planWords(line);
+        QVERIFY2(!oldWord.isEmpty(), line.constData());
+        script += "printf '%s\\0' " + oldWord + ' ' + newWord + '\n';
+    }
+    QProcess bash;
+    QProcessEnvironment cLocale = QProcessEnvironment::systemEnvironment();
+    cLocale.insert(u"LC_ALL"_s, u"C"_s);
+    bash.setProcessEnvironment(cLocale);
+    bash.start(u"bash"_s, {u"-c"_s, QString::fromUtf8(script)});
+    QVERIFY(bash.waitForFinished());
+    QCOMPARE(bash.exitCode(), 0);
+    QByteArrayList read = bash.readAllStandardOutput().split('\0');
+    read.removeLast();
+    QCOMPARE(read.size(), names.size() * 2);
+    QByteArrayList oldNames;
+    for (qsizetype i = 0; i < read.size(); i += 2) {
+        oldNames << read[i];
+        QCOMPARE(read[i + 1], QByteArray(read[i]).replace('X', 'Y'));
+    }
+    QCOMPARE(sorted(oldNames), sorted(names));
 }
 
 QTEST_GUILESS_MAIN(RenameCommandTest)

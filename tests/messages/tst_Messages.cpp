@@ -413,7 +413,7 @@ void MessagesTest::texts_data() {
         {"$x*?[a]{b}(c)<d>|&;#!`\"", u"'$x*?[a]{b}(c)<d>|&;#!`\"'"_s},
         {"a\xc2\xa0"
          "b",
-         u"'a\u00a0b'"_s},
+         u"$'a\\xC2\\xA0b'"_s},
         {"a\\b", u"'a\\b'"_s},
         {"it's", u"$'it\\'s'"_s},
         {"a\\b\tc", u"$'a\\\\b\\tc'"_s},
@@ -422,15 +422,15 @@ void MessagesTest::texts_data() {
          "A\x7f",
          u"$'\\x01A\\x7F'"_s},
         {"a\xff\xc3", u"$'a\\xFF\\xC3'"_s},
-        {"a\xc2\x85", u"$'a\\u0085'"_s},
+        {"a\xc2\x85", u"$'a\\xC2\\x85'"_s},
         {"a\xe2\x80\x8b"
          "BEEF",
-         u"$'a\\u200BBEEF'"_s},
+         u"$'a\\xE2\\x80\\x8BBEEF'"_s},
         {"a\xe2\x80\xae"
          "fdp.exe",
-         u"$'a\\u202Efdp.exe'"_s},
-        {"a\xe2\x80\xa8", u"$'a\\u2028'"_s},
-        {"a\xf3\xa0\x81\x81", u"$'a\\U000E0041'"_s},
+         u"$'a\\xE2\\x80\\xAEfdp.exe'"_s},
+        {"a\xe2\x80\xa8", u"$'a\\xE2\\x80\\xA8'"_s},
+        {"a\xf3\xa0\x81\x81", u"$'a\\xF3\\xA0\\x81\\x81'"_s},
     };
     for (size_t i = 0; i < shellWords.size(); ++i)
         QTest::addRow("shell-word-%zu", i)
