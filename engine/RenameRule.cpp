@@ -56,12 +56,20 @@ std::variant<Template, RuleProblem> readTemplate(const QString& replace,
             if (next == u'$') {
                 text += u'$';
                 ++at;
-            } else if (next.isDigit() && next.unicode() < 0x80) {
-                const int group = next.digitValue();
-                if (group > pattern.groupCount())
-                    return problem(RuleProblem::Kind::NoSuchGroup, replace.mid(at, 2), at);
+            } else if (next >= u'0' && next <= u'9') {
+                // All the digits are the group's number: $10 is group 10, never group 1 then a
+                // 0, which ${1}0 writes.
+                qsizetype end = at + 1;
+                while (end < size && replace[end] >= u'0' && replace[end] <= u'9')
+                    ++end;
+                const QStringView digits = QStringView(replace).sliced(at + 1, end - at - 1);
+                bool numeric = false;
+                const int group = digits.toInt(&numeric);
+                if (!numeric || group > pattern.groupCount())
+                    return problem(RuleProblem::Kind::NoSuchGroup, replace.sliced(at, end - at),
+                                   at);
                 addGroup(group);
-                ++at;
+                at = end - 1;
             } else if (next == u'{') {
                 const qsizetype close = replace.indexOf(u'}', at + 2);
                 if (close < 0)

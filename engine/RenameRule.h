@@ -15,7 +15,7 @@ struct RuleProblem {
     enum class Kind {
         InvalidPattern,  // detail: what the pattern engine says; at: where in the pattern
         PatternNotUtf8,  // a pattern is text: it cannot hold bytes that are not UTF-8
-        NoSuchGroup,     // detail: the reference as written ("$3", "${year}"); at: where
+        NoSuchGroup,     // detail: the reference as written ("$3", "$10", "${year}"); at: where
         LoneDollar,      // at: where in the replacement
         LoneBrace,       // detail: the brace; at: where in the replacement
         UnknownField,    // detail: the field as written ("{x}"); at: where
@@ -44,8 +44,8 @@ public:
     RenameRule(const QString& find, const QString& replace, MatchMode mode);
     // A rule from the command line. Its texts keep bytes that are not UTF-8 as NativePath.h keeps
     // them in paths; a find text or replacement holding such bytes is matched and put in as bytes.
-    // With a pattern, the replacement may hold $1 to $9, ${name}, ${10}, $$, the counters {n}
-    // and {n:WIDTH}, and {{ and }} for braces.
+    // With a pattern, the replacement may hold $1, $10 (all the digits are the group's number),
+    // ${10}, ${name}, $$, the counters {n} and {n:WIDTH}, and {{ and }} for braces.
     static std::variant<RenameRule, RuleProblem> fromCommandLine(const QString& find,
                                                                  const QString& replace,
                                                                  MatchMode mode,

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void nothingToUndoLookedAt();
     void patternGivesUp_data();
     void patternGivesUp();
+    void groupNumbers_data();
+    void groupNumbers();
 
 private:
     programrun::Finished run(const QStringList& arguments, const QString& directory = {},
@@ -1219,4 +1221,43 @@ void RenameCommandTest::patternGivesUp() {
     QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(finished.errors)).hasMatch(),
              finished.errors.constData());
     QCOMPARE(testfiles::entries(m_folder), after.isEmpty() ? before : sorted(after));
+}
+
+// "$" and digits: all the digits are the group's number, and a number the pattern has no group
+// for is refused, naming how to write a group followed by digits.
+void RenameCommandTest::groupNumbers_data() {
+    QTest::addColumn<QStringList>("arguments"); // --dry-run is added; the file is "abcdefghij"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output"); // exactly
+    QTest::addColumn<QString>("errors");    // a pattern
+
+    const QString ten = u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)"_s;
+    QTest::newRow("ten-groups") << regex(ten, u"$10-$1"_s) << 0 << QByteArray("abcdefghij -> j-a\n")
+                                << u"^[^\n]*\n$"_s;
+    QTest::newRow("ten-groups-braces")
+        << regex(ten, u"${10}${1}0"_s) << 0 << QByteArray("abcdefghij -> ja0\n") << u"^[^\n]*\n$"_s;
+    QTest::newRow("two-groups")
+        << regex(u"(a)(b)"_s, u"$10"_s) << 2 << QByteArray()
+        << u"^tolvane: --replace refers to \\$10, but the pattern has no group of that number: "
+           u".*\\$\\{1\\}0 is group 1 followed by 0"_s;
+    QTest::newRow("group-then-digit")
+        << regex(u"(a)(b)"_s, u"${1}0"_s) << 0 << QByteArray("abcdefghij -> a0cdefghij\n")
+        << u"^[^\n]*\n$"_s;
+    QTest::newRow("many-digits")
+        << regex(u"(a)"_s, u"$123"_s) << 2 << QByteArray()
+        << u"^tolvane: --replace refers to \\$123, .*\\$\\{1\\}23 is group 1 followed by 23"_s;
+}
+
+void RenameCommandTest::groupNumbers() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, errors);
+    testfiles::writeFiles(m_folder, {"abcdefghij"});
+
+    const programrun::Finished finished = run(arguments + QStringList{u"--dry-run"_s});
+    QVERIFY2(finished.status == status, finished.errors.constData());
+    QCOMPARE(finished.output, output);
+    QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(finished.errors)).hasMatch(),
+             finished.errors.constData());
 }
