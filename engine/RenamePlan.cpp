@@ -102,9 +102,10 @@ void RenamePlan::makeEntries(const std::vector<ListedName>& files) {
     for (const ListedName& file : files) {
         PlanEntry entry = makeEntry(file, number++);
         // A name a pattern finds something in can come out as it was; the next file keeps its
-        // own number all the same.
+        // own number all the same. A name the pattern gave up on stays, refused.
         if (m_rule.mayKeepName() && entry.newName == entry.oldName &&
-            entry.newNative == entry.oldNative)
+            entry.newNative == entry.oldNative &&
+            !(entry.notAllowed && entry.notAllowed->kind == FailureKind::PatternGaveUp))
             continue;
         m_entries.push_back(std::move(entry));
     }
@@ -123,11 +124,26 @@ QString RenamePlan::NewPaths(qsizetype slot) const {
     return joinPath(m_directoryPath, entry(slot).newName);
 }
 
+PlanEntry RenamePlan::gaveUpEntry(const ListedName& file) const {
+    // No new name: the line shows the name as it is, with the reason.
+    return PlanEntry{file.name.toString(),
+                     file.name.toString(),
+                     file.nativeName(),
+                     {},
+                     Failure{FailureKind::PatternGaveUp, 0, {}},
+                     file.type,
+                     m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};
+}
+
 PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
     if (m_rule.makesBytesFirst(file))
         return makeEntryOfBytes(file, number);
+    std::optional<QString> newName =
+        m_rule.newName(file.name, number, RenameRule::isValidText(file));
+    if (!newName)
+        return gaveUpEntry(file);
     PlanEntry entry{file.name.toString(),
-                    m_rule.newName(file.name, number),
+                    std::move(*newName),
                     file.nativeName(),
                     {},
                     {},
@@ -141,7 +157,8 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
     } else {
         // The shown name stands for bytes that are not UTF-8: apply the rules to those bytes,
         // and go ahead only if the result is the name the user sees.
-        QByteArray newNative = m_rule.newNative(file, number);
+        // A rule without a pattern, which always makes a name.
+        QByteArray newNative = m_rule.newNative(file, number).value_or(QByteArray());
         if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
             entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
             return entry;
@@ -155,11 +172,13 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
 }
 
 PlanEntry RenamePlan::makeEntryOfBytes(const ListedName& file, qint64 number) const {
-    QByteArray newNative = m_rule.newNative(file, number);
+    std::optional<QByteArray> newNative = m_rule.newNative(file, number);
+    if (!newNative)
+        return gaveUpEntry(file);
     PlanEntry entry{file.name.toString(),
-                    decodeFileName(newNative),
+                    decodeFileName(*newNative),
                     file.nativeName(),
-                    std::move(newNative),
+                    std::move(*newNative),
                     {},
                     file.type,
                     m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};

@@ -28,9 +28,10 @@ struct PlanEntry {
 // The renames that OK would carry out: one entry for every listed file whose name the rules
 // change, in list order, at most MaxEntries of them. New names are planned without any test
 // against the disk; only names that no rename may ever produce in this folder carry a reason
-// here: those no file system takes, and those the folder's own file system refuses or would
-// change. The plan keeps the folder its files were listed from, open, so that it is carried out
-// there and nowhere else; it does not list the folder itself, and it renames nothing.
+// here: those no file system takes, those the folder's own file system refuses or would change,
+// and the present names a pattern gave up on. The plan keeps the folder its files were listed
+// from, open, so that it is carried out there and nowhere else; it does not list the folder
+// itself, and it renames nothing.
 class RenamePlan {
 public:
     static constexpr qsizetype MaxEntries = 5000;
@@ -77,6 +78,8 @@ private:
     PlanEntry makeEntry(const ListedName& file, qint64 number) const;
     // The same where the rule makes the new name's bytes first and its text from them.
     PlanEntry makeEntryOfBytes(const ListedName& file, qint64 number) const;
+    // The entry of a file whose name the rule's pattern gave up on: refused.
+    PlanEntry gaveUpEntry(const ListedName& file) const;
 
     QString m_directoryPath;
     std::shared_ptr<const DirectoryHandle> m_folder;

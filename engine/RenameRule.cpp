@@ -2,8 +2,6 @@
 
 #include "platform/NativePath.h"
 
-#include <QRegularExpressionMatch>
-#include <QRegularExpressionMatchIterator>
 #include <vector>
 
 struct RenameRule::Template {
@@ -39,7 +37,7 @@ RuleProblem problem(RuleProblem::Kind kind, QString detail, qsizetype at) {
 
 // The replacement of a pattern read once: its text, the groups it refers to and its counters.
 std::variant<Template, RuleProblem> readTemplate(const QString& replace,
-                                                 const QRegularExpression& pattern) {
+                                                 const CompiledPattern& pattern) {
     Template made;
     QString text;
     const auto flush = [&] {
@@ -58,12 +56,20 @@ std::variant<Template, RuleProblem> readTemplate(const QString& replace,
             if (next == u'$') {
                 text += u'$';
                 ++at;
-            } else if (next.isDigit() && next.unicode() < 0x80) {
-                const int group = next.digitValue();
-                if (group > pattern.captureCount())
-                    return problem(RuleProblem::Kind::NoSuchGroup, replace.mid(at, 2), at);
+            } else if (next >= u'0' && next <= u'9') {
+                // All the digits are the group's number: $10 is group 10, never group 1 then a
+                // 0, which ${1}0 writes.
+                qsizetype end = at + 1;
+                while (end < size && replace[end] >= u'0' && replace[end] <= u'9')
+                    ++end;
+                const QStringView digits = QStringView(replace).sliced(at + 1, end - at - 1);
+                bool numeric = false;
+                const int group = digits.toInt(&numeric);
+                if (!numeric || group > pattern.groupCount())
+                    return problem(RuleProblem::Kind::NoSuchGroup, replace.sliced(at, end - at),
+                                   at);
                 addGroup(group);
-                ++at;
+                at = end - 1;
             } else if (next == u'{') {
                 const qsizetype close = replace.indexOf(u'}', at + 2);
                 if (close < 0)
@@ -72,8 +78,8 @@ std::variant<Template, RuleProblem> readTemplate(const QString& replace,
                 bool numeric = false;
                 int group = name.toInt(&numeric);
                 if (!numeric)
-                    group = static_cast<int>(pattern.namedCaptureGroups().indexOf(name));
-                if (name.isEmpty() || group < 0 || group > pattern.captureCount()) {
+                    group = pattern.groupNumber(name);
+                if (name.isEmpty() || group < 0 || group > pattern.groupCount()) {
                     return problem(RuleProblem::Kind::NoSuchGroup,
                                    replace.sliced(at, close + 1 - at), at);
                 }
@@ -124,24 +130,40 @@ QString counterText(qint64 number, int width) {
 
 // Calls `replace` for each match that the rule replaces, left to right: every match, or the
 // first. A match of nothing right where the one before ended is passed over, so that ".*" gives
-// one replacement, not a second one at the end. Returns whether there was one.
+// one replacement, not a second one at the end; after a match of nothing, the next may not be
+// one at the same place. Says whether there was a match, or that the pattern gave up on the
+// subject, perhaps after some matches: the caller then makes nothing of it.
 template <typename Replace>
-bool forEachReplaced(const QRegularExpression& pattern, MatchMode mode, QStringView subject,
-                     Replace replace) {
-    QRegularExpressionMatchIterator matches = pattern.globalMatch(subject);
+CompiledPattern::Outcome forEachReplaced(const CompiledPattern& pattern, MatchMode mode,
+                                         QStringView subject, bool validText, Replace replace) {
+    using Outcome = CompiledPattern::Outcome;
+    CompiledPattern::Match match;
+    qsizetype from = 0;
     qsizetype previousEnd = -1;
-    bool any = false;
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        if (match.capturedLength() == 0 && match.capturedStart() == previousEnd)
+    bool previousEmpty = false;
+    Outcome outcome = Outcome::NotFound;
+    while (from <= subject.size()) {
+        switch (pattern.match(subject, from, previousEmpty, validText, match)) {
+        case Outcome::GaveUp:
+            return Outcome::GaveUp;
+        case Outcome::NotFound:
+            return outcome;
+        case Outcome::Found:
+            break;
+        }
+        const qsizetype start = match.start();
+        const qsizetype end = match.end();
+        previousEmpty = start == end;
+        from = end;
+        if (previousEmpty && start == previousEnd)
             continue;
         replace(match);
-        any = true;
-        previousEnd = match.capturedEnd();
+        outcome = Outcome::Found;
+        previousEnd = end;
         if (mode == MatchMode::FirstOccurrence)
             break;
     }
-    return any;
+    return outcome;
 }
 
 // A name's bytes as text for a pattern: every byte that is not UTF-8 reads as U+FFFD, and where
@@ -179,6 +201,12 @@ std::optional<MappedName> mapName(QByteArrayView native) {
 
 } // namespace
 
+bool RenameRule::isValidText(const ListedName& file) {
+    // A listing decodes names that are UTF-8 to valid text; a name made in memory may be
+    // anything, and PCRE2 checks it.
+    return file.decodesExactly() && !file.bytes.isNull();
+}
+
 RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mode)
     : m_find(find)
     , m_replace(replace)
@@ -204,20 +232,19 @@ std::variant<RenameRule, RuleProblem> RenameRule::fromCommandLine(const QString&
         return rule;
     if (holdsStrayBytes(find))
         return problem(RuleProblem::Kind::PatternNotUtf8, {}, -1);
-    QString pattern = options.pattern ? find : QRegularExpression::escape(find);
+    QString pattern = find;
     if (pattern.isEmpty())
         pattern = QStringLiteral("^"); // nothing to find: the replacement goes in front
-    auto expression = std::make_shared<QRegularExpression>(
-        pattern, options.ignoreCase ? QRegularExpression::CaseInsensitiveOption
-                                    : QRegularExpression::NoPatternOption);
-    if (!expression->isValid()) {
-        return problem(RuleProblem::Kind::InvalidPattern, expression->errorString(),
-                       expression->patternErrorOffset());
-    }
-    expression->optimize();
+    std::variant<CompiledPattern, CompiledPattern::Error> compiled = CompiledPattern::compile(
+        pattern,
+        options.pattern ? CompiledPattern::Syntax::Expression : CompiledPattern::Syntax::Literal,
+        options.ignoreCase ? CompiledPattern::Case::Ignored : CompiledPattern::Case::Exact);
+    if (const auto* wrong = std::get_if<CompiledPattern::Error>(&compiled))
+        return problem(RuleProblem::Kind::InvalidPattern, wrong->message, wrong->offset);
+    auto& expression = std::get<CompiledPattern>(compiled);
     auto made = std::make_shared<Template>();
     if (options.pattern) {
-        std::variant<Template, RuleProblem> read = readTemplate(replace, *expression);
+        std::variant<Template, RuleProblem> read = readTemplate(replace, expression);
         if (const auto* wrong = std::get_if<RuleProblem>(&read))
             return *wrong;
         *made = std::move(std::get<Template>(read));
@@ -241,12 +268,16 @@ std::optional<RuleProblem> RenameRule::whyNumbersDoNotFit(qsizetype count) const
 
 bool RenameRule::changes(const ListedName& file) const {
     if (m_pattern) {
-        // A match is enough: the plan leaves out a name that comes out as it was.
+        // A match is enough: the plan leaves out a name that comes out as it was. A name the
+        // pattern gives up on is planned, to be refused there, never left out as unchanged.
+        CompiledPattern::Match match;
         if (m_onBytes || !file.decodesExactly()) {
             const std::optional<MappedName> mapped = mapName(file.nativeName());
-            return !mapped || m_pattern->match(mapped->text).hasMatch();
+            return !mapped || m_pattern->match(mapped->text, 0, false, true, match) !=
+                                  CompiledPattern::Outcome::NotFound;
         }
-        return m_pattern->match(file.name).hasMatch();
+        return m_pattern->match(file.name, 0, false, isValidText(file), match) !=
+               CompiledPattern::Outcome::NotFound;
     }
     if (m_onBytes) {
         if (m_findNative.isEmpty())
@@ -258,7 +289,7 @@ bool RenameRule::changes(const ListedName& file) const {
     return nameWouldChange(file.name, *m_literal, m_replace);
 }
 
-QString RenameRule::newName(QStringView name, qint64 number) const {
+std::optional<QString> RenameRule::newName(QStringView name, qint64 number, bool validText) const {
     if (!m_pattern) {
         if (!m_literal)
             return MakeNewName(name, QStringView(), m_replace, m_mode);
@@ -266,58 +297,67 @@ QString RenameRule::newName(QStringView name, qint64 number) const {
     }
     QString made;
     qsizetype copied = 0;
-    forEachReplaced(*m_pattern, m_mode, name, [&](const QRegularExpressionMatch& match) {
-        made += name.sliced(copied, match.capturedStart() - copied);
-        for (const Part& part : m_template->parts) {
-            switch (part.kind) {
-            case Part::Kind::Text:
-                made += part.text;
-                break;
-            case Part::Kind::Group:
-                made += match.capturedView(part.group);
-                break;
-            case Part::Kind::Counter:
-                made += counterText(number, part.width);
-                break;
+    const auto outcome = forEachReplaced(
+        *m_pattern, m_mode, name, validText, [&](const CompiledPattern::Match& match) {
+            made += name.sliced(copied, match.start() - copied);
+            for (const Part& part : m_template->parts) {
+                switch (part.kind) {
+                case Part::Kind::Text:
+                    made += part.text;
+                    break;
+                case Part::Kind::Group:
+                    if (match.start(part.group) >= 0)
+                        made += name.sliced(match.start(part.group),
+                                            match.end(part.group) - match.start(part.group));
+                    break;
+                case Part::Kind::Counter:
+                    made += counterText(number, part.width);
+                    break;
+                }
             }
-        }
-        copied = match.capturedEnd();
-    });
+            copied = match.end();
+        });
+    if (outcome == CompiledPattern::Outcome::GaveUp)
+        return std::nullopt;
     made += name.sliced(copied);
     return made;
 }
 
-QByteArray RenameRule::newNative(const ListedName& file, qint64 number) const {
+std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 number) const {
     const QByteArray native = file.nativeName();
     if (!m_pattern)
         return MakeNewName(native, m_findNative, m_replaceNative, m_mode);
     const std::optional<MappedName> mapped = mapName(native);
     if (!mapped)
-        return {};
+        return QByteArray();
     const auto bytesOf = [&](qsizetype start, qsizetype end) {
         const auto from = mapped->byteAt[static_cast<size_t>(start)];
         return QByteArrayView(native).sliced(from, mapped->byteAt[static_cast<size_t>(end)] - from);
     };
     QByteArray made;
     qsizetype copied = 0;
-    forEachReplaced(*m_pattern, m_mode, mapped->text, [&](const QRegularExpressionMatch& match) {
-        made += bytesOf(copied, match.capturedStart());
-        for (const Part& part : m_template->parts) {
-            switch (part.kind) {
-            case Part::Kind::Text:
-                made += part.native;
-                break;
-            case Part::Kind::Group:
-                if (match.capturedStart(part.group) >= 0)
-                    made += bytesOf(match.capturedStart(part.group), match.capturedEnd(part.group));
-                break;
-            case Part::Kind::Counter:
-                made += counterText(number, part.width).toLatin1();
-                break;
+    // The text of a mapped name is valid UTF-16: each byte that is not UTF-8 reads as U+FFFD.
+    const auto outcome = forEachReplaced(
+        *m_pattern, m_mode, mapped->text, true, [&](const CompiledPattern::Match& match) {
+            made += bytesOf(copied, match.start());
+            for (const Part& part : m_template->parts) {
+                switch (part.kind) {
+                case Part::Kind::Text:
+                    made += part.native;
+                    break;
+                case Part::Kind::Group:
+                    if (match.start(part.group) >= 0)
+                        made += bytesOf(match.start(part.group), match.end(part.group));
+                    break;
+                case Part::Kind::Counter:
+                    made += counterText(number, part.width).toLatin1();
+                    break;
+                }
             }
-        }
-        copied = match.capturedEnd();
-    });
+            copied = match.end();
+        });
+    if (outcome == CompiledPattern::Outcome::GaveUp)
+        return std::nullopt;
     made += bytesOf(copied, mapped->text.size());
     return made;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/CompiledPattern.h"
 #include "engine/NameRules.h"
 #include "platform/FileList.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -15,7 +15,7 @@ struct RuleProblem {
     enum class Kind {
         InvalidPattern,  // detail: what the pattern engine says; at: where in the pattern
         PatternNotUtf8,  // a pattern is text: it cannot hold bytes that are not UTF-8
-        NoSuchGroup,     // detail: the reference as written ("$3", "${year}"); at: where
+        NoSuchGroup,     // detail: the reference as written ("$3", "$10", "${year}"); at: where
         LoneDollar,      // at: where in the replacement
         LoneBrace,       // detail: the brace; at: where in the replacement
         UnknownField,    // detail: the field as written ("{x}"); at: where
@@ -44,8 +44,8 @@ public:
     RenameRule(const QString& find, const QString& replace, MatchMode mode);
     // A rule from the command line. Its texts keep bytes that are not UTF-8 as NativePath.h keeps
     // them in paths; a find text or replacement holding such bytes is matched and put in as bytes.
-    // With a pattern, the replacement may hold $1 to $9, ${name}, ${10}, $$, the counters {n}
-    // and {n:WIDTH}, and {{ and }} for braces.
+    // With a pattern, the replacement may hold $1, $10 (all the digits are the group's number),
+    // ${10}, ${name}, $$, the counters {n} and {n:WIDTH}, and {{ and }} for braces.
     static std::variant<RenameRule, RuleProblem> fromCommandLine(const QString& find,
                                                                  const QString& replace,
                                                                  MatchMode mode,
@@ -61,15 +61,20 @@ public:
     std::optional<RuleProblem> whyNumbersDoNotFit(qsizetype count) const;
 
     // Whether the rule may give the file another name: for a pattern (and a find text that
-    // ignores case), whether it finds something in the name, which may yet come out as it was.
+    // ignores case), whether it finds something in the name, which may yet come out as it was,
+    // or gives up on the name, which the plan then refuses.
     bool changes(const ListedName& file) const;
     // Whether a name that changes() may come out as it was all the same.
-    bool mayKeepName() const { return m_pattern != nullptr; }
-    // The name the rule gives the file that has the given number.
-    QString newName(QStringView name, qint64 number = 0) const;
+    bool mayKeepName() const { return m_pattern.has_value(); }
+    // The name the rule gives the file that has the given number; nothing where the pattern gave
+    // up on the name (CompiledPattern's limits), which no part of the name is made from. The
+    // name is valid UTF-16 where `validText` says so.
+    std::optional<QString> newName(QStringView name, qint64 number = 0,
+                                   bool validText = false) const;
     // The bytes of that name, made from the bytes of the file's present name; for names that are
-    // not UTF-8, and for every name where the rule works on bytes.
-    QByteArray newNative(const ListedName& file, qint64 number = 0) const;
+    // not UTF-8, and for every name where the rule works on bytes. Nothing where the pattern
+    // gave up on the name; empty where the name cannot be matched byte for byte.
+    std::optional<QByteArray> newNative(const ListedName& file, qint64 number = 0) const;
     // Whether the rule's texts hold bytes that are not UTF-8: it then works on the bytes of every
     // name, and the text of a new name is what its bytes read as.
     bool worksOnBytes() const { return m_onBytes; }
@@ -78,6 +83,9 @@ public:
     bool makesBytesFirst(const ListedName& file) const {
         return m_onBytes || (m_pattern && !file.decodesExactly());
     }
+
+    // Whether the file's name is known to be valid UTF-16, as newName() may be told.
+    static bool isValidText(const ListedName& file);
 
     struct Template; // the replacement of a pattern, read once
 
@@ -90,8 +98,8 @@ private:
     QByteArray m_replaceNative;
     bool m_onBytes = false;
     qint64 m_start = 1;
-    // A pattern, or the find text escaped for a match that ignores case; a null pointer for the
+    // A pattern, or the find text as a literal one for a match that ignores case; none for the
     // window's way of finding.
-    std::shared_ptr<const QRegularExpression> m_pattern;
+    std::optional<CompiledPattern> m_pattern;
     std::shared_ptr<const Template> m_template;
 };

@@ -68,6 +68,8 @@ QString failureText(const Failure& failure) {
     case FailureKind::NameBytesNotExact:
         return QStringLiteral("the present name is not valid UTF-8, and this change cannot be "
                               "made to its bytes exactly");
+    case FailureKind::PatternGaveUp:
+        return QStringLiteral("the pattern gave up on this name");
     case FailureKind::NameHasForbiddenCharacter:
         return QStringLiteral("not allowed on this file system: a name cannot contain %1")
             .arg(quoted(failure.subject));

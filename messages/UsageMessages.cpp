@@ -92,10 +92,23 @@ QString ruleProblemText(const RuleProblem& problem, const QString& pattern) {
         return QStringLiteral("--find holds bytes that are not UTF-8, which --regex and "
                               "--ignore-case cannot match; without them, --find matches such "
                               "bytes exactly.");
-    case Kind::NoSuchGroup:
+    case Kind::NoSuchGroup: {
+        // "$10" is group 10: where the user meant group 1 and then a 0, say how to write that.
+        const QStringView digits =
+            problem.detail.startsWith(u'$') ? QStringView(problem.detail).sliced(1) : QStringView();
+        const bool severalDigits =
+            digits.size() > 1 && std::all_of(digits.begin(), digits.end(),
+                                             [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (severalDigits) {
+            return QStringLiteral("--replace refers to %1, but the pattern has no group of that "
+                                  "number: all the digits after $ are the group's; ${%2}%3 is "
+                                  "group %2 followed by %3, and $$ is a dollar sign.")
+                .arg(problem.detail, digits.first(1), digits.sliced(1));
+        }
         return QStringLiteral("--replace refers to %1, but the pattern has no group of that "
                               "number or name; $$ is a dollar sign.")
             .arg(problem.detail);
+    }
     case Kind::LoneDollar:
         return QStringLiteral("--replace has a $ at character %1 that is followed by none of a "
                               "digit, {name} and $: $$ is a dollar sign.")

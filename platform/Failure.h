@@ -37,6 +37,7 @@ enum class Kind {
     NameHasNul,
     NameHasHalfCharacter,
     NameBytesNotExact,
+    PatternGaveUp, // the pattern of --regex hit its limits on the present name
     // New names that the folder's file system refuses, or would change without a word.
     NameHasForbiddenCharacter, // subject: the character
     NameNotAscii,

@@ -64,6 +64,10 @@ private Q_SLOTS:
     void numberStyle_data();
     void numberStyle();
     void invisibleCharactersReadBack();
+    void patternGivesUp_data();
+    void patternGivesUp();
+    void groupNumbers_data();
+    void groupNumbers();
 
 private:
     // The program behind a shell pipeline, "tolvane ARGUMENTS | READER": what the reader passes
@@ -1471,4 +1475,118 @@ void RenameCommandTest::nothingToUndoLookedAt() {
         QVERIFY2(batch.status == 0, batch.errors.constData());
         QVERIFY2(run({u"--undo"_s}).status == 0, "the undo");
     }
+}
+
+// A pattern that backtracks without end gives up on a name within its limits: that name is a
+// refusal foreseen in the plan, shown in the dry run and the JSON, where the batch stops, and
+// never taken for a name the pattern does not match.
+void RenameCommandTest::patternGivesUp_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");       // a pattern
+    QTest::addColumn<QString>("errors");       // a pattern
+    QTest::addColumn<QByteArrayList>("after"); // every entry afterwards; empty: as before
+
+    // "(a+)+b" tries every way of splitting the a's before it finds the "ab" at the end.
+    const QByteArray stuck = QByteArray(25, 'a') + "cab";
+    const QString stuckText = QString::fromLatin1(stuck);
+    const QStringList nested = regex(u"(a+)+b"_s, u"X"_s);
+    const QByteArrayList among{"1ab", "2ab", "3" + stuck, "4ab"};
+    const QString gaveUp = u"the pattern gave up on this name"_s;
+    const QString plan = u"^1ab -> 1X\n2ab -> 2X\n3%1 -> 3%1  # stops here: %2\n4ab -> 4X  # not "
+                         u"tried\n"_s.arg(stuckText, gaveUp);
+
+    QTest::newRow("dry-run") << among << (nested + QStringList{u"--dry-run"_s}) << 1
+                             << plan + u"$"_s << gaveUp << QByteArrayList{};
+    QTest::newRow("json") << among << (nested + QStringList{u"--dry-run"_s, u"--json"_s}) << 1
+                          << u"\n\\{\"line\":3,[^\n]*\"reason\":\"%1\",\"state\":\"stop\""_s.arg(
+                                 gaveUp)
+                          << QString() << QByteArrayList{};
+    QTest::newRow("yes-renames-nothing") << among << (nested + QStringList{u"--yes"_s}) << 1 << plan
+                                         << u"^tolvane: .*"_s + gaveUp << QByteArrayList{};
+    QTest::newRow("up-to-stop") << among << (nested + QStringList{u"--up-to-stop"_s}) << 1 << plan
+                                << u"^tolvane: .*"_s + gaveUp
+                                << QByteArrayList{"1X", "2X", "3" + stuck, "4ab"};
+    // The first match is found, the second gives up: the name is not half replaced.
+    const QByteArray second = "ab" + QByteArray(22, 'a') + "cab";
+    QTest::newRow("second-match-gives-up")
+        << QByteArrayList{second} << (nested + QStringList{u"--yes"_s}) << 1
+        << u"^%1 -> %1  # stops here: %2\n$"_s.arg(QString::fromLatin1(second), gaveUp) << gaveUp
+        << QByteArrayList{};
+    // "$0" puts back what was found: no name changes, but the one the pattern gave up on is
+    // refused all the same.
+    QTest::newRow("refused-though-unchanged")
+        << QByteArrayList{"1ab", "2" + stuck}
+        << (regex(u"(a+)+b"_s, u"$0"_s) + QStringList{u"-n"_s}) << 1
+        << u"^2%1 -> 2%1  # stops here: %2\n$"_s.arg(stuckText, gaveUp) << gaveUp
+        << QByteArrayList{};
+    // A thousand such names end within the test's time, each refused in a moment.
+    QByteArrayList thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand << QByteArray(22, 'a') + "cab" + QByteArray::number(i).rightJustified(4, '0');
+    const QString first = QString::fromLatin1(thousand.front());
+    QTest::newRow("thousand-names")
+        << thousand << (nested + QStringList{u"--dry-run"_s}) << 1
+        << u"^%1 -> %1  # stops here: %2\n(?:[a-z0-9]++ -> [a-z0-9]++  # not tried\n)*"
+           u"[a-z]+0999 -> [a-z]+0999  # not tried\n$"_s.arg(first, gaveUp)
+        << gaveUp << QByteArrayList{};
+}
+
+void RenameCommandTest::patternGivesUp() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QFETCH(QByteArrayList, after);
+    testfiles::writeFiles(m_folder, files);
+    const QByteArrayList before = testfiles::entries(m_folder);
+
+    const programrun::Finished finished = run(arguments);
+    QVERIFY2(finished.status == status, finished.errors.constData());
+    QVERIFY2(QRegularExpression(output).match(QString::fromUtf8(finished.output)).hasMatch(),
+             finished.output.constData());
+    QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(finished.errors)).hasMatch(),
+             finished.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), after.isEmpty() ? before : sorted(after));
+}
+
+// "$" and digits: all the digits are the group's number, and a number the pattern has no group
+// for is refused, naming how to write a group followed by digits.
+void RenameCommandTest::groupNumbers_data() {
+    QTest::addColumn<QStringList>("arguments"); // --dry-run is added; the file is "abcdefghij"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output"); // exactly
+    QTest::addColumn<QString>("errors");    // a pattern
+
+    const QString ten = u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)"_s;
+    QTest::newRow("ten-groups") << regex(ten, u"$10-$1"_s) << 0 << QByteArray("abcdefghij -> j-a\n")
+                                << u"^[^\n]*\n$"_s;
+    QTest::newRow("ten-groups-braces")
+        << regex(ten, u"${10}${1}0"_s) << 0 << QByteArray("abcdefghij -> ja0\n") << u"^[^\n]*\n$"_s;
+    QTest::newRow("two-groups")
+        << regex(u"(a)(b)"_s, u"$10"_s) << 2 << QByteArray()
+        << u"^tolvane: --replace refers to \\$10, but the pattern has no group of that number: "
+           u".*\\$\\{1\\}0 is group 1 followed by 0"_s;
+    QTest::newRow("group-then-digit")
+        << regex(u"(a)(b)"_s, u"${1}0"_s) << 0 << QByteArray("abcdefghij -> a0cdefghij\n")
+        << u"^[^\n]*\n$"_s;
+    QTest::newRow("many-digits")
+        << regex(u"(a)"_s, u"$123"_s) << 2 << QByteArray()
+        << u"^tolvane: --replace refers to \\$123, .*\\$\\{1\\}23 is group 1 followed by 23"_s;
+}
+
+void RenameCommandTest::groupNumbers() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, errors);
+    testfiles::writeFiles(m_folder, {"abcdefghij"});
+
+    const programrun::Finished finished = run(arguments + QStringList{u"--dry-run"_s});
+    QVERIFY2(finished.status == status, finished.errors.constData());
+    QCOMPARE(finished.output, output);
+    QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(finished.errors)).hasMatch(),
+             finished.errors.constData());
 }
