@@ -189,8 +189,9 @@ int RenameCommand::run() {
     }
     const RenamePlan& plan = session().plan();
     const BatchPrediction& prediction = session().prediction();
+    // The numbers given: the plan's lines', and those the names beyond it take.
     if (const std::optional<RuleProblem> overflow =
-            plan.rule().whyNumbersDoNotFit(plan.entryCount())) {
+            plan.rule().whyNumbersDoNotFit(plan.entryCount() + plan.furtherChanges())) {
         output().error(ruleProblemText(*overflow, m_request.find));
         return ExitUsage;
     }

@@ -36,6 +36,9 @@ private Q_SLOTS:
     void jsonLines();
     void jsonOfTextsNotUtf8();
     void moreThanOnePlan();
+    void countersNumberChangingNames_data();
+    void countersNumberChangingNames();
+    void keptNamesLeaveThePlanRoom();
     void questionOnTerminal_data();
     void questionOnTerminal();
     void nameTakenBeforeYes();
@@ -766,6 +769,59 @@ void RenameCommandTest::moreThanOnePlan() {
     QCOMPARE(second.status, 0);
     QVERIFY(second.output.startsWith("a5000 -> b5000\na5001 -> b5001\na5002 -> b5002\nRenamed 3"));
     QCOMPARE(testfiles::entries(m_folder), numberedNames("b", 5003));
+}
+
+void RenameCommandTest::countersNumberChangingNames_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QStringList>("arguments"); // the rule's; --dry-run is added
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output"); // exactly
+    QTest::addColumn<QString>("errors");    // a pattern
+
+    const QStringList firstCharacter =
+        regex(u"^[0-9a-z]"_s, u"{n:1}"_s) + QStringList{u"--start=8"_s};
+    // "8-a" would come out as it is with 8: it takes no number, and "x-b" has the first.
+    QTest::newRow("unchanged-takes-no-number")
+        << QByteArrayList{"8-a", "x-b", "y-c"} << firstCharacter << 0
+        << QByteArray("x-b -> 8-b\ny-c -> 9-c\n") << u"^2 files would be renamed\\.\n$"_s;
+    QTest::newRow("unchanged-between-changes")
+        << QByteArrayList{"8-b", "9-a", "9-c"} << firstCharacter << 0 << QByteArray("9-a -> 8-a\n")
+        << u"^1 file would be renamed\\.\n$"_s;
+    // 5000 lines take 5000 to 9999; the name beyond the plan would take 10000.
+    QTest::newRow("width-of-names-beyond-the-plan")
+        << numberedNames("a", 5001)
+        << (regex(u"^a"_s, u"{n:4}-"_s) + QStringList{u"--start=5000"_s}) << 2 << QByteArray()
+        << u"^tolvane: the counter \\{n:4\\} cannot hold 10000 in 4 digits"_s;
+}
+
+// Counters number the lines of the plan, from --start on the first; the widths hold the numbers
+// given.
+void RenameCommandTest::countersNumberChangingNames() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, errors);
+    testfiles::writeFiles(m_folder, files);
+    const programrun::Finished dryRun = run(arguments + QStringList{u"--dry-run"_s});
+    QVERIFY2(dryRun.status == status, dryRun.errors.constData());
+    QCOMPARE(dryRun.output, output);
+    QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(dryRun.errors)).hasMatch(),
+             dryRun.errors.constData());
+}
+
+// Names a rule finds something in but leaves as they were do not fill the plan's 5000 lines.
+void RenameCommandTest::keptNamesLeaveThePlanRoom() {
+    QByteArrayList files;
+    for (const QByteArray& name : numberedNames("a", 5000))
+        files << name + ".jpg";
+    testfiles::writeFiles(m_folder, files + QByteArrayList{"b.JPG"});
+    const programrun::Finished batch =
+        run({u"-i"_s, u"--find"_s, u".jpg"_s, u"--replace"_s, u".jpg"_s, u"--yes"_s, u"."_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    QCOMPARE(batch.output, "b.JPG -> b.jpg\nRenamed 1 file in \xe2\x80\x9c" + m_folder.toUtf8() +
+                               "\xe2\x80\x9d.\n");
+    QCOMPARE(testfiles::entries(m_folder), sorted(files + QByteArrayList{"b.jpg"}));
 }
 
 void RenameCommandTest::questionOnTerminal_data() {
