@@ -203,8 +203,12 @@ int RenameCommand::run() {
         return exitStatus(prediction.stops() ? ExitStopped : ExitDone);
     }
     // A batch that would stop is all or nothing unless the files before the stop were asked
-    // for; on a terminal the question tells of the stop, and the answer decides.
-    if (prediction.stops() && m_request.confirmation == Confirmation::Yes && !m_request.upToStop) {
+    // for; on a terminal the question asks for those files, where there are any: yes renames
+    // them as --up-to-stop does.
+    const bool wholeBatchOnly = m_request.confirmation == Confirmation::Yes && !m_request.upToStop;
+    const bool nothingToAskFor =
+        m_request.confirmation == Confirmation::Ask && prediction.slot == 1;
+    if (prediction.stops() && (wholeBatchOnly || nothingToAskFor)) {
         output().error(stopForeseenNothingRenamedText(plan, prediction));
         return exitStatus(ExitStopped);
     }
