@@ -201,8 +201,9 @@ int RenameCommand::decideAndRun() {
     }
     const RenamePlan& plan = session().plan();
     const BatchPrediction& prediction = session().prediction();
+    // The numbers given: the plan's lines', and those the names beyond it take.
     if (const std::optional<RuleProblem> overflow =
-            plan.rule().whyNumbersDoNotFit(plan.entryCount())) {
+            plan.rule().whyNumbersDoNotFit(plan.entryCount() + plan.furtherChanges())) {
         output().error(ruleProblemText(*overflow, m_request.find));
         return ExitUsage;
     }
@@ -214,8 +215,12 @@ int RenameCommand::decideAndRun() {
         return exitStatus(prediction.stops() ? ExitStopped : ExitDone);
     }
     // A batch that would stop is all or nothing unless the files before the stop were asked
-    // for; on a terminal the question tells of the stop, and the answer decides.
-    if (prediction.stops() && m_request.confirmation == Confirmation::Yes && !m_request.upToStop) {
+    // for; on a terminal the question asks for those files, where there are any: yes renames
+    // them as --up-to-stop does.
+    const bool wholeBatchOnly = m_request.confirmation == Confirmation::Yes && !m_request.upToStop;
+    const bool nothingToAskFor =
+        m_request.confirmation == Confirmation::Ask && prediction.slot == 1;
+    if (prediction.stops() && (wholeBatchOnly || nothingToAskFor)) {
         output().error(stopForeseenNothingRenamedText(plan, prediction));
         return exitStatus(ExitStopped);
     }

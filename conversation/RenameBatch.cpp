@@ -39,7 +39,8 @@ int renameBatch(Conversation& conversation, UndoKey key) {
         batch.view = session.view();
     });
     const RenamePlan& plan = batch.view.plan();
-    if (!conversation.confirm(batchQuestion(plan, key), notesBefore(batch))) {
+    if (!conversation.confirm(batchQuestion(plan, batch.view.prediction(), key),
+                              notesBefore(batch))) {
         conversation.handOver([](RenameSession& session) { session.forgetBatch(); });
         return ExitStopped;
     }

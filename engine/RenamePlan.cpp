@@ -6,11 +6,14 @@
 
 namespace {
 
+// The file view's order, for a sort of pointers.
+constexpr auto listedBefore = [](const ListedName* a, const ListedName* b) {
+    return FileList::listedBefore(*a, *b);
+};
+
 // Puts the first `kept` of `files` in the file view's order at the front, in that order.
 void orderFirst(std::vector<const ListedName*>& files, size_t kept) {
-    const auto before = [](const ListedName* a, const ListedName* b) {
-        return FileList::listedBefore(*a, *b);
-    };
+    const auto before = listedBefore;
     const auto first = files.begin();
     const auto end = first + static_cast<std::ptrdiff_t>(kept);
     auto candidatesEnd = files.end();
@@ -59,6 +62,20 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
         if (m_rule.changes(file))
             changing.push_back(&file);
     }
+    if (m_rule.mayKeepName()) {
+        // Which of the files a pattern finds something in really change can hang on the numbers
+        // they take in turn: all of them are ordered.
+        if (m_rule.numbersNames()) {
+            std::sort(changing.begin(), changing.end(), listedBefore);
+            planInTurn(changing);
+            return;
+        }
+        // Without numbers, a name comes out as it was wherever it stands: only those that
+        // change are ordered.
+        std::erase_if(changing, [this](const ListedName* file) {
+            return keepsName(*file, m_rule.firstNumber());
+        });
+    }
     const auto kept = std::min(changing.size(), static_cast<size_t>(MaxEntries));
     orderFirst(changing, kept);
     const auto end = changing.begin() + static_cast<std::ptrdiff_t>(kept);
@@ -81,6 +98,15 @@ void RenamePlan::build(const QString& directoryPath, const std::vector<ListedNam
 }
 
 void RenamePlan::planEntries(const std::vector<ListedName>& files) {
+    if (m_rule.mayKeepName()) {
+        std::vector<const ListedName*> found;
+        for (const ListedName& file : files) {
+            if (m_rule.changes(file))
+                found.push_back(&file);
+        }
+        planInTurn(found);
+        return;
+    }
     std::vector<ListedName> changing;
     qsizetype changes = 0;
     for (const ListedName& file : files) {
@@ -90,8 +116,6 @@ void RenamePlan::planEntries(const std::vector<ListedName>& files) {
             changing.push_back(file);
     }
     makeEntries(changing);
-    // As where the list is ordered here: a taken name that comes out as it was is no further
-    // change.
     m_furtherChanges = changes - static_cast<qsizetype>(changing.size());
 }
 
@@ -99,16 +123,40 @@ void RenamePlan::makeEntries(const std::vector<ListedName>& files) {
     m_entries.clear();
     m_entries.reserve(files.size());
     qint64 number = m_rule.firstNumber();
-    for (const ListedName& file : files) {
-        PlanEntry entry = makeEntry(file, number++);
-        // A name a pattern finds something in can come out as it was; the next file keeps its
-        // own number all the same. A name the pattern gave up on stays, refused.
-        if (m_rule.mayKeepName() && entry.newName == entry.oldName &&
-            entry.newNative == entry.oldNative &&
-            !(entry.notAllowed && entry.notAllowed->kind == FailureKind::PatternGaveUp))
+    for (const ListedName& file : files)
+        m_entries.push_back(makeEntry(file, number++));
+}
+
+void RenamePlan::planInTurn(const std::vector<const ListedName*>& found) {
+    m_entries.clear();
+    m_furtherChanges = 0;
+    qint64 number = m_rule.firstNumber();
+    for (const ListedName* file : found) {
+        if (entryCount() < MaxEntries) {
+            PlanEntry entry = makeEntry(*file, number);
+            // A name the pattern gave up on stays, refused.
+            if (entry.newName == entry.oldName && entry.newNative == entry.oldNative &&
+                !(entry.notAllowed && entry.notAllowed->kind == FailureKind::PatternGaveUp))
+                continue;
+            m_entries.push_back(std::move(entry));
+        } else if (keepsName(*file, number)) {
             continue;
-        m_entries.push_back(std::move(entry));
+        } else {
+            ++m_furtherChanges;
+        }
+        ++number;
     }
+}
+
+bool RenamePlan::keepsName(const ListedName& file, qint64 number) const {
+    // A name the pattern gives up on is no name kept: it is planned, to be refused.
+    if (m_rule.makesBytesFirst(file)) {
+        const std::optional<QByteArray> newNative = m_rule.newNative(file, number);
+        return newNative && *newNative == file.nativeName();
+    }
+    const std::optional<QString> newName =
+        m_rule.newName(file.name, number, RenameRule::isValidText(file));
+    return newName && *newName == file.name;
 }
 
 void RenamePlan::clear() {
@@ -172,13 +220,11 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
 }
 
 PlanEntry RenamePlan::makeEntryOfBytes(const ListedName& file, qint64 number) const {
-    std::optional<QByteArray> newNative = m_rule.newNative(file, number);
-    if (!newNative)
-        return gaveUpEntry(file);
+    QByteArray newNative = m_rule.newNative(file, number);
     PlanEntry entry{file.name.toString(),
-                    decodeFileName(*newNative),
+                    decodeFileName(newNative),
                     file.nativeName(),
-                    std::move(*newNative),
+                    std::move(newNative),
                     {},
                     file.type,
                     m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};

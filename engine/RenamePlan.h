@@ -26,12 +26,14 @@ struct PlanEntry {
 };
 
 // The renames that OK would carry out: one entry for every listed file whose name the rules
-// change, in list order, at most MaxEntries of them. New names are planned without any test
-// against the disk; only names that no rename may ever produce in this folder carry a reason
-// here: those no file system takes, those the folder's own file system refuses or would change,
-// and the present names a pattern gave up on. The plan keeps the folder its files were listed
-// from, open, so that it is carried out there and nowhere else; it does not list the folder
-// itself, and it renames nothing.
+// change, in list order, at most MaxEntries of them. A file whose name comes out as it was is
+// neither an entry nor counted among the further changes, and takes no number: the counters of
+// a pattern number the changing names in turn, the first one from the rule's first number. New
+// names are planned without any test against the disk; only names that no rename may ever produce
+// in this folder carry a reason here: those no file system takes, those the folder's own file
+// system refuses or would change, and the present names a pattern gave up on. The plan keeps the
+// folder its files were listed from, open, so that it is carried out there and nowhere else; it
+// does not list the folder itself, and it renames nothing.
 class RenamePlan {
 public:
     static constexpr qsizetype MaxEntries = 5000;
@@ -48,7 +50,8 @@ public:
     // One more than the number of entries: the slot the next entry would take.
     qsizetype ChangeCount() const { return entryCount() + 1; }
     qsizetype entryCount() const { return static_cast<qsizetype>(m_entries.size()); }
-    // Names beyond MaxEntries that would change too and are left out of the plan.
+    // Names beyond MaxEntries that would change too and are left out of the plan. They are
+    // numbered on from the plan's last entry.
     qsizetype furtherChanges() const { return m_furtherChanges; }
 
     // Slots count from 1, as the entries are numbered for the user.
@@ -72,8 +75,15 @@ private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
     // Plans from a list in the file view's order: its first files that change.
     void planEntries(const std::vector<ListedName>& files);
-    // Makes an entry for each of `files`, in their order.
+    // Makes an entry for each of `files`, in their order: for a rule that changes every name it
+    // finds something in.
     void makeEntries(const std::vector<ListedName>& files);
+    // Plans from the files a rule that may keep a name finds something in, in the file view's
+    // order: each one whose name changes takes the next number and the next entry, or, once the
+    // plan is full, counts as a further change.
+    void planInTurn(const std::vector<const ListedName*>& found);
+    // Whether the file's name comes out as it was where it takes `number`.
+    bool keepsName(const ListedName& file, qint64 number) const;
     // The entry of the file that has the number `number` among the files the rule changes.
     PlanEntry makeEntry(const ListedName& file, qint64 number) const;
     // The same where the rule makes the new name's bytes first and its text from them.

@@ -14,7 +14,8 @@ struct RenameRule::Template {
         int width = 0;     // Counter: the digits it is padded to; 0 for none
     };
     std::vector<Part> parts;
-    int narrowest = 0; // the smallest width of a padded counter; 0 for none
+    int narrowest = 0;    // the smallest width of a padded counter; 0 for none
+    bool counted = false; // whether it holds a counter
 
     void addText(const QString& text) {
         if (!text.isEmpty())
@@ -111,6 +112,7 @@ std::variant<Template, RuleProblem> readTemplate(const QString& replace,
             }
             flush();
             made.parts.push_back({Part::Kind::Counter, {}, {}, 0, width});
+            made.counted = true;
             if (width > 0 && (made.narrowest == 0 || width < made.narrowest))
                 made.narrowest = width;
             at = close;
@@ -264,6 +266,10 @@ std::optional<RuleProblem> RenameRule::whyNumbersDoNotFit(qsizetype count) const
         return std::nullopt;
     return problem(RuleProblem::Kind::CounterTooLarge, QString::number(last),
                    m_template->narrowest);
+}
+
+bool RenameRule::numbersNames() const {
+    return m_template && m_template->counted;
 }
 
 bool RenameRule::changes(const ListedName& file) const {

@@ -56,8 +56,8 @@ public:
     MatchMode mode() const { return m_mode; }
     // The number the counters give the first file of a plan.
     qint64 firstNumber() const { return m_start; }
-    // Why the numbers of a plan of `count` files do not fit the widths the replacement gives
-    // them, or nothing.
+    // Why the numbers of `count` files numbered in turn from the first number do not fit the
+    // widths the replacement gives them, or nothing.
     std::optional<RuleProblem> whyNumbersDoNotFit(qsizetype count) const;
 
     // Whether the rule may give the file another name: for a pattern (and a find text that
@@ -66,6 +66,9 @@ public:
     bool changes(const ListedName& file) const;
     // Whether a name that changes() may come out as it was all the same.
     bool mayKeepName() const { return m_pattern.has_value(); }
+    // Whether the new names hold the files' numbers, so that what a name comes out as hangs on
+    // its place among the names that change.
+    bool numbersNames() const;
     // The name the rule gives the file that has the given number; nothing where the pattern gave
     // up on the name (CompiledPattern's limits), which no part of the name is made from. The
     // name is valid UTF-16 where `validText` says so.

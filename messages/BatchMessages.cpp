@@ -22,8 +22,22 @@ QString furtherChangesText(const RenamePlan& plan) {
 }
 
 QString batchQuestion(const RenamePlan& plan, UndoKey key) {
-    if (key == UndoKey::Command)
-        return confirmationQuestion(plan) + QStringLiteral(" [y/N] ");
+    return batchQuestion(plan, BatchPrediction{}, key);
+}
+
+QString batchQuestion(const RenamePlan& plan, const BatchPrediction& prediction, UndoKey key) {
+    if (key == UndoKey::Command) {
+        // The terminal's question is its own: it asks for what yes does.
+        if (!prediction.stops()) {
+            const qsizetype count = plan.entryCount();
+            return byCount(count, u"OK to rename %1 file? [y/N] ", u"OK to rename %1 files? [y/N] ")
+                .arg(count);
+        }
+        const qsizetype before = prediction.slot - 1;
+        return QStringLiteral("Rename the %1 before line %2? %3 would not be renamed. [y/N] ")
+            .arg(fileCount(before), countText(prediction.slot),
+                 fileCount(plan.entryCount() - before));
+    }
     QString text = confirmationQuestion(plan);
     if (plan.furtherChanges() > 0)
         text += u'\n' + furtherChangesText(plan);
@@ -41,10 +55,13 @@ QString predictedStopText(const RenamePlan& plan, const BatchPrediction& predict
     if (!prediction.stops())
         return {};
     const PlanEntry& entry = plan.entry(prediction.slot);
-    return QStringLiteral("The batch would stop at renaming %1 to %2: %3. %4 would be renamed "
-                          "before it.")
-        .arg(quotedName(entry.oldName), quotedName(entry.newName), failureText(prediction.why),
-             fileCount(prediction.slot - 1));
+    const QString stop =
+        QStringLiteral("The batch would stop at renaming %1 to %2: %3.")
+            .arg(quotedName(entry.oldName), quotedName(entry.newName), failureText(prediction.why));
+    if (prediction.slot == 1)
+        return stop + QStringLiteral(" No file would be renamed.");
+    return stop +
+           QStringLiteral(" %1 would be renamed before it.").arg(fileCount(prediction.slot - 1));
 }
 
 QString predictionToolTip(const BatchPrediction& prediction, qsizetype slot) {

@@ -21,11 +21,14 @@ QString confirmationQuestion(const RenamePlan& plan);
 QString furtherChangesText(const RenamePlan& plan);
 QString mayReplaceNewFilesText();
 // The question before a batch where `key` gives its names back: in the window, with how many more
-// names would change; on a terminal, which printed that after the plan's lines, with its answers.
+// names would change; on a terminal, which printed that after the plan's lines, with its answers,
+// and where `prediction` foresees a stop, for the files before it, which are all that yes renames.
 QString batchQuestion(const RenamePlan& plan, UndoKey key);
+QString batchQuestion(const RenamePlan& plan, const BatchPrediction& prediction, UndoKey key);
 
 // Where the batch would stop, as the preview foresees it: the rename that would be refused, why,
-// and how many files would be renamed before it. Empty where the batch would run through.
+// and how many files would be renamed before it (or that none would, where it is the first). Empty
+// where the batch would run through.
 QString predictedStopText(const RenamePlan& plan, const BatchPrediction& prediction);
 
 // What a line of the plan at or after the line where the batch would stop tells: refused and why,

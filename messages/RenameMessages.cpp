@@ -82,19 +82,27 @@ QString batchProgressText(qsizetype done, qsizetype planned) {
 QString dryRunSummaryText(const RenamePlan& plan, const BatchPrediction& prediction) {
     if (!prediction.stops())
         return QStringLiteral("%1 would be renamed.").arg(fileCount(plan.entryCount()));
+    // A batch that would stop renames the files before the stop at most, and only where they
+    // are asked for: the plan's lines are no count of renames.
     const PlanEntry& entry = plan.entry(prediction.slot);
-    return QStringLiteral("%1 would be renamed; the batch would stop at line %2, renaming %3 to "
-                          "%4: %5. %6 would be renamed before it.")
-        .arg(fileCount(plan.entryCount()))
-        .arg(countText(prediction.slot))
-        .arg(quotedName(entry.oldName), quotedName(entry.newName), failureText(prediction.why),
-             fileCount(prediction.slot - 1));
+    const QString stop = QStringLiteral("The batch would stop at line %1, renaming %2 to %3: %4.")
+                             .arg(countText(prediction.slot), quotedName(entry.oldName),
+                                  quotedName(entry.newName), failureText(prediction.why));
+    if (prediction.slot == 1)
+        return stop + QStringLiteral(" No file would be renamed.");
+    const qsizetype before = prediction.slot - 1;
+    return stop + QStringLiteral(" --up-to-stop would rename the %1 before it; %2 would not be "
+                                 "renamed.")
+                      .arg(fileCount(before), fileCount(plan.entryCount() - before));
 }
 
 QString stopForeseenNothingRenamedText(const RenamePlan& plan, const BatchPrediction& prediction) {
     QString stop = predictedStopText(plan, prediction);
     if (!stop.isEmpty())
         stop[0] = stop[0].toLower();
+    // Before the first line there is nothing that --up-to-stop could rename.
+    if (prediction.slot == 1)
+        return QStringLiteral("Nothing was renamed: %1").arg(stop);
     return QStringLiteral("Nothing was renamed: %1 --up-to-stop renames the files before the "
                           "stop.")
         .arg(stop);

@@ -58,9 +58,9 @@ QString interruptedBatchText(const InterruptedBatch& batch, UndoKey key) {
 
 QString undoConfirmationText(const UndoOffer& offer) {
     const QString text =
-        QStringLiteral("OK to give %1 in %2 %3 back?\nThey were renamed by the batch of %4")
+        QStringLiteral("OK to give %1 in %2 %3 back?\n%4 renamed by the batch of %5")
             .arg(fileCount(offer.lines), quotedFolder(offer.folderPath), theirNames(offer.lines),
-                 timeText(offer.time));
+                 byCount(offer.lines, u"It was", u"They were"), timeText(offer.time));
     return text +
            (offer.cutShort ? QStringLiteral(", which did not finish.") : QStringLiteral("."));
 }

@@ -36,6 +36,13 @@ private Q_SLOTS:
     void jsonLines();
     void jsonOfTextsNotUtf8();
     void moreThanOnePlan();
+    void countersNumberChangingNames_data();
+    void countersNumberChangingNames();
+    void keptNamesLeaveThePlanRoom();
+    void questionAsksForFilesBeforeStop_data();
+    void questionAsksForFilesBeforeStop();
+    void dryRunSummaryOfStop_data();
+    void dryRunSummaryOfStop();
     void questionOnTerminal_data();
     void questionOnTerminal();
     void nameTakenBeforeYes();
@@ -238,8 +245,9 @@ void RenameCommandTest::planAndBatch_data() {
     QTest::newRow("dry-run-foreseen-stop")
         << (three + QByteArrayList{"b2"}) << dryRun << false << 1
         << u"a1 -> b1\na2 -> b2  # stops here: %1\na3 -> b3  # not tried\n"_s.arg(taken)
-        << u"^3 files would be renamed; the batch would stop at line 2, renaming \u201ca2\u201d to "
-           u"\u201cb2\u201d: %1\\. 1 file would be renamed before it\\.\n$"_s.arg(taken)
+        << u"^The batch would stop at line 2, renaming \u201ca2\u201d to \u201cb2\u201d: %1\\. "
+           u"--up-to-stop would rename the 1 file before it; 2 files would not be renamed\\.\n$"_s
+               .arg(taken)
         << QByteArrayList{};
     QTest::newRow("first-occurrence")
         << QByteArrayList{"aaa"} << (dryRun + QStringList{u"--first"_s}) << false << 0
@@ -267,7 +275,9 @@ void RenameCommandTest::planAndBatch_data() {
         << QByteArrayList{"a1"} << QStringList{u"--find"_s, u"a"_s, u"--replace"_s, u"/"_s, u"-n"_s}
         << false << 1
         << u"a1 -> /1  # stops here: not allowed: a name cannot contain \u201c/\u201d\n"_s
-        << u"^1 file would be renamed; the batch would stop at line 1, renaming"_s
+        << u"^The batch would stop at line 1, renaming \u201ca1\u201d to \u201c/1\u201d: .* No "
+           u"file "
+           u"would be renamed\\.\n$"_s
         << QByteArrayList{};
     QTest::newRow("folder-given") << three << (dryRun + QStringList{u"album"_s}) << true << 0
                                   << u"a1 -> b1\na2 -> b2\na3 -> b3\n"_s
@@ -788,6 +798,150 @@ void RenameCommandTest::moreThanOnePlan() {
     QCOMPARE(second.status, 0);
     QVERIFY(second.output.startsWith("a5000 -> b5000\na5001 -> b5001\na5002 -> b5002\nRenamed 3"));
     QCOMPARE(testfiles::entries(m_folder), numberedNames("b", 5003));
+}
+
+void RenameCommandTest::countersNumberChangingNames_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QStringList>("arguments"); // the rule's; --dry-run is added
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output"); // exactly
+    QTest::addColumn<QString>("errors");    // a pattern
+
+    const QStringList firstCharacter =
+        regex(u"^[0-9a-z]"_s, u"{n:1}"_s) + QStringList{u"--start=8"_s};
+    // "8-a" would come out as it is with 8: it takes no number, and "x-b" has the first.
+    QTest::newRow("unchanged-takes-no-number")
+        << QByteArrayList{"8-a", "x-b", "y-c"} << firstCharacter << 0
+        << QByteArray("x-b -> 8-b\ny-c -> 9-c\n") << u"^2 files would be renamed\\.\n$"_s;
+    QTest::newRow("unchanged-between-changes")
+        << QByteArrayList{"8-b", "9-a", "9-c"} << firstCharacter << 0 << QByteArray("9-a -> 8-a\n")
+        << u"^1 file would be renamed\\.\n$"_s;
+    // 5000 lines take 5000 to 9999; the name beyond the plan would take 10000.
+    QTest::newRow("width-of-names-beyond-the-plan")
+        << numberedNames("a", 5001)
+        << (regex(u"^a"_s, u"{n:4}-"_s) + QStringList{u"--start=5000"_s}) << 2 << QByteArray()
+        << u"^tolvane: the counter \\{n:4\\} cannot hold 10000 in 4 digits"_s;
+}
+
+// Counters number the lines of the plan, from --start on the first; the widths hold the numbers
+// given.
+void RenameCommandTest::countersNumberChangingNames() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, errors);
+    testfiles::writeFiles(m_folder, files);
+    const programrun::Finished dryRun = run(arguments + QStringList{u"--dry-run"_s});
+    QVERIFY2(dryRun.status == status, dryRun.errors.constData());
+    QCOMPARE(dryRun.output, output);
+    QVERIFY2(QRegularExpression(errors).match(QString::fromUtf8(dryRun.errors)).hasMatch(),
+             dryRun.errors.constData());
+}
+
+// Names a rule finds something in but leaves as they were do not fill the plan's 5000 lines.
+void RenameCommandTest::keptNamesLeaveThePlanRoom() {
+    QByteArrayList files;
+    for (const QByteArray& name : numberedNames("a", 5000))
+        files << name + ".jpg";
+    testfiles::writeFiles(m_folder, files + QByteArrayList{"b.JPG"});
+    const programrun::Finished batch =
+        run({u"-i"_s, u"--find"_s, u".jpg"_s, u"--replace"_s, u".jpg"_s, u"--yes"_s, u"."_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    QCOMPARE(batch.output, "b.JPG -> b.jpg\nRenamed 1 file in \xe2\x80\x9c" + m_folder.toUtf8() +
+                               "\xe2\x80\x9d.\n");
+    QCOMPARE(testfiles::entries(m_folder), sorted(files + QByteArrayList{"b.jpg"}));
+}
+
+void RenameCommandTest::questionAsksForFilesBeforeStop_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QByteArray>("question"); // empty: none is asked
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("told"); // on the terminal after the answer
+    QTest::addColumn<QByteArrayList>("after");
+
+    const QByteArrayList five{"a1", "a2", "a3", "a4", "a5", "b3"};
+    QTest::newRow("stop-at-line-3-yes")
+        << five
+        << QByteArray("Rename the 2 files before line 3? 3 files would not be renamed. [y/N] ")
+        << QByteArray("y\r") << 1 << QByteArray("Renamed 2 of 5 files in")
+        << QByteArrayList{"a3", "a4", "a5", "b1", "b2", "b3"};
+    QTest::newRow("stop-at-line-3-no")
+        << five
+        << QByteArray("Rename the 2 files before line 3? 3 files would not be renamed. [y/N] ")
+        << QByteArray("n\r") << 1 << QByteArray("tolvane: nothing was renamed.") << five;
+    QTest::newRow("stop-at-line-2-one-file-before")
+        << QByteArrayList{"a1", "a2", "b2"}
+        << QByteArray("Rename the 1 file before line 2? 1 file would not be renamed. [y/N] ")
+        << QByteArray("y\r") << 1 << QByteArray("Renamed 1 of 2 files in")
+        << QByteArrayList{"a2", "b1", "b2"};
+    QTest::newRow("stop-at-line-1-nothing-to-ask")
+        << QByteArrayList{"a1", "a2", "b1"} << QByteArray() << QByteArray() << 1
+        << QByteArray("tolvane: nothing was renamed: the batch would stop at renaming \xe2\x80\x9c"
+                      "a1\xe2\x80\x9d to \xe2\x80\x9c"
+                      "b1\xe2\x80\x9d: a file with that name already exists. No file would be "
+                      "renamed.\r\n")
+        << QByteArrayList{"a1", "a2", "b1"};
+    QTest::newRow("one-file") << QByteArrayList{"a1"} << QByteArray("OK to rename 1 file? [y/N] ")
+                              << QByteArray("y\r") << 0 << QByteArray("Renamed 1 file in")
+                              << QByteArrayList{"b1"};
+}
+
+// Where a stop is foreseen, the terminal asks for the files before it, and yes renames those, as
+// --up-to-stop does; every count of the question is in the singular for one.
+void RenameCommandTest::questionAsksForFilesBeforeStop() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, question);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, told);
+    QFETCH(QByteArrayList, after);
+    testfiles::writeFiles(m_folder, files);
+    programrun::TerminalRun terminal(Program, {u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s},
+                                     m_folder, environment());
+    if (!question.isEmpty()) {
+        QVERIFY2(terminal.waitFor(question), terminal.screen().constData());
+        terminal.type(answer);
+    }
+    QVERIFY2(terminal.waitFor(told), terminal.screen().constData());
+    QCOMPARE(terminal.finish(), status);
+    if (question.isEmpty())
+        QVERIFY2(!terminal.screen().contains("[y/N]"), terminal.screen().constData());
+    QCOMPARE(testfiles::entries(m_folder), after);
+}
+
+void RenameCommandTest::dryRunSummaryOfStop_data() {
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("summary"); // exactly, on standard error
+    const QString taken = u"a file with that name already exists"_s;
+
+    QTest::newRow("stop-at-line-1") << QByteArrayList{"a1", "a2", "b1"}
+                                    << u"The batch would stop at line 1, renaming \u201ca1\u201d "
+                                       u"to \u201cb1\u201d: %1. No file "
+                                       u"would be renamed.\n"_s.arg(taken);
+    QTest::newRow("stop-at-line-2-of-2")
+        << QByteArrayList{"a1", "a2", "b2"}
+        << u"The batch would stop at line 2, renaming \u201ca2\u201d to \u201cb2\u201d: %1. "
+           u"--up-to-stop would rename the 1 file before it; 1 file would not be renamed.\n"_s.arg(
+               taken);
+    QTest::newRow("stop-at-line-11")
+        << (numberedNames("a", 20) + QByteArrayList{"b0010"})
+        << u"The batch would stop at line 11, renaming \u201ca0010\u201d to \u201cb0010\u201d: %1. "
+           u"--up-to-stop would rename the 10 files before it; 10 files would not be renamed.\n"_s
+               .arg(taken);
+}
+
+// A dry run whose batch would stop counts what would be renamed, never the plan's lines.
+void RenameCommandTest::dryRunSummaryOfStop() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, summary);
+    testfiles::writeFiles(m_folder, files);
+    const programrun::Finished dryRun =
+        run({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--dry-run"_s});
+    QCOMPARE(dryRun.status, 1);
+    QCOMPARE(QString::fromUtf8(dryRun.errors), summary);
+    QCOMPARE(testfiles::entries(m_folder), sorted(files));
 }
 
 void RenameCommandTest::questionOnTerminal_data() {

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void capAtMaxEntries_data();
     void capAtMaxEntries();
     void fortyThousandFiles();
+    void keptNamesOutsideTheCount();
     void clearPlan();
 };
 
@@ -174,6 +175,39 @@ void RenamePlanTest::fortyThousandFiles() {
     plan.build(files, {{}, u"x"_s, MatchMode::AllOccurrences});
     QCOMPARE(plan.entryCount(), 5000);
     QCOMPARE(plan.furtherChanges(), 35000);
+}
+
+// Names a pattern finds something in but leaves as they were are neither lines of the plan nor
+// further changes: 3000 kept, then 5002 that change, then 10 kept.
+void RenamePlanTest::keptNamesOutsideTheCount() {
+    QTemporaryDir directory;
+    for (int i = 0; i < 3000; ++i)
+        testfiles::writeFile(directory.path(),
+                             "k" + QByteArray::number(i).rightJustified(4, '0') + ".jpg");
+    for (int i = 0; i < 5002; ++i)
+        testfiles::writeFile(directory.path(),
+                             "m" + QByteArray::number(i).rightJustified(4, '0') + ".JPG");
+    for (int i = 0; i < 10; ++i)
+        testfiles::writeFile(directory.path(), "z" + QByteArray::number(i) + ".jpg");
+    auto made = RenameRule::fromCommandLine(u".jpg"_s, u".jpg"_s, MatchMode::AllOccurrences,
+                                            RuleOptions{false, true, 1});
+    QVERIFY(std::holds_alternative<RenameRule>(made));
+    const RenameRule rule = std::get<RenameRule>(made);
+    // The first plan of a listing, then one of the list the file view has sorted.
+    FileList files;
+    QVERIFY(files.setPath(directory.path()).ok());
+    for (const bool viewSorted : {false, true}) {
+        if (viewSorted)
+            QCOMPARE(files.items().size(), size_t{8012});
+        RenamePlan plan;
+        plan.build(files, rule);
+        QCOMPARE(plan.entryCount(), 5000);
+        QCOMPARE(plan.furtherChanges(), 2);
+        QCOMPARE(plan.entry(1).oldName, u"m0000.JPG"_s);
+        QCOMPARE(plan.entry(1).newName, u"m0000.jpg"_s);
+        QCOMPARE(plan.entry(5000).oldName, u"m4999.JPG"_s);
+        QCOMPARE(plan.entry(5000).newName, u"m4999.jpg"_s);
+    }
 }
 
 void RenamePlanTest::clearPlan() {

@@ -196,7 +196,7 @@ void MessagesTest::texts_data() {
         u"OK to give 2 files in \u201c/home/me/Holiday\u201d their names back?\nThey were renamed "
         u"by the batch of 2026-03-01 14:05."_s);
     row("undo-question-one-file-cut-short", undoConfirmationText(offerOf(1, true)),
-        u"OK to give 1 file in \u201c/home/me/Holiday\u201d its name back?\nThey were renamed by "
+        u"OK to give 1 file in \u201c/home/me/Holiday\u201d its name back?\nIt was renamed by "
         u"the batch of 2026-03-01 14:05, which did not finish."_s);
     row("undone", undoneText(offerOf(3, false), {3, 3, std::nullopt}),
         u"Gave 3 files in \u201c/home/me/Holiday\u201d their names back (the batch of 2026-03-01 "
