@@ -26,6 +26,11 @@ QString failureText(const Failure& failure) {
         return QStringLiteral("a part of the path is not a folder");
     case FailureKind::FolderExists:
         return QStringLiteral("a folder with that name already exists");
+    case FailureKind::LinkExists:
+        return QStringLiteral("a symbolic link with that name already exists");
+    case FailureKind::SpecialFileExists:
+        return QStringLiteral(
+            "a special file (a pipe, a socket or a device) with that name already exists");
     case FailureKind::OtherFileSystem:
         return QStringLiteral("the file would have to move to another file system");
     case FailureKind::Busy:

@@ -1,5 +1,6 @@
 #include "platform/DirectoryHandle.h"
 
+#include "platform/EntryNow.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
@@ -180,9 +181,17 @@ Status DirectoryHandle::renameNoReplace(const QByteArray& from, const QByteArray
         folded.key(from) == folded.key(to))
         return throughTemporaryName();
     Status moved = moveWithoutReplacing(from, to);
+    if (moved.ok() || moved.error().kind != FailureKind::AlreadyExists)
+        return moved;
     // Where case is ignored, the file itself bears the new name already.
-    if (!moved.ok() && moved.error().kind == FailureKind::AlreadyExists && sameEntry(from, to))
-        return throughTemporaryName();
+    if (sameEntry(from, to)) {
+        moved = throughTemporaryName();
+        if (moved.ok() || moved.error().kind != FailureKind::AlreadyExists)
+            return moved;
+    }
+    // The system answers alike for a file, a folder, a link or a pipe there: a look tells which.
+    if (const std::optional<EntryNow> taken = entryNow(*this, to))
+        return Failure{takenBy(taken->type), moved.error().code, {}};
     return moved;
 }
 

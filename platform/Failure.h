@@ -23,6 +23,10 @@ enum class Kind {
     DiskFull,
     NotAFolder,
     FolderExists,
+    // The new name is borne by a symbolic link, or by a pipe, a socket or a device: the system
+    // answers EEXIST for these as for a file, and a look at the name tells them apart.
+    LinkExists,
+    SpecialFileExists,
     OtherFileSystem,
     Busy,
     InputOutput,

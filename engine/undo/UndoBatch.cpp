@@ -244,8 +244,10 @@ public:
         const QByteArray fromKey = m_names.key(from);
         const QByteArray toKey = m_names.key(to);
         // Where case is ignored, a change of case alone finds only the file itself.
-        if (fromKey != toKey && identityOf(to))
-            return failureFromErrno(EEXIST);
+        if (fromKey != toKey) {
+            if (const std::optional<Identity> taken = identityOf(to))
+                return Failure{takenBy(taken->type), EEXIST, {}};
+        }
         m_moved[fromKey] = std::nullopt;
         m_moved[toKey] = file;
         return {};
