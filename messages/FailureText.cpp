@@ -161,6 +161,9 @@ QString failureText(const Failure& failure) {
             "a symbolic link bears that name now, not the file the batch renamed");
     case FailureKind::NameNowOtherFile:
         return QStringLiteral("another file bears that name now, not the one the batch renamed");
+    case FailureKind::NameNowFileMadeAgain:
+        return QStringLiteral("another file bears that name now, not the one the batch renamed: "
+                              "it was made at another time");
     case FailureKind::BatchProgressUnknown:
         return QStringLiteral("the names in %1 have changed since, so how far the batch got "
                               "cannot be told")

@@ -22,13 +22,6 @@ bool flagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// When the folder was made, where the file system says.
-std::optional<BirthTime> birthOf(const struct statx& status) {
-    if ((status.stx_mask & STATX_BTIME) == 0)
-        return std::nullopt;
-    return BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
-}
-
 // What a file system without hard links answers.
 bool linksUnsupported(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;

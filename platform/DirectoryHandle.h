@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BirthTime.h"
 #include "platform/DirectoryNames.h"
 #include "platform/Failure.h"
 #include "platform/OwnNames.h"
@@ -16,15 +17,6 @@
 // program that creates its files exclusively never loses one, but another that writes a file
 // without that care in the moment before the move could see it replaced.
 enum class NoReplaceForm { Atomic, Link, Reservation };
-
-// When a folder was made, where the file system keeps that: a folder removed and made again at
-// the same path is told apart by it even where it gets the same inode number.
-struct BirthTime {
-    qint64 seconds = 0;
-    quint32 nanoseconds = 0;
-
-    friend bool operator==(const BirthTime&, const BirthTime&) = default;
-};
 
 // Whether opening a folder by its path follows a symbolic link in its last component.
 enum class LastLink { Follow, Refuse };

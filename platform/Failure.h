@@ -90,6 +90,7 @@ enum class Kind {
     NameNowFolder,
     NameNowLink,
     NameNowOtherFile,
+    NameNowFileMadeAgain, // the same type and inode number, but made at another time
 };
 Q_ENUM_NS(Kind)
 } // namespace failures

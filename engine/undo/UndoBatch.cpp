@@ -87,14 +87,22 @@ public:
     // The listing tells, but for a name that an earlier line of the undo has taken away and a
     // later one given back, which it shows as it was, and for a name listed under another spelling
     // or of a type the listing did not give: where it does not agree, a look tells.
+    //
+    // Where the line keeps when its file was made, a look at what bears the name tells whether it
+    // is that file or a new one that took its inode number.
     std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
         const auto listed = m_entries.constFind(name);
-        if (listed != m_entries.cend() && !whyNotLineFile(listed->type, listed->inode, line))
+        if (listed == m_entries.cend() || whyNotLineFile(listed->type, listed->inode, line)) {
+            const std::optional<EntryNow> now = entryNow(m_folder, name);
+            if (!now)
+                return std::nullopt; // the rename says why
+            if (const std::optional<FailureKind> why = whyNotLineFile(now->type, now->inode, line))
+                return Failure{*why, 0, {}};
+        }
+        if (!line.birth)
             return std::nullopt;
-        const std::optional<EntryNow> now = entryNow(m_folder, name);
-        if (!now)
-            return std::nullopt; // the rename says why
-        if (const std::optional<FailureKind> why = whyNotLineFile(now->type, now->inode, line))
+        if (const std::optional<FailureKind> why =
+                whyNotLineFile(birthOfEntry(m_folder, name), line))
             return Failure{*why, 0, {}};
         return std::nullopt;
     }

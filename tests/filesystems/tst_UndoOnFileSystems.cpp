@@ -5,6 +5,7 @@
 #include "tests/PrivateMounts.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
+#include "tests/cli/ProgramRun.h"
 #include "tests/filesystems/MountsUnderTest.h"
 
 #include <QDir>
@@ -38,12 +39,16 @@ private Q_SLOTS:
     void replacedSince_data();
     void replacedSince();
     void folderMadeAgain();
+    void fileMadeAgain_data();
+    void fileMadeAgain();
     void secondCardInSameReader();
     void cardMountedAgain_data();
     void cardMountedAgain();
 };
 
 namespace {
+
+const QString Program = QStringLiteral(TOLVANE_PROGRAM);
 
 QString mountOfKind(const QString& kind) {
     for (const Mount& mount : mountsUnderTest()) {
@@ -199,6 +204,73 @@ void UndoOnFileSystemsTest::folderMadeAgain() {
                                                                 : FailureKind::BatchFolderReplaced);
     QCOMPARE(testfiles::snapshot(album), (Contents{{"b1.txt", "b1.txt"}, {"b2.txt", "b2.txt"}}));
     QVERIFY(QDir(album).removeRecursively());
+}
+
+void UndoOnFileSystemsTest::fileMadeAgain_data() {
+    QTest::addColumn<bool>("secondForm"); // the record as the previous release wrote it
+    QTest::newRow("record-with-times") << false;
+    QTest::newRow("record-of-the-second-form") << true;
+}
+
+// A file removed after the batch and another made under its new name, which ext4 gives the same
+// inode number, is not the file the batch renamed: `tolvane --undo` foresees and makes a stop
+// there, and gives the other lines back. A record of the previous release, which keeps no time of
+// making, tells its files by their inode numbers alone, and still gives every name back where the
+// files are the batch's.
+void UndoOnFileSystemsTest::fileMadeAgain() {
+    QFETCH(bool, secondForm);
+    const QTemporaryDir folder(mountOfKind(u"ext4"_s) + u"/made-again-XXXXXX"_s);
+    QVERIFY(folder.isValid());
+    testfiles::writeFiles(folder.path(), {"a1.txt", "a2.txt"});
+    const QTemporaryDir state;
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_STATE_HOME"_s, state.path());
+    const auto tolvane = [&](const QStringList& arguments) {
+        return programrun::run(Program, arguments, folder.path(), environment);
+    };
+    const programrun::Finished batch =
+        tolvane({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--yes"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    const QString journal = state.path() + u"/Tolvane"_s;
+    const QStringList records = QDir(journal).entryList({u"*.batch"_s}, QDir::Files);
+    QCOMPARE(records.size(), 1);
+    const QByteArray recordName = records[0].toUtf8();
+    const Result<BatchRecord> written = decodeBatchRecord(testfiles::readFile(journal, recordName));
+    QVERIFY(written.ok());
+    QVERIFY2(written.value().lines[0].birth.has_value(), "ext4 keeps when a file was made");
+
+    if (secondForm) {
+        QVERIFY(QFile::remove(journal + u'/' + records[0]));
+        testfiles::writeFile(journal, recordName,
+                             testjournal::batchRecordOfTheSecondForm(written.value()));
+        const programrun::Finished undo = tolvane({u"--undo"_s});
+        QVERIFY2(undo.status == 0, undo.errors.constData());
+        QCOMPARE(testfiles::snapshot(folder.path()),
+                 (Contents{{"a1.txt", "a1.txt"}, {"a2.txt", "a2.txt"}}));
+        return;
+    }
+
+    const QByteArray b1 = QFile::encodeName(folder.path() + u"/b1.txt"_s);
+    struct stat before {};
+    QVERIFY(::stat(b1.constData(), &before) == 0);
+    QVERIFY(QFile::remove(folder.path() + u"/b1.txt"_s));
+    testfiles::writeFile(folder.path(), "b1.txt", "made since");
+    struct stat after {};
+    QVERIFY(::stat(b1.constData(), &after) == 0);
+    qInfo("the file made again %s the inode number",
+          before.st_ino == after.st_ino ? "got" : "did not get");
+    const QByteArray words = before.st_ino == after.st_ino
+                                 ? "not the one the batch renamed: it was made at another time"
+                                 : "another file bears that name now";
+
+    const programrun::Finished look = tolvane({u"--undo"_s, u"--dry-run"_s});
+    QCOMPARE(look.status, 1);
+    QVERIFY2((look.output + look.errors).contains(words), look.errors.constData());
+    const programrun::Finished undo = tolvane({u"--undo"_s});
+    QCOMPARE(undo.status, 1);
+    QVERIFY2(undo.errors.contains(words), undo.errors.constData());
+    QCOMPARE(testfiles::snapshot(folder.path()),
+             (Contents{{"a2.txt", "a2.txt"}, {"b1.txt", "made since"}}));
 }
 
 // Another memory card in the reader, whose folder has the path, the device and the inode number
