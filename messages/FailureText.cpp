@@ -89,6 +89,9 @@ QString failureText(const Failure& failure) {
             "the folder is no longer where its files were listed (moved, removed or replaced)");
     case FailureKind::VolumeRemoved:
         return QStringLiteral("the volume was removed");
+    case FailureKind::VolumeGone:
+        return QStringLiteral(
+            "the volume is no longer there (it was taken out, or its driver stopped)");
     case FailureKind::StoppedByUser:
         return QStringLiteral("stopped by you");
     case FailureKind::TakenByEarlierLine:

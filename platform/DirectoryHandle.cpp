@@ -242,8 +242,14 @@ Status DirectoryHandle::moveOntoReservation(const QByteArray& from, const QByteA
         return failureFromErrno(statError);
     }
     struct stat now {};
-    const bool untouched = calls.fstatat(fd(), to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino &&
+    if (calls.fstatat(fd(), to.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        // The volume may have gone since the reservation was made: that is what to tell, and the
+        // next start or undo finds the reservation, empty and new, as the program's own.
+        const int error = errno;
+        removeIfStill(to, reserved);
+        return failureFromErrno(error);
+    }
+    const bool untouched = now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino &&
                            S_ISREG(now.st_mode) && now.st_size == 0;
     // Another program's file in its place is left alone.
     if (!untouched)

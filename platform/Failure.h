@@ -54,6 +54,7 @@ enum class Kind {
     PathNotEncodable,
     FolderReplaced, // moved away, removed or replaced since it was listed
     VolumeRemoved,  // its volume is no longer mounted
+    VolumeGone,     // its volume stopped answering: its driver stopped, or its device went
     // The user asked a running batch or undo to stop; the line was not tried.
     StoppedByUser,
     // Foreseen by the prediction only: an earlier line of the same batch takes the name.

@@ -18,6 +18,9 @@ namespace {
 struct Remaining {
     qsizetype lines = 0;
     bool nextUnderTemporaryName = false;
+    // What the program left of its own in the folder, found where the disk told how far the work
+    // got: the undo removes it before its first rename.
+    std::vector<QByteArray> leftovers;
 
     qsizetype toGiveBack() const { return lines + (nextUnderTemporaryName ? 1 : 0); }
 };
@@ -40,7 +43,7 @@ Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& 
                               const Present& present, bool leftoversGo) {
     const BatchRecord& batch = *entry.batch;
     if (const std::optional<qsizetype> recorded = recordedProgress(entry))
-        return Remaining{*recorded, nextUnderTemporaryName(batch, *recorded, present)};
+        return Remaining{*recorded, nextUnderTemporaryName(batch, *recorded, present), {}};
     // The disk tells how far the undo got where its record cannot; else how far the batch got,
     // with no end record or with one that could not tell.
     const bool undoCutShort = static_cast<bool>(entry.undo);
@@ -51,7 +54,8 @@ Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& 
         return progress.error();
     if (leftoversGo)
         removeLeftovers(folder, progress.value());
-    return Remaining{progress.value().renamed, progress.value().nextUnderTemporaryName};
+    return Remaining{progress.value().renamed, progress.value().nextUnderTemporaryName,
+                     progress.value().leftovers};
 }
 
 // Whether the folder holds an entry of that name, as a look up by name tells.
@@ -226,6 +230,12 @@ public:
         : m_folder(folder)
         , m_entries(entries)
         , m_names(comparison) {}
+
+    // What the undo removes before its first rename: what the program left of its own.
+    void removeFirst(const std::vector<QByteArray>& leftovers) {
+        for (const QByteArray& name : leftovers)
+            m_moved[m_names.key(name)] = std::nullopt;
+    }
 
     std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
         const auto moved = m_moved.find(m_names.key(name));
@@ -438,6 +448,7 @@ Result<UndoLines> foreseeUndo(const UndoJournal& undoJournal, const UndoOffer& o
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
     UndoLines forecast{undoSteps(batch, remaining.value(), names), {}};
     ForeseenFolder foreseen(folder, entries, comparisonOf(batch, folder, listing));
+    foreseen.removeFirst(remaining.value().leftovers);
     forecast.report = giveNamesBack(batch, forecast.steps, entries, foreseen, nullptr);
     return forecast;
 }
