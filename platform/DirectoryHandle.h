@@ -78,8 +78,10 @@ public:
     // file system has. A change of case alone works where the file system ignores case; where
     // the folder is known to ignore case, it always takes two steps through the temporary name
     // of `line` among `names` (see OwnNames), or among names of its own where none are given. A
-    // failure that leaves the file under the temporary name is LeftUnderTemporaryName. The names
-    // are handed to the system as they are, ended by the NUL every QByteArray keeps after its
+    // failure that leaves the file under the temporary name is LeftUnderTemporaryName. A new name
+    // borne already is refused by what bears it: AlreadyExists for a file, FolderExists,
+    // LinkExists or SpecialFileExists (see takenBy()). A volume gone meanwhile is VolumeGone. The
+    // names are handed to the system as they are, ended by the NUL every QByteArray keeps after its
     // bytes: a batch renames thousands, and a copy of each would cost more than the check.
     Status renameNoReplace(const QByteArray& from, const QByteArray& to,
                            NameComparison comparison = NameComparison::Exact,
