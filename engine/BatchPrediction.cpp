@@ -1,6 +1,9 @@
 #include "engine/BatchPrediction.h"
 
+#include "platform/EntryNow.h"
+
 #include <QHash>
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -12,9 +15,30 @@ struct NameState {
     quint32 renamedAwayBy = 0; // the entry that freed a name of the directory, from 1; 0 for none
 };
 
+// What the batch would answer for a new name that an entry of the directory bears: the listing
+// tells what bears it, looked up once, where the batch stops. The exact name first; where case is
+// ignored, another spelling of it.
+Failure nameTaken(const std::vector<DirectoryEntry>* entries, const DirectoryNames& directory,
+                  const QByteArray& name, const QByteArray& key) {
+    EntryType type = EntryType::Unknown;
+    if (entries) {
+        const auto bears = [&](const auto& sameName) {
+            const auto found = std::find_if(entries->begin(), entries->end(), sameName);
+            if (found != entries->end())
+                type = found->type;
+            return found != entries->end();
+        };
+        if (!bears([&](const DirectoryEntry& entry) { return entry.name == name; }) &&
+            directory.comparison() == NameComparison::IgnoresCase)
+            bears([&](const DirectoryEntry& entry) { return directory.key(entry.name) == key; });
+    }
+    return Failure{takenBy(type), EEXIST, {}};
+}
+
 } // namespace
 
-BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory) {
+BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory,
+                             const std::vector<DirectoryEntry>* entries) {
     // The states lie in one block with room for both names of every entry, so that a state stays
     // where it is while others are added (the old and the new name of an entry are held at
     // once); the table gives each name met its place there.
@@ -56,7 +80,7 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
                                       QString::number(newName.madeBy)}};
             }
             if (newName.renamedAwayBy == 0 && directory.contains(entry.newNative))
-                return {slot, Failure{FailureKind::AlreadyExists, 0, {}}};
+                return {slot, nameTaken(entries, directory, entry.newNative, newKey)};
         }
         oldName.madeBy = 0;
         oldName.renamedAwayBy = static_cast<quint32>(slot);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RenamePlan.h"
+#include "platform/DirectoryEntries.h"
 #include "platform/DirectoryNames.h"
 #include "platform/Failure.h"
 
@@ -21,7 +22,10 @@ struct BatchPrediction {
     bool stops() const { return slot != 0; }
 };
 
-BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory);
+// Where `entries`, the directory's listing, is given, a new name borne by an entry of the directory
+// is refused with the words the batch would give for what bears it: a file, a folder, a link.
+BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory,
+                             const std::vector<DirectoryEntry>* entries = nullptr);
 
 // Whether `prediction`, made for `plan`, still holds after the entries of these names came into
 // the directory or left it: up to where it stops, it looked up only the old and new names of the

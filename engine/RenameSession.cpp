@@ -40,7 +40,7 @@ void RenameSession::predictAgain() {
 BatchPrediction RenameSession::predict(const RenamePlan& plan) {
     m_predictedAt = m_files.generation();
     // The folder's names are kept with the list, for the plans of the next keystrokes.
-    return predictBatch(plan, m_files.directoryNames());
+    return predictBatch(plan, m_files.directoryNames(), &m_files.entries());
 }
 
 void RenameSession::dropPlan() {

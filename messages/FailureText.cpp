@@ -37,6 +37,11 @@ QString failureText(const Failure& failure) {
         return QStringLiteral("a part of the path is not a folder");
     case FailureKind::FolderExists:
         return QStringLiteral("a folder with that name already exists");
+    case FailureKind::LinkExists:
+        return QStringLiteral("a symbolic link with that name already exists");
+    case FailureKind::SpecialFileExists:
+        return QStringLiteral(
+            "a special file (a pipe, a socket or a device) with that name already exists");
     case FailureKind::OtherFileSystem:
         return QStringLiteral("the file would have to move to another file system");
     case FailureKind::Busy:
@@ -97,6 +102,9 @@ QString failureText(const Failure& failure) {
             "the folder is no longer where its files were listed (moved, removed or replaced)");
     case FailureKind::VolumeRemoved:
         return QStringLiteral("the volume was removed");
+    case FailureKind::VolumeGone:
+        return QStringLiteral(
+            "the volume is no longer there (it was taken out, or its driver stopped)");
     case FailureKind::StoppedByUser:
         return QStringLiteral("stopped by you");
     case FailureKind::StoppedBySignal:
@@ -171,6 +179,9 @@ QString failureText(const Failure& failure) {
             "a symbolic link bears that name now, not the file the batch renamed");
     case FailureKind::NameNowOtherFile:
         return QStringLiteral("another file bears that name now, not the one the batch renamed");
+    case FailureKind::NameNowFileMadeAgain:
+        return QStringLiteral("another file bears that name now, not the one the batch renamed: "
+                              "it was made at another time");
     case FailureKind::BatchProgressUnknown:
         return QStringLiteral("the names in %1 have changed since, so how far the batch got "
                               "cannot be told")

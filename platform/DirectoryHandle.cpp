@@ -1,5 +1,6 @@
 #include "platform/DirectoryHandle.h"
 
+#include "platform/EntryNow.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
@@ -19,13 +20,6 @@ namespace {
 // What a file system without the no-replace flag answers.
 bool flagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
-// When the folder was made, where the file system says.
-std::optional<BirthTime> birthOf(const struct statx& status) {
-    if ((status.stx_mask & STATX_BTIME) == 0)
-        return std::nullopt;
-    return BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
 }
 
 // What a file system without hard links answers.
@@ -180,9 +174,17 @@ Status DirectoryHandle::renameNoReplace(const QByteArray& from, const QByteArray
         folded.key(from) == folded.key(to))
         return throughTemporaryName();
     Status moved = moveWithoutReplacing(from, to);
+    if (moved.ok() || moved.error().kind != FailureKind::AlreadyExists)
+        return moved;
     // Where case is ignored, the file itself bears the new name already.
-    if (!moved.ok() && moved.error().kind == FailureKind::AlreadyExists && sameEntry(from, to))
-        return throughTemporaryName();
+    if (sameEntry(from, to)) {
+        moved = throughTemporaryName();
+        if (moved.ok() || moved.error().kind != FailureKind::AlreadyExists)
+            return moved;
+    }
+    // The system answers alike for a file, a folder, a link or a pipe there: a look tells which.
+    if (const std::optional<EntryNow> taken = entryNow(*this, to))
+        return Failure{takenBy(taken->type), moved.error().code, {}};
     return moved;
 }
 
@@ -240,8 +242,14 @@ Status DirectoryHandle::moveOntoReservation(const QByteArray& from, const QByteA
         return failureFromErrno(statError);
     }
     struct stat now {};
-    const bool untouched = calls.fstatat(fd(), to.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino &&
+    if (calls.fstatat(fd(), to.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        // The volume may have gone since the reservation was made: that is what to tell, and the
+        // next start or undo finds the reservation, empty and new, as the program's own.
+        const int error = errno;
+        removeIfStill(to, reserved);
+        return failureFromErrno(error);
+    }
+    const bool untouched = now.st_dev == reserved.st_dev && now.st_ino == reserved.st_ino &&
                            S_ISREG(now.st_mode) && now.st_size == 0;
     // Another program's file in its place is left alone.
     if (!untouched)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BirthTime.h"
 #include "platform/DirectoryNames.h"
 #include "platform/Failure.h"
 #include "platform/OwnNames.h"
@@ -16,15 +17,6 @@
 // program that creates its files exclusively never loses one, but another that writes a file
 // without that care in the moment before the move could see it replaced.
 enum class NoReplaceForm { Atomic, Link, Reservation };
-
-// When a folder was made, where the file system keeps that: a folder removed and made again at
-// the same path is told apart by it even where it gets the same inode number.
-struct BirthTime {
-    qint64 seconds = 0;
-    quint32 nanoseconds = 0;
-
-    friend bool operator==(const BirthTime&, const BirthTime&) = default;
-};
 
 // Whether opening a folder by its path follows a symbolic link in its last component.
 enum class LastLink { Follow, Refuse };
@@ -86,8 +78,10 @@ public:
     // file system has. A change of case alone works where the file system ignores case; where
     // the folder is known to ignore case, it always takes two steps through the temporary name
     // of `line` among `names` (see OwnNames), or among names of its own where none are given. A
-    // failure that leaves the file under the temporary name is LeftUnderTemporaryName. The names
-    // are handed to the system as they are, ended by the NUL every QByteArray keeps after its
+    // failure that leaves the file under the temporary name is LeftUnderTemporaryName. A new name
+    // borne already is refused by what bears it: AlreadyExists for a file, FolderExists,
+    // LinkExists or SpecialFileExists (see takenBy()). A volume gone meanwhile is VolumeGone. The
+    // names are handed to the system as they are, ended by the NUL every QByteArray keeps after its
     // bytes: a batch renames thousands, and a copy of each would cost more than the check.
     Status renameNoReplace(const QByteArray& from, const QByteArray& to,
                            NameComparison comparison = NameComparison::Exact,

@@ -7,6 +7,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+FailureKind takenBy(EntryType type) {
+    switch (type) {
+    case EntryType::Folder:
+        return FailureKind::FolderExists;
+    case EntryType::Link:
+        return FailureKind::LinkExists;
+    case EntryType::Other:
+        return FailureKind::SpecialFileExists;
+    case EntryType::File:
+    case EntryType::Unknown:
+        break;
+    }
+    return FailureKind::AlreadyExists;
+}
+
 std::optional<EntryNow> entryNow(const DirectoryHandle& folder, const QByteArray& name) {
     struct stat status {};
     if (systemCalls().fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)

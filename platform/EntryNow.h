@@ -29,5 +29,9 @@ struct EntryNow {
     }
 };
 
+// The kind of failure of a rename onto a name that an entry of that type bears already: the words
+// name what is there, a file, a folder, a link or a special file.
+FailureKind takenBy(EntryType type);
+
 // What bears `name` in the folder now; nothing where no entry does, or it cannot be looked at.
 std::optional<EntryNow> entryNow(const DirectoryHandle& folder, const QByteArray& name);

@@ -35,6 +35,12 @@ Failure failureFromErrno(int code) {
             return FailureKind::InputOutput;
         case ENOMEDIUM:
             return FailureKind::NoMedium;
+        // What a folder answers once its volume's driver has stopped (a FUSE daemon killed, or
+        // gone with its card) or its device has gone.
+        case ENOTCONN:
+        case ECONNABORTED:
+        case ENODEV:
+            return FailureKind::VolumeGone;
         case ELOOP:
             return FailureKind::LinkLoop;
         case EMFILE:

@@ -23,6 +23,10 @@ enum class Kind {
     DiskFull,
     NotAFolder,
     FolderExists,
+    // The new name is borne by a symbolic link, or by a pipe, a socket or a device: the system
+    // answers EEXIST for these as for a file, and a look at the name tells them apart.
+    LinkExists,
+    SpecialFileExists,
     OtherFileSystem,
     Busy,
     InputOutput,
@@ -51,6 +55,7 @@ enum class Kind {
     PathNotEncodable,
     FolderReplaced, // moved away, removed or replaced since it was listed
     VolumeRemoved,  // its volume is no longer mounted
+    VolumeGone,     // its volume stopped answering: its driver stopped, or its device went
     // The user asked a running batch or undo to stop; the line was not tried.
     StoppedByUser,
     // A signal from elsewhere (SIGTERM, SIGHUP) stopped it; code: the signal's number.
@@ -89,6 +94,7 @@ enum class Kind {
     NameNowFolder,
     NameNowLink,
     NameNowOtherFile,
+    NameNowFileMadeAgain, // the same type and inode number, but made at another time
 };
 Q_ENUM_NS(Kind)
 } // namespace failures

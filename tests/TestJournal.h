@@ -65,15 +65,47 @@ inline void cutShortBatch(const UndoJournal& journal, const QString& folder, con
     }
 }
 
-// A record as the program wrote it before its batch records took their second form: the first
-// line, the fields given, and the line with the checksum of both.
-inline QByteArray recordOfTheFirstForm(const QByteArray& fields) {
-    const QByteArray bytes = "Tolvane undo journal 1\n" + fields;
+// A record of the given form: the first line, the fields given, and the line with the checksum of
+// both.
+inline QByteArray recordOfForm(int version, const QByteArray& fields) {
+    const QByteArray bytes = "Tolvane undo journal " + QByteArray::number(version) + '\n' + fields;
     const uLong crc =
         ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
                 static_cast<uInt>(bytes.size()));
     return bytes + "checksum " +
            QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0') + "\n";
+}
+
+// A record as the program wrote it before its batch records took their second form.
+inline QByteArray recordOfTheFirstForm(const QByteArray& fields) {
+    return recordOfForm(1, fields);
+}
+
+// A batch record as the program wrote it before its lines kept when their files were made: the
+// second form, which the journals of that release hold.
+inline QByteArray batchRecordOfTheSecondForm(const BatchRecord& record) {
+    const auto bytes = [](const QByteArray& value) {
+        return QByteArray::number(value.size()) + ':' + value;
+    };
+    QByteArray fields = "record batch\ntime " +
+                        record.time.toUTC().toString(Qt::ISODate).toLatin1() + "\nfolder " +
+                        bytes(record.folderPath) + "\ndevice " + QByteArray::number(record.device) +
+                        "\ninode " + QByteArray::number(record.inode) + "\nborn ";
+    fields += record.folderBirth ? QByteArray::number(record.folderBirth->seconds) + ' ' +
+                                       QByteArray::number(record.folderBirth->nanoseconds)
+                                 : QByteArray("unknown");
+    fields += "\nvolume " + bytes(record.volume) + "\nnames " +
+              QByteArray::number(record.ownNames) + "\ncomparison " +
+              (record.comparison == NameComparison::IgnoresCase ? "ignores-case" : "exact") +
+              "\nlines " + QByteArray::number(static_cast<qulonglong>(record.lines.size())) + '\n';
+    for (const JournalLine& line : record.lines) {
+        const char* type = line.type == EntryType::File   ? "file"
+                           : line.type == EntryType::Link ? "link"
+                                                          : "unknown";
+        fields += bytes(line.oldName) + ' ' + bytes(line.newName) + ' ' + type + ' ' +
+                  QByteArray::number(line.inode) + '\n';
+    }
+    return recordOfForm(2, fields);
 }
 
 } // namespace testjournal

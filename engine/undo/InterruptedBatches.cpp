@@ -62,8 +62,11 @@ std::vector<InterruptedBatch> settleInterruptedBatches(OpenJournal& journal) {
         // Should the record fail, the next start tells of the batch again.
         if (batchCutShort && (lasts || !progress.ok()))
             static_cast<void>(journal.writeEnd(id, {now, interrupted.renamed, true, 0, {}}));
+        // Where the disk could not tell (the volume gone), the undo's start is kept: what the undo
+        // reserved since then is told as its own once the volume is back.
         if (undoCutShort && (lasts || !progress.ok()))
-            static_cast<void>(journal.writeUndo(id, {now, interrupted.renamed, false}));
+            static_cast<void>(journal.writeUndo(
+                id, {progress.ok() ? now : entry.value().undo->time, interrupted.renamed, false}));
         if (interrupted.renamed != 0 || !interrupted.temporaryName.isEmpty() ||
             !interrupted.doubtful.empty())
             found.push_back(std::move(interrupted));

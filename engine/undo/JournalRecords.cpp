@@ -13,8 +13,9 @@ namespace {
 constexpr QByteArrayView Magic = "Tolvane undo journal ";
 // The newest form of each record. A batch record of the second form adds the folder's birth, its
 // volume, the number of the program's own names, the comparison and, on every line, what was
-// renamed; end and undo records have kept their first form.
-constexpr qulonglong BatchVersion = 2;
+// renamed; the third adds, on every line, when its file was made. End and undo records have kept
+// their first form.
+constexpr qulonglong BatchVersion = 3;
 constexpr qulonglong EndVersion = 1;
 constexpr qulonglong UndoVersion = 1;
 constexpr QByteArrayView ChecksumField = "checksum ";
@@ -67,6 +68,16 @@ public:
         m_bytes.append(digits.data(), end - digits.data());
     }
     void appendRaw(QByteArrayView bytes) { m_bytes += bytes; }
+    // "<seconds> <nanoseconds>", or "unknown".
+    void appendBirth(const std::optional<BirthTime>& birth) {
+        if (!birth || birth->seconds < 0) {
+            appendRaw("unknown");
+            return;
+        }
+        appendNumber(static_cast<qulonglong>(birth->seconds));
+        appendRaw(" ");
+        appendNumber(birth->nanoseconds);
+    }
 
     QByteArray finish() && {
         const QByteArray checksum = checksumOf(m_bytes);
@@ -158,6 +169,21 @@ public:
         if (!value || !lineEnd())
             return std::nullopt;
         return value;
+    }
+    // What RecordWriter::appendBirth() writes: "unknown" reads as nothing.
+    std::optional<std::optional<BirthTime>> birth() {
+        if (literal("unknown"))
+            return std::optional<BirthTime>();
+        const std::optional<qulonglong> seconds = decimal();
+        if (!seconds || !literal(" "))
+            return std::nullopt;
+        const std::optional<qulonglong> nanoseconds = decimal();
+        if (!nanoseconds ||
+            *seconds > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ||
+            *nanoseconds >= 1'000'000'000)
+            return std::nullopt;
+        return std::optional<BirthTime>(
+            BirthTime{static_cast<qint64>(*seconds), static_cast<quint32>(*nanoseconds)});
     }
     std::optional<QDateTime> timeField() {
         if (!fieldName("time"))
@@ -265,18 +291,10 @@ QByteArrayView comparisonWord(NameComparison comparison) {
 bool readFolderIdentity(RecordReader& reader, BatchRecord& record) {
     if (!reader.fieldName("born"))
         return false;
-    if (!reader.literal("unknown")) {
-        const std::optional<qulonglong> seconds = reader.decimal();
-        if (!seconds || !reader.literal(" "))
-            return false;
-        const std::optional<qulonglong> nanoseconds = reader.decimal();
-        if (!nanoseconds ||
-            *seconds > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) ||
-            *nanoseconds >= 1'000'000'000)
-            return false;
-        record.folderBirth =
-            BirthTime{static_cast<qint64>(*seconds), static_cast<quint32>(*nanoseconds)};
-    }
+    const std::optional<std::optional<BirthTime>> born = reader.birth();
+    if (!born)
+        return false;
+    record.folderBirth = *born;
     if (!reader.lineEnd() || !reader.fieldName("volume"))
         return false;
     const std::optional<QByteArrayView> volume = reader.bytes();
@@ -308,6 +326,19 @@ std::optional<FailureKind> whyNotLineFile(EntryType type, quint64 inode, const J
     return std::nullopt;
 }
 
+std::optional<FailureKind> whyNotLineFile(const std::optional<BirthTime>& birth,
+                                          const JournalLine& line) {
+    if (line.birth && birth && *birth != *line.birth)
+        return FailureKind::NameNowFileMadeAgain;
+    return std::nullopt;
+}
+
+std::optional<BirthTime> keptBirth(const std::optional<BirthTime>& birth) {
+    if (birth && birth->seconds >= 0)
+        return birth;
+    return std::nullopt;
+}
+
 QDateTime recordTime() {
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
 }
@@ -315,7 +346,7 @@ QDateTime recordTime() {
 QByteArray encodeRecord(const BatchRecord& record) {
     qsizetype size = record.folderPath.size();
     for (const JournalLine& line : record.lines)
-        size += line.oldName.size() + line.newName.size() + 40;
+        size += line.oldName.size() + line.newName.size() + 64;
     RecordWriter writer("batch", BatchVersion, size);
     writer.field("time", recordedTimeText(record.time));
     writer.appendRaw("folder ");
@@ -324,13 +355,7 @@ QByteArray encodeRecord(const BatchRecord& record) {
     writer.numberField("device", record.device);
     writer.numberField("inode", record.inode);
     writer.appendRaw("born ");
-    if (record.folderBirth) {
-        writer.appendNumber(static_cast<qulonglong>(record.folderBirth->seconds));
-        writer.appendRaw(" ");
-        writer.appendNumber(record.folderBirth->nanoseconds);
-    } else {
-        writer.appendRaw("unknown");
-    }
+    writer.appendBirth(record.folderBirth);
     writer.appendRaw("\nvolume ");
     writer.appendBytes(record.volume);
     writer.appendRaw("\n");
@@ -345,6 +370,8 @@ QByteArray encodeRecord(const BatchRecord& record) {
         writer.appendRaw(typeWord(line.type));
         writer.appendRaw(" ");
         writer.appendNumber(line.inode);
+        writer.appendRaw(" ");
+        writer.appendBirth(line.birth);
         writer.appendRaw("\n");
     }
     return std::move(writer).finish();
@@ -382,6 +409,7 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
     if (!body.ok())
         return body.error();
     const bool firstForm = body.value().version == 1;
+    const bool withBirths = body.value().version >= 3;
     const Failure damaged = fault(FailureKind::JournalDamaged);
     RecordReader reader(body.value().fields);
     BatchRecord record;
@@ -421,7 +449,7 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
         const std::optional<QByteArrayView> newName = reader.bytes();
         if (!newName || !isAllowedName(*oldName) || !isAllowedName(*newName))
             return damaged;
-        JournalLine line{oldName->toByteArray(), newName->toByteArray(), EntryType::Unknown, 0};
+        JournalLine line{oldName->toByteArray(), newName->toByteArray(), EntryType::Unknown, 0, {}};
         if (!firstForm) {
             const std::optional<QByteArrayView> type =
                 reader.literal(" ") ? reader.word() : std::nullopt;
@@ -432,6 +460,13 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
                 return damaged;
             line.type = *known;
             line.inode = *lineInode;
+        }
+        if (withBirths) {
+            const std::optional<std::optional<BirthTime>> born =
+                reader.literal(" ") ? reader.birth() : std::nullopt;
+            if (!born)
+                return damaged;
+            line.birth = *born;
         }
         if (!reader.lineEnd())
             return damaged;

@@ -21,12 +21,18 @@
 // that wrote it.
 
 // One line of a batch: a file's name before the batch and the name the batch gives it, and what
-// the batch renamed: a file or a link, and its inode number where that number lasts.
+// the batch renamed: a file or a link, its inode number where that number lasts, and when it was
+// made where the file system keeps that. A file system may give a new file the number of one
+// removed; the time it was made tells them apart. Where no time is kept (records of the first two
+// forms; FAT, exFAT and most network shares), the type and the inode number alone tell the file,
+// and a new file that took a removed one's number and type cannot be told from it: no other time
+// lasts through a rename on every file system (a rename changes the change time on ext4).
 struct JournalLine {
     QByteArray oldName;
     QByteArray newName;
     EntryType type = EntryType::Unknown; // Unknown in records of the first form
     quint64 inode = 0;                   // 0 where not kept
+    std::optional<BirthTime> birth;      // since the third form, where known
 
     friend bool operator==(const JournalLine&, const JournalLine&) = default;
 };
@@ -36,6 +42,14 @@ struct JournalLine {
 // what the file view lists; a file where a link was renamed, or the other way round, or another
 // inode number where the line keeps one, is not. NameNowFolder, NameNowLink or NameNowOtherFile.
 std::optional<FailureKind> whyNotLineFile(EntryType type, quint64 inode, const JournalLine& line);
+// The same for what bears the name now, made at `birth`: NameNowFileMadeAgain where both the line
+// and the file system tell when the file was made, and the times differ.
+std::optional<FailureKind> whyNotLineFile(const std::optional<BirthTime>& birth,
+                                          const JournalLine& line);
+
+// The time of making a record keeps: one before 1970 is of no use to tell files or folders apart,
+// and is kept as unknown.
+std::optional<BirthTime> keptBirth(const std::optional<BirthTime>& birth);
 
 // What a batch is about to do, written before its first rename.
 struct BatchRecord {

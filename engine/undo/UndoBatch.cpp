@@ -18,6 +18,9 @@ namespace {
 struct Remaining {
     qsizetype lines = 0;
     bool nextUnderTemporaryName = false;
+    // What the program left of its own in the folder, found where the disk told how far the work
+    // got: the undo removes it before its first rename.
+    std::vector<QByteArray> leftovers;
 
     qsizetype toGiveBack() const { return lines + (nextUnderTemporaryName ? 1 : 0); }
 };
@@ -40,7 +43,7 @@ Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& 
                               const Present& present, bool leftoversGo) {
     const BatchRecord& batch = *entry.batch;
     if (const std::optional<qsizetype> recorded = recordedProgress(entry))
-        return Remaining{*recorded, nextUnderTemporaryName(batch, *recorded, present)};
+        return Remaining{*recorded, nextUnderTemporaryName(batch, *recorded, present), {}};
     // The disk tells how far the undo got where its record cannot; else how far the batch got,
     // with no end record or with one that could not tell.
     const bool undoCutShort = static_cast<bool>(entry.undo);
@@ -51,7 +54,8 @@ Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& 
         return progress.error();
     if (leftoversGo)
         removeLeftovers(folder, progress.value());
-    return Remaining{progress.value().renamed, progress.value().nextUnderTemporaryName};
+    return Remaining{progress.value().renamed, progress.value().nextUnderTemporaryName,
+                     progress.value().leftovers};
 }
 
 // Whether the folder holds an entry of that name, as a look up by name tells.
@@ -87,14 +91,22 @@ public:
     // The listing tells, but for a name that an earlier line of the undo has taken away and a
     // later one given back, which it shows as it was, and for a name listed under another spelling
     // or of a type the listing did not give: where it does not agree, a look tells.
+    //
+    // Where the line keeps when its file was made, a look at what bears the name tells whether it
+    // is that file or a new one that took its inode number.
     std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
         const auto listed = m_entries.constFind(name);
-        if (listed != m_entries.cend() && !whyNotLineFile(listed->type, listed->inode, line))
+        if (listed == m_entries.cend() || whyNotLineFile(listed->type, listed->inode, line)) {
+            const std::optional<EntryNow> now = entryNow(m_folder, name);
+            if (!now)
+                return std::nullopt; // the rename says why
+            if (const std::optional<FailureKind> why = whyNotLineFile(now->type, now->inode, line))
+                return Failure{*why, 0, {}};
+        }
+        if (!line.birth)
             return std::nullopt;
-        const std::optional<EntryNow> now = entryNow(m_folder, name);
-        if (!now)
-            return std::nullopt; // the rename says why
-        if (const std::optional<FailureKind> why = whyNotLineFile(now->type, now->inode, line))
+        if (const std::optional<FailureKind> why =
+                whyNotLineFile(birthOfEntry(m_folder, name), line))
             return Failure{*why, 0, {}};
         return std::nullopt;
     }
@@ -219,6 +231,12 @@ public:
         , m_entries(entries)
         , m_names(comparison) {}
 
+    // What the undo removes before its first rename: what the program left of its own.
+    void removeFirst(const std::vector<QByteArray>& leftovers) {
+        for (const QByteArray& name : leftovers)
+            m_moved[m_names.key(name)] = std::nullopt;
+    }
+
     std::optional<Failure> whyNotTheFile(const QByteArray& name, const JournalLine& line) const {
         const auto moved = m_moved.find(m_names.key(name));
         if (moved == m_moved.end())
@@ -244,8 +262,10 @@ public:
         const QByteArray fromKey = m_names.key(from);
         const QByteArray toKey = m_names.key(to);
         // Where case is ignored, a change of case alone finds only the file itself.
-        if (fromKey != toKey && identityOf(to))
-            return failureFromErrno(EEXIST);
+        if (fromKey != toKey) {
+            if (const std::optional<Identity> taken = identityOf(to))
+                return Failure{takenBy(taken->type), EEXIST, {}};
+        }
         m_moved[fromKey] = std::nullopt;
         m_moved[toKey] = file;
         return {};
@@ -428,6 +448,7 @@ Result<UndoLines> foreseeUndo(const UndoJournal& undoJournal, const UndoOffer& o
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
     UndoLines forecast{undoSteps(batch, remaining.value(), names), {}};
     ForeseenFolder foreseen(folder, entries, comparisonOf(batch, folder, listing));
+    foreseen.removeFirst(remaining.value().leftovers);
     forecast.report = giveNamesBack(batch, forecast.steps, entries, foreseen, nullptr);
     return forecast;
 }

@@ -195,11 +195,18 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
     if (!planFolder)
         return JournaledBatch();
     BatchRecord record;
+    // Where the folder's file system keeps when it was made, it keeps it for each file: one look
+    // at each, whose inode number must still be the listed one.
+    const bool birthsKept = plan.lastingInodes() && planFolder->birth().has_value();
     for (const PlanEntry& entry : plan.entries()) {
         // The batch stops at a name that is not allowed; no line after it is ever renamed.
         if (entry.notAllowed)
             break;
-        record.lines.push_back({entry.oldNative, entry.newNative, entry.type, entry.inode});
+        const std::optional<BirthTime> birth =
+            birthsKept && entry.inode != 0
+                ? keptBirth(birthOfEntry(*planFolder, entry.oldNative, entry.inode))
+                : std::nullopt;
+        record.lines.push_back({entry.oldNative, entry.newNative, entry.type, entry.inode, birth});
     }
     if (record.lines.empty())
         return JournaledBatch();
@@ -217,9 +224,7 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
         record.device = planFolder->device();
         record.inode = planFolder->inode();
     }
-    // A time before 1970 is of no use to tell folders apart, and is kept as unknown.
-    if (planFolder->birth() && planFolder->birth()->seconds >= 0)
-        record.folderBirth = planFolder->birth();
+    record.folderBirth = keptBirth(planFolder->birth());
     record.ownNames = names.token();
     record.comparison = plan.comparison();
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using programrun::Output;
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void patternGivesUp();
     void groupNumbers_data();
     void groupNumbers();
+    void blockerNamed_data();
+    void blockerNamed();
 
 private:
     // The program behind a shell pipeline, "tolvane ARGUMENTS | READER": what the reader passes
@@ -1433,6 +1436,63 @@ void RenameCommandTest::invisibleCharactersReadBack() {
         QCOMPARE(read[i + 1], QByteArray(read[i]).replace('X', 'Y'));
     }
     QCOMPARE(sorted(oldNames), sorted(names));
+void RenameCommandTest::blockerNamed_data() {
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("file") << u"file"_s << u"a file with that name already exists"_s;
+    QTest::newRow("folder") << u"folder"_s << u"a folder with that name already exists"_s;
+    QTest::newRow("link") << u"link"_s << u"a symbolic link with that name already exists"_s;
+    QTest::newRow("dangling-link")
+        << u"dangling-link"_s << u"a symbolic link with that name already exists"_s;
+    QTest::newRow("pipe") << u"pipe"_s
+                          << u"a special file (a pipe, a socket or a device) with that name "
+                             u"already exists"_s;
+}
+
+// What bears the name a line would take is named as what it is, in the dry run's forecast, in the
+// batch's stop, in the undo's forecast and in the undo's stop.
+void RenameCommandTest::blockerNamed() {
+    QFETCH(QString, blocker);
+    QFETCH(QString, words);
+    const auto block = [&](const QString& name) {
+        const QString path = m_folder + u'/' + name;
+        if (blocker == u"file")
+            testfiles::writeFile(m_folder, name.toUtf8(), "another program's");
+        else if (blocker == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (blocker == u"link")
+            QVERIFY(QFile::link(m_folder + u"/c"_s, path));
+        else if (blocker == u"dangling-link")
+            QVERIFY(QFile::link(u"nowhere"_s, path));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    testfiles::writeFiles(m_folder, {"a1", "a2", "c"});
+    block(u"b2"_s);
+    const QStringList ab{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s};
+
+    const programrun::Finished look = run(ab + QStringList{u"--dry-run"_s});
+    QCOMPARE(look.status, 1);
+    QVERIFY2(look.output.contains(u"a2 -> b2  # stops here: %1\n"_s.arg(words).toUtf8()),
+             look.output.constData());
+    const programrun::Finished batch = run(ab + QStringList{u"--yes"_s});
+    QCOMPARE(batch.status, 1);
+    QVERIFY2(batch.errors.contains(words.toUtf8()), batch.errors.constData());
+    QVERIFY(QFileInfo::exists(m_folder + u"/a2"_s));
+
+    // The undo would give b1 its name back, where the same kind of entry now bears it.
+    QVERIFY(QFile::remove(m_folder + u"/b2"_s) || QDir(m_folder).rmdir(u"b2"_s));
+    const programrun::Finished whole = run(ab + QStringList{u"--yes"_s});
+    QVERIFY2(whole.status == 0, whole.errors.constData());
+    block(u"a1"_s);
+    const programrun::Finished undoLook = run({u"--undo"_s, u"--dry-run"_s});
+    QCOMPARE(undoLook.status, 1);
+    QVERIFY2(undoLook.output.contains(words.toUtf8()) || undoLook.errors.contains(words.toUtf8()),
+             undoLook.errors.constData());
+    const programrun::Finished undo = run({u"--undo"_s});
+    QCOMPARE(undo.status, 1);
+    QVERIFY2(undo.errors.contains(words.toUtf8()), undo.errors.constData());
+    QVERIFY(QFileInfo::exists(m_folder + u"/b1"_s));
 }
 
 QTEST_GUILESS_MAIN(RenameCommandTest)

@@ -75,7 +75,8 @@ void BatchPredictionTest::agreesWithTheBatch() {
         // file of its removed now and then as another program would: a plan kept on show after
         // its batch.
         for (const char* batch : {"first", "second"}) {
-            const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
+            const BatchPrediction prediction =
+                predictBatch(plan, list.directoryNames(), &list.entries());
             const BatchReport report = executeBatch(plan);
             const QString seen = situation + u", "_s + QLatin1StringView(batch) + u" batch"_s;
             QVERIFY2(report.refusal.has_value() == prediction.stops(), qPrintable(seen));
@@ -282,7 +283,7 @@ void BatchPredictionTest::equivalentFormsOnDisk() {
     QVERIFY(list.setPath(directory.path()).ok());
     RenamePlan plan;
     plan.build(list, {find, replace, mode});
-    const BatchPrediction prediction = predictBatch(plan, list.directoryNames());
+    const BatchPrediction prediction = predictBatch(plan, list.directoryNames(), &list.entries());
     const BatchReport report = executeBatch(plan);
 
     QCOMPARE(prediction.slot, stopSlot);

@@ -1,11 +1,15 @@
 #include "engine/undo/JournalRecords.h"
 #include "messages/FailureText.h"
+#include "tests/TestJournal.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(FailureKind)
+Q_DECLARE_METATYPE(BatchRecord)
+Q_DECLARE_METATYPE(JournalLine)
+Q_DECLARE_METATYPE(std::optional<BirthTime>)
 
 // The journal's records as bytes: what is written reads back exactly, and bytes that are not
 // exactly what was written are refused with a reason of their own, never read as a record.
@@ -15,6 +19,10 @@ class JournalRecordsTest : public QObject {
 private Q_SLOTS:
     void roundTrip();
     void recordsOfTheFirstFormAreRead();
+    void recordsOfTheSecondFormAreRead_data();
+    void recordsOfTheSecondFormAreRead();
+    void linesTellFilesMadeAgain_data();
+    void linesTellFilesMadeAgain();
     void badInput_data();
     void badInput();
     void everyCutIsIncomplete();
@@ -37,11 +45,12 @@ BatchRecord awkwardBatch() {
             "7FDE-F66B",
             0xfedcba9876543210ULL,
             NameComparison::IgnoresCase,
-            {{"a1", "b1", EntryType::File, 12},
-             {"two\nlines", "two lines", EntryType::Link, 18446744073709551557ULL},
-             {"12:34 ", " 56:7", EntryType::Unknown, 0},
-             {"caf\xe9.txt", "caf\xc3\xa9.txt", EntryType::File, 0},
-             {QByteArray(255, 'x'), "checksum 00000000", EntryType::File, 1}}};
+            {{"a1", "b1", EntryType::File, 12, BirthTime{1773480000, 5}},
+             {"two\nlines", "two lines", EntryType::Link, 18446744073709551557ULL,
+              BirthTime{0, 999'999'999}},
+             {"12:34 ", " 56:7", EntryType::Unknown, 0, {}},
+             {"caf\xe9.txt", "caf\xc3\xa9.txt", EntryType::File, 0, {}},
+             {QByteArray(255, 'x'), "checksum 00000000", EntryType::File, 1, {}}}};
 }
 
 } // namespace
@@ -91,8 +100,8 @@ void JournalRecordsTest::recordsOfTheFirstFormAreRead() {
     const Result<BatchRecord> batch = decodeBatchRecord(batchBytes);
     QVERIFY2(batch.ok(), batch.ok() ? "" : qPrintable(failureText(batch.error())));
     BatchRecord expected{someTime(), "/home/u/Holiday photos", 2049, 1234, {}, {}, 0, {}, {}};
-    expected.lines = {{"a1", "b1", EntryType::Unknown, 0},
-                      {"two\nlines", "two lines", EntryType::Unknown, 0}};
+    expected.lines = {{"a1", "b1", EntryType::Unknown, 0, {}},
+                      {"two\nlines", "two lines", EntryType::Unknown, 0, {}}};
     QVERIFY(batch.value() == expected);
 
     const QByteArray endBytes("Tolvane undo journal 1\nrecord end\ntime 2026-03-14T09:27:01Z\n"
@@ -102,6 +111,66 @@ void JournalRecordsTest::recordsOfTheFirstFormAreRead() {
     QVERIFY(end.value() == (BatchEndRecord{someTime().addSecs(8), 2, false, 0, {}}));
     // The end record keeps its first form: the program writes it as it was.
     QCOMPARE(encodeRecord(end.value()), endBytes);
+}
+
+void JournalRecordsTest::recordsOfTheSecondFormAreRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<BatchRecord>("expected");
+    const auto batchOf = [](std::vector<JournalLine> lines) {
+        return BatchRecord{someTime(), "/media/u/CARD/DCIM",     2049,
+                           1234,       BirthTime{1773480000, 7}, "7FDE-F66B",
+                           99,         NameComparison::Exact,    lines};
+    };
+    const BatchRecord file = batchOf({{"a1", "b1", EntryType::File, 12, {}}});
+    const BatchRecord linkAndFile =
+        batchOf({{"a1", "b1", EntryType::Link, 12, {}}, {"a2", "b2", EntryType::File, 13, {}}});
+    const BatchRecord inodesNotKept = batchOf({{"IMG_1", "Lisbon_1", EntryType::File, 0, {}}});
+    QTest::newRow("a-file") << testjournal::batchRecordOfTheSecondForm(file) << file;
+    QTest::newRow("a-link-and-a-file")
+        << testjournal::batchRecordOfTheSecondForm(linkAndFile) << linkAndFile;
+    QTest::newRow("inodes-not-kept")
+        << testjournal::batchRecordOfTheSecondForm(inodesNotKept) << inodesNotKept;
+}
+
+// Batch records the previous release wrote, with no time of making on their lines: read with none,
+// so that the undo tells their files by their type and inode number alone.
+void JournalRecordsTest::recordsOfTheSecondFormAreRead() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(BatchRecord, expected);
+    QVERIFY(bytes.startsWith("Tolvane undo journal 2\n"));
+    const Result<BatchRecord> read = decodeBatchRecord(bytes);
+    QVERIFY2(read.ok(), read.ok() ? "" : qPrintable(failureText(read.error())));
+    QVERIFY(read.value() == expected);
+    for (const JournalLine& line : read.value().lines) {
+        QVERIFY(!line.birth);
+        QVERIFY(!whyNotLineFile(BirthTime{1773480999, 1}, line));
+    }
+}
+
+void JournalRecordsTest::linesTellFilesMadeAgain_data() {
+    QTest::addColumn<JournalLine>("line");
+    QTest::addColumn<std::optional<BirthTime>>("now"); // when what bears the name was made
+    QTest::addColumn<bool>("sameFile");
+    const BirthTime made{1773480000, 5};
+    const JournalLine withBirth{"a1", "b1", EntryType::File, 12, made};
+    const JournalLine withoutBirth{"a1", "b1", EntryType::File, 12, std::nullopt};
+    QTest::newRow("same-time") << withBirth << std::optional(made) << true;
+    QTest::newRow("made-since") << withBirth << std::optional(BirthTime{1773480001, 5}) << false;
+    QTest::newRow("other-nanosecond")
+        << withBirth << std::optional(BirthTime{1773480000, 6}) << false;
+    // A file system that no longer says, or a line that never knew: the inode number alone tells.
+    QTest::newRow("not-told-now") << withBirth << std::optional<BirthTime>() << true;
+    QTest::newRow("line-of-an-older-form") << withoutBirth << std::optional(made) << true;
+}
+
+void JournalRecordsTest::linesTellFilesMadeAgain() {
+    QFETCH(JournalLine, line);
+    QFETCH(std::optional<BirthTime>, now);
+    QFETCH(bool, sameFile);
+    const std::optional<FailureKind> why = whyNotLineFile(now, line);
+    QCOMPARE(why.has_value(), !sameFile);
+    if (why)
+        QCOMPARE(*why, FailureKind::NameNowFileMadeAgain);
 }
 
 void JournalRecordsTest::badInput_data() {
@@ -122,14 +191,15 @@ void JournalRecordsTest::badInput_data() {
     QTest::newRow("text-file") << QByteArray("Holiday notes\n") << FailureKind::JournalForeign;
     QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                              << FailureKind::JournalForeign;
-    QTest::newRow("newer-version") << QByteArray(valid).replace("journal 2\n", "journal 3\n")
+    QTest::newRow("newer-version") << QByteArray(valid).replace("journal 3\n", "journal 4\n")
                                    << FailureKind::JournalNewerVersion;
     QTest::newRow("version-not-a-number")
-        << QByteArray(valid).replace("journal 2\n", "journal two\n") << FailureKind::JournalDamaged;
-    QTest::newRow("version-zero") << QByteArray(valid).replace("journal 2\n", "journal 0\n")
+        << QByteArray(valid).replace("journal 3\n", "journal two\n") << FailureKind::JournalDamaged;
+    QTest::newRow("version-zero") << QByteArray(valid).replace("journal 3\n", "journal 0\n")
                                   << FailureKind::JournalDamaged;
     QTest::newRow("checksum-wrong") << valid.chopped(3) + "00\n" << FailureKind::JournalDamaged;
-    QTest::newRow("line-dropped") << QByteArray(valid).replace("2:a1 2:b1 file 12\n", "")
+    QTest::newRow("line-dropped") << QByteArray(valid).replace("2:a1 2:b1 file 12 1773480000 5\n",
+                                                               "")
                                   << FailureKind::JournalDamaged;
     QTest::newRow("trailing-garbage") << valid + "more\n" << FailureKind::JournalIncomplete;
     QTest::newRow("end-record-as-batch")
@@ -154,6 +224,17 @@ void JournalRecordsTest::badInput_data() {
         b.inode = 0;
         b.volume.clear();
     }) << FailureKind::JournalDamaged;
+    QTest::newRow("birth-nanoseconds-beyond-a-second") << withBatch([](BatchRecord& b) {
+        b.lines[0].birth = BirthTime{1773480000, 1'000'000'000};
+    }) << FailureKind::JournalDamaged;
+    // The third form keeps a time on every line, if only "unknown": lines of the second form under
+    // the third's first line are not read.
+    const QByteArray secondForm = testjournal::batchRecordOfTheSecondForm(awkwardBatch());
+    const qsizetype fieldsStart = secondForm.indexOf('\n') + 1;
+    QTest::newRow("birth-missing")
+        << testjournal::recordOfForm(
+               3, secondForm.sliced(fieldsStart, secondForm.lastIndexOf("checksum ") - fieldsStart))
+        << FailureKind::JournalDamaged;
     QTest::newRow("old-name-twice")
         << withBatch([](BatchRecord& b) { b.lines[1].oldName = b.lines[0].oldName; })
         << FailureKind::JournalDamaged;

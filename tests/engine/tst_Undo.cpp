@@ -928,7 +928,7 @@ void UndoTest::badJournalFile() {
     else if (change == u"foreign")
         content = "I am not a journal\n";
     else if (change == u"newer")
-        content.replace("journal 2\n", "journal 7\n");
+        content.replace("journal 3\n", "journal 7\n");
     else if (change == u"beyond" && file == u"end")
         content = encodeRecord(BatchEndRecord{QDateTime::currentDateTimeUtc(), 3, false, 0, {}});
     else if (change == u"beyond")

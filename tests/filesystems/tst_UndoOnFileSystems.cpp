@@ -5,11 +5,14 @@
 #include "tests/PrivateMounts.h"
 #include "tests/TestFiles.h"
 #include "tests/TestJournal.h"
+#include "tests/cli/ProgramRun.h"
 #include "tests/filesystems/MountsUnderTest.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <optional>
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
@@ -38,12 +41,18 @@ private Q_SLOTS:
     void replacedSince_data();
     void replacedSince();
     void folderMadeAgain();
+    void fileMadeAgain_data();
+    void fileMadeAgain();
     void secondCardInSameReader();
     void cardMountedAgain_data();
     void cardMountedAgain();
+    void volumeGoneMidWork_data();
+    void volumeGoneMidWork();
 };
 
 namespace {
+
+const QString Program = QStringLiteral(TOLVANE_PROGRAM);
 
 QString mountOfKind(const QString& kind) {
     for (const Mount& mount : mountsUnderTest()) {
@@ -102,6 +111,21 @@ private:
     QString m_mountPoint;
     bool m_mounted = false;
 };
+
+// The process of the FUSE driver that serves `mountPoint`: the one whose command line names it.
+pid_t driverOf(const QString& mountPoint) {
+    const QByteArray named = '\0' + QFile::encodeName(mountPoint) + '\0';
+    const QStringList processes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool isNumber = false;
+        const pid_t pid = process.toInt(&isNumber);
+        QFile commandLine(u"/proc/"_s + process + u"/cmdline"_s);
+        if (isNumber && pid != ::getpid() && commandLine.open(QIODevice::ReadOnly) &&
+            (commandLine.readAll() + '\0').contains(named))
+            return pid;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -201,6 +225,73 @@ void UndoOnFileSystemsTest::folderMadeAgain() {
     QVERIFY(QDir(album).removeRecursively());
 }
 
+void UndoOnFileSystemsTest::fileMadeAgain_data() {
+    QTest::addColumn<bool>("secondForm"); // the record as the previous release wrote it
+    QTest::newRow("record-with-times") << false;
+    QTest::newRow("record-of-the-second-form") << true;
+}
+
+// A file removed after the batch and another made under its new name, which ext4 gives the same
+// inode number, is not the file the batch renamed: `tolvane --undo` foresees and makes a stop
+// there, and gives the other lines back. A record of the previous release, which keeps no time of
+// making, tells its files by their inode numbers alone, and still gives every name back where the
+// files are the batch's.
+void UndoOnFileSystemsTest::fileMadeAgain() {
+    QFETCH(bool, secondForm);
+    const QTemporaryDir folder(mountOfKind(u"ext4"_s) + u"/made-again-XXXXXX"_s);
+    QVERIFY(folder.isValid());
+    testfiles::writeFiles(folder.path(), {"a1.txt", "a2.txt"});
+    const QTemporaryDir state;
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_STATE_HOME"_s, state.path());
+    const auto tolvane = [&](const QStringList& arguments) {
+        return programrun::run(Program, arguments, folder.path(), environment);
+    };
+    const programrun::Finished batch =
+        tolvane({u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--yes"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    const QString journal = state.path() + u"/Tolvane"_s;
+    const QStringList records = QDir(journal).entryList({u"*.batch"_s}, QDir::Files);
+    QCOMPARE(records.size(), 1);
+    const QByteArray recordName = records[0].toUtf8();
+    const Result<BatchRecord> written = decodeBatchRecord(testfiles::readFile(journal, recordName));
+    QVERIFY(written.ok());
+    QVERIFY2(written.value().lines[0].birth.has_value(), "ext4 keeps when a file was made");
+
+    if (secondForm) {
+        QVERIFY(QFile::remove(journal + u'/' + records[0]));
+        testfiles::writeFile(journal, recordName,
+                             testjournal::batchRecordOfTheSecondForm(written.value()));
+        const programrun::Finished undo = tolvane({u"--undo"_s});
+        QVERIFY2(undo.status == 0, undo.errors.constData());
+        QCOMPARE(testfiles::snapshot(folder.path()),
+                 (Contents{{"a1.txt", "a1.txt"}, {"a2.txt", "a2.txt"}}));
+        return;
+    }
+
+    const QByteArray b1 = QFile::encodeName(folder.path() + u"/b1.txt"_s);
+    struct stat before {};
+    QVERIFY(::stat(b1.constData(), &before) == 0);
+    QVERIFY(QFile::remove(folder.path() + u"/b1.txt"_s));
+    testfiles::writeFile(folder.path(), "b1.txt", "made since");
+    struct stat after {};
+    QVERIFY(::stat(b1.constData(), &after) == 0);
+    qInfo("the file made again %s the inode number",
+          before.st_ino == after.st_ino ? "got" : "did not get");
+    const QByteArray words = before.st_ino == after.st_ino
+                                 ? "not the one the batch renamed: it was made at another time"
+                                 : "another file bears that name now";
+
+    const programrun::Finished look = tolvane({u"--undo"_s, u"--dry-run"_s});
+    QCOMPARE(look.status, 1);
+    QVERIFY2((look.output + look.errors).contains(words), look.errors.constData());
+    const programrun::Finished undo = tolvane({u"--undo"_s});
+    QCOMPARE(undo.status, 1);
+    QVERIFY2(undo.errors.contains(words), undo.errors.constData());
+    QCOMPARE(testfiles::snapshot(folder.path()),
+             (Contents{{"a2.txt", "a2.txt"}, {"b1.txt", "made since"}}));
+}
+
 // Another memory card in the reader, whose folder has the path, the device and the inode number
 // of the one the batch renamed in, and files with the batch's new names: none is renamed.
 void UndoOnFileSystemsTest::secondCardInSameReader() {
@@ -282,6 +373,89 @@ void UndoOnFileSystemsTest::cardMountedAgain() {
     const Result<BatchReport> undone = undoNewest(journal.journal());
     QVERIFY2(undone.ok(), undone.ok() ? "" : qPrintable(failureText(undone.error())));
     QVERIFY(!undone.value().refusal);
+    QCOMPARE(testfiles::snapshot(album), start);
+}
+
+void UndoOnFileSystemsTest::volumeGoneMidWork_data() {
+    QTest::addColumn<QString>("work");   // "batch" or "undo"
+    QTest::addColumn<QString>("moment"); // the preload's setting that says when the driver stops
+    for (const QString& work : {u"batch"_s, u"undo"_s}) {
+        QTest::addRow("%s/after-a-reservation", qPrintable(work))
+            << work << u"TOLVANE_TEST_STOP_AFTER_CREATE"_s;
+        QTest::addRow("%s/during-a-rename", qPrintable(work)) << work << u"TOLVANE_TEST_STOP_AT"_s;
+    }
+}
+
+// The exFAT driver stopped in the middle of `tolvane --find` or `tolvane --undo`, as when a card is
+// pulled: the words say that the volume went, not that a name is taken; what the program reserved
+// on the card stays there only until the card is back, when the start or the undo proves it the
+// program's own and removes it, even after a start that found the card gone; and the undo's look
+// foresees what the undo then does: every name given back.
+void UndoOnFileSystemsTest::volumeGoneMidWork() {
+    QFETCH(QString, work);
+    QFETCH(QString, moment);
+    const QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString image = scratch.path() + u"/card.img"_s;
+    const QString reader = scratch.path() + u"/reader"_s;
+    const QString album = reader + u"/DCIM"_s;
+    QVERIFY(QDir().mkpath(reader));
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_STATE_HOME"_s, scratch.path() + u"/state"_s);
+    const auto tolvane = [&](const QStringList& arguments,
+                             const QProcessEnvironment& extra = QProcessEnvironment()) {
+        QProcessEnvironment all = environment;
+        all.insert(extra);
+        return programrun::run(Program, arguments, scratch.path(), all);
+    };
+    const QStringList batch{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--yes"_s, album};
+    QByteArrayList names;
+    for (int i = 1; i <= 12; ++i)
+        names << "slow-a" + QByteArray::number(i).rightJustified(2, '0');
+    Contents start;
+    for (const QByteArray& name : names)
+        start[name] = name;
+    const QByteArray gone = "the volume is no longer there";
+
+    std::optional<MemoryCard> card(std::in_place, image, reader);
+    QVERIFY(card->mounted());
+    QVERIFY(QDir().mkpath(album));
+    testfiles::writeFiles(album, names);
+    if (work == u"undo") {
+        const programrun::Finished renamed = tolvane(batch);
+        QVERIFY2(renamed.status == 0, renamed.errors.constData());
+    }
+    const pid_t driver = driverOf(reader);
+    QVERIFY(driver > 0);
+    QProcessEnvironment stopping;
+    stopping.insert(u"LD_PRELOAD"_s, QStringLiteral(SLOW_RENAMES_LIBRARY));
+    stopping.insert(u"ASAN_OPTIONS"_s,
+                    qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0"_s);
+    stopping.insert(u"TOLVANE_TEST_SLOW_PREFIX"_s, u"slow-"_s);
+    stopping.insert(u"TOLVANE_TEST_STOP_PID"_s, QString::number(driver));
+    stopping.insert(moment, u"5"_s);
+    const programrun::Finished cut =
+        tolvane(work == u"undo" ? QStringList{u"--undo"_s} : batch, stopping);
+    QCOMPARE(cut.status, 1);
+    QVERIFY2(cut.errors.contains(gone), cut.errors.constData());
+    QVERIFY2(!cut.errors.contains("already exists"), cut.errors.constData());
+
+    // A start while the card is gone can tell nothing, and renames nothing. What was reserved
+    // before it is still proven the program's own once the card is back, however long before
+    // that start it was made: its time is compared with the work's start, not with this one's.
+    QThread::sleep(3);
+    const programrun::Finished whileGone = tolvane({u"--undo"_s});
+    QVERIFY(whileGone.status != 0);
+    QVERIFY2(whileGone.errors.contains(gone), whileGone.errors.constData());
+    card.reset();
+    card.emplace(image, reader, MemoryCard::Card::Used);
+    QVERIFY(card->mounted());
+
+    const programrun::Finished look = tolvane({u"--undo"_s, u"--dry-run"_s});
+    QVERIFY2(look.status == 0, look.output + look.errors);
+    QVERIFY2(!look.output.contains("stops here"), look.output.constData());
+    const programrun::Finished undo = tolvane({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
     QCOMPARE(testfiles::snapshot(album), start);
 }
 

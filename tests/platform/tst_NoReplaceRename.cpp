@@ -81,9 +81,9 @@ void NoReplaceRenameTest::renames_data() {
     QTest::newRow("onto-file") << QByteArray("a") << QByteArray("b")
                                << Kind(FailureKind::AlreadyExists) << start;
     QTest::newRow("onto-folder") << QByteArray("a") << QByteArray("dir")
-                                 << Kind(FailureKind::AlreadyExists) << start;
+                                 << Kind(FailureKind::FolderExists) << start;
     QTest::newRow("onto-dangling-link")
-        << QByteArray("a") << QByteArray("link") << Kind(FailureKind::AlreadyExists) << start;
+        << QByteArray("a") << QByteArray("link") << Kind(FailureKind::LinkExists) << start;
     QTest::newRow("source-gone") << QByteArray("z") << QByteArray("c")
                                  << Kind(FailureKind::NoLongerExists) << start;
     QTest::newRow("empty") << QByteArray("a") << QByteArray("") << Kind(FailureKind::NameEmpty)
