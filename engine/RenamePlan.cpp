@@ -220,11 +220,13 @@ PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
 }
 
 PlanEntry RenamePlan::makeEntryOfBytes(const ListedName& file, qint64 number) const {
-    QByteArray newNative = m_rule.newNative(file, number);
+    std::optional<QByteArray> newNative = m_rule.newNative(file, number);
+    if (!newNative)
+        return gaveUpEntry(file);
     PlanEntry entry{file.name.toString(),
-                    decodeFileName(newNative),
+                    decodeFileName(*newNative),
                     file.nativeName(),
-                    std::move(newNative),
+                    std::move(*newNative),
                     {},
                     file.type,
                     m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};
