@@ -1436,6 +1436,8 @@ void RenameCommandTest::invisibleCharactersReadBack() {
         QCOMPARE(read[i + 1], QByteArray(read[i]).replace('X', 'Y'));
     }
     QCOMPARE(sorted(oldNames), sorted(names));
+}
+
 void RenameCommandTest::blockerNamed_data() {
     QTest::addColumn<QString>("blocker");
     QTest::addColumn<QString>("words");
