@@ -31,7 +31,7 @@ QString batchQuestion(const RenamePlan& plan, const BatchPrediction& prediction,
         if (!prediction.stops()) {
             const qsizetype count = plan.entryCount();
             return byCount(count, u"OK to rename %1 file? [y/N] ", u"OK to rename %1 files? [y/N] ")
-                .arg(count);
+                .arg(countText(count));
         }
         const qsizetype before = prediction.slot - 1;
         return QStringLiteral("Rename the %1 before line %2? %3 would not be renamed. [y/N] ")

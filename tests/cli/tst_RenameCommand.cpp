@@ -1354,6 +1354,17 @@ void RenameCommandTest::numberStyle() {
             digits.insert(digits.size() - 3, separator);
         return digits;
     };
+    // The terminal's own question counts in the same style.
+    QProcessEnvironment asked = environment();
+    asked.insert(extra);
+    {
+        programrun::TerminalRun terminal(Program, {u"--find"_s, u"a"_s, u"--replace"_s, u"c"_s},
+                                         m_folder, asked);
+        const QByteArray question = u"OK to rename %1 files? [y/N] "_s.arg(number(1200)).toUtf8();
+        QVERIFY2(terminal.waitFor(question), terminal.screen().right(300).constData());
+        terminal.type("n\r");
+        QCOMPARE(terminal.finish(), 1);
+    }
     const programrun::Finished dryRun = run(
         {u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s, u"--dry-run"_s}, {}, Output::Captured, extra);
     QCOMPARE(dryRun.status, 1);
