@@ -132,6 +132,41 @@ std::pair<QByteArray, QByteArray> planWords(const QByteArray& line) {
     return {line.left(end), line.mid(end + 4)};
 }
 
+// What is wrong where bash, in the given locale, reads the two names of each line of a plan of
+// renames from X to Y back as the shell words they are: the names read must be the files' names,
+// each new one its old one with X for Y. Empty where all is right.
+QString wrongReadingBack(const QByteArray& plan, const QByteArrayList& names,
+                         const QString& locale) {
+    QByteArray script;
+    for (const QByteArray& line : plan.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const auto [oldWord, newWord] = planWords(line);
+        if (oldWord.isEmpty())
+            return u"not a line of a plan: "_s + QString::fromUtf8(line);
+        script += "printf '%s\\0' " + oldWord + ' ' + newWord + '\n';
+    }
+    QProcess bash;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, locale);
+    bash.setProcessEnvironment(environment);
+    bash.start(u"bash"_s, {u"-c"_s, QString::fromUtf8(script)});
+    if (!bash.waitForFinished() || bash.exitCode() != 0)
+        return u"bash did not read the plan: "_s + QString::fromUtf8(bash.readAllStandardError());
+    QByteArrayList read = bash.readAllStandardOutput().split('\0');
+    read.removeLast();
+    QByteArrayList oldNames;
+    for (qsizetype i = 0; i + 1 < read.size(); i += 2) {
+        oldNames << read[i];
+        if (read[i + 1] != QByteArray(read[i]).replace('X', 'Y'))
+            return u"read %1 as the new name of %2"_s.arg(QString::fromUtf8(read[i + 1].toHex()),
+                                                          QString::fromUtf8(read[i].toHex()));
+    }
+    if (read.size() % 2 != 0 || sorted(oldNames) != sorted(names))
+        return u"the names read are not the files' names"_s;
+    return {};
+}
+
 // The arguments of a rename by a regular expression.
 QStringList regex(const QString& find, const QString& replace) {
     return QStringList{u"--regex"_s, u"--find"_s, find, u"--replace"_s, replace};
@@ -662,31 +697,9 @@ void RenameCommandTest::namesReadBackByShell() {
         QVERIFY2(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n', plan.output.constData());
     QVERIFY(QString::fromUtf8(plan.output).toUtf8() == plan.output);
 
-    // Bash reads each name back and prints its bytes.
-    QByteArray script;
-    for (const QByteArray& line : plan.output.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const auto [oldWord, newWord] = planWords(line);
-        QVERIFY2(!oldWord.isEmpty(), line.constData());
-        script += "printf '%s\\0' " + oldWord + ' ' + newWord + '\n';
-    }
-    QProcess bash;
-    QProcessEnvironment utf8 = QProcessEnvironment::systemEnvironment();
-    utf8.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-    bash.setProcessEnvironment(utf8);
-    bash.start(u"bash"_s, {u"-c"_s, QString::fromUtf8(script)});
-    QVERIFY(bash.waitForFinished());
-    QCOMPARE(bash.exitCode(), 0);
-    QByteArrayList read = bash.readAllStandardOutput().split('\0');
-    read.removeLast();
-    QCOMPARE(read.size(), names.size() * 2);
-    QByteArrayList oldNames;
-    for (qsizetype i = 0; i < read.size(); i += 2) {
-        oldNames << read[i];
-        QCOMPARE(read[i + 1], QByteArray(read[i]).replace('X', 'Y'));
-    }
-    QCOMPARE(sorted(oldNames), sorted(names));
+    // Bash reads each name back to its bytes.
+    const QString wrong = wrongReadingBack(plan.output, names, u"C.UTF-8"_s);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
     const auto before = testfiles::snapshot(m_folder);
     const programrun::Finished batch =
@@ -1422,31 +1435,9 @@ void RenameCommandTest::invisibleCharactersReadBack() {
                  plan.errors.contains("$'Y\\xE2\\x80\\x8Bend'"),
              plan.errors.constData());
 
-    // Bash in the C locale reads each name back and prints its bytes.
-    QByteArray script;
-    for (const QByteArray& line : plan.output.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const auto [oldWord, newWord] = planWords(line);
-        QVERIFY2(!oldWord.isEmpty(), line.constData());
-        script += "printf '%s\\0' " + oldWord + ' ' + newWord + '\n';
-    }
-    QProcess bash;
-    QProcessEnvironment cLocale = QProcessEnvironment::systemEnvironment();
-    cLocale.insert(u"LC_ALL"_s, u"C"_s);
-    bash.setProcessEnvironment(cLocale);
-    bash.start(u"bash"_s, {u"-c"_s, QString::fromUtf8(script)});
-    QVERIFY(bash.waitForFinished());
-    QCOMPARE(bash.exitCode(), 0);
-    QByteArrayList read = bash.readAllStandardOutput().split('\0');
-    read.removeLast();
-    QCOMPARE(read.size(), names.size() * 2);
-    QByteArrayList oldNames;
-    for (qsizetype i = 0; i < read.size(); i += 2) {
-        oldNames << read[i];
-        QCOMPARE(read[i + 1], QByteArray(read[i]).replace('X', 'Y'));
-    }
-    QCOMPARE(sorted(oldNames), sorted(names));
+    // Bash in the C locale reads each name back to its bytes.
+    const QString wrong = wrongReadingBack(plan.output, names, u"C"_s);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void RenameCommandTest::blockerNamed_data() {
