@@ -11,6 +11,7 @@
 #include "messages/RenameMessages.h"
 #include "messages/UndoMessages.h"
 #include "messages/UsageMessages.h"
+#include "platform/EntryNature.h"
 #include "platform/NativePath.h"
 
 #include <QStringList>
@@ -84,9 +85,12 @@ std::variant<RenameTarget, QString> renameTarget(const QStringList& paths) {
         if (!path.ok())
             return folderFailureText(given, path.error());
         const std::optional<QByteArray> native = nativePath(path.value());
-        struct stat status {};
-        if (!native || ::lstat(native->constData(), &status) != 0) {
-            if (native && errno == ENOENT) {
+        if (!native)
+            return folderFailureText(path.value(), failureFromErrno(EINVAL));
+        // A FILE is what the folder's listing would show as one, by the same rule.
+        const Result<EntryNature> nature = entryNature(AT_FDCWD, native->constData());
+        if (!nature.ok()) {
+            if (nature.error().code == ENOENT) {
                 // A pattern that matched nothing reaches the program as the shell got it.
                 const bool pattern = std::any_of(given.cbegin(), given.cend(), [](QChar c) {
                     return c == u'*' || c == u'?' || c == u'[';
@@ -95,12 +99,12 @@ std::variant<RenameTarget, QString> renameTarget(const QStringList& paths) {
                                : missingFileText(path.value(), paths.size() == 1);
             }
             // What cannot be looked at is told as the folder's listing tells it.
-            return folderFailureText(path.value(), failureFromErrno(native ? errno : EINVAL));
+            return folderFailureText(path.value(), nature.error());
         }
-        if (S_ISDIR(status.st_mode))
-            return folderAmongFilesText(path.value());
-        if (!S_ISREG(status.st_mode) && !(S_ISLNK(status.st_mode) && !isFolder(path.value())))
-            return notAFileText(path.value());
+        if (nature.value().isFolder())
+            return folderAmongFilesText(path.value(), nature.value().link);
+        if (!nature.value().isFile())
+            return notAFileText(path.value(), nature.value());
         // One folder by two paths (a link to it) is one folder.
         const QString folder = parentPath(path.value());
         struct stat folderStatus {};

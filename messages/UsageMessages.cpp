@@ -3,6 +3,7 @@
 #include "engine/RenameRule.h"
 #include "messages/FailureText.h"
 #include "messages/TextParts.h"
+#include "platform/EntryNature.h"
 #include "platform/Failure.h"
 
 #include <algorithm>
@@ -132,8 +133,10 @@ QString ruleProblemText(const RuleProblem& problem, const QString& pattern) {
     return {};
 }
 
-QString folderAmongFilesText(const QString& path) {
-    return QStringLiteral("%1 is a folder: give one FOLDER, or only FILEs of one folder.")
+QString folderAmongFilesText(const QString& path, bool link) {
+    return (link ? QStringLiteral("%1 is a symbolic link to a folder: give one FOLDER, or only "
+                                  "FILEs of one folder.")
+                 : QStringLiteral("%1 is a folder: give one FOLDER, or only FILEs of one folder."))
         .arg(quotedPath(path));
 }
 
@@ -143,9 +146,46 @@ QString filesInTwoFoldersText(const QString& first, const QString& second) {
         .arg(quotedPath(first), quotedPath(second));
 }
 
-QString notAFileText(const QString& path) {
-    return QStringLiteral("%1 is neither a file nor a link to one: only files are renamed.")
-        .arg(quotedPath(path));
+namespace {
+
+// What an entry that is no file is, after "is": "a FIFO (named pipe)", "a symbolic link to a
+// socket", "a dangling symbolic link (what it points to is not there)".
+QString entryNatureText(const EntryNature& nature) {
+    using Kind = EntryNature::Kind;
+    QString what;
+    switch (nature.kind) {
+    case Kind::File:
+        what = QStringLiteral("a file");
+        break;
+    case Kind::Folder:
+        what = QStringLiteral("a folder");
+        break;
+    case Kind::Fifo:
+        what = QStringLiteral("a FIFO (named pipe)");
+        break;
+    case Kind::Socket:
+        what = QStringLiteral("a socket");
+        break;
+    case Kind::Device:
+        what = QStringLiteral("a device");
+        break;
+    case Kind::Other:
+        what = QStringLiteral("neither a file nor a folder");
+        break;
+    case Kind::Nothing:
+        return QStringLiteral("a dangling symbolic link (what it points to is not there)");
+    case Kind::Unreachable:
+        return QStringLiteral("a symbolic link that cannot be followed (%1)")
+            .arg(failureText(failureFromErrno(nature.error)));
+    }
+    return nature.link ? QStringLiteral("a symbolic link to %1").arg(what) : what;
+}
+
+} // namespace
+
+QString notAFileText(const QString& path, const EntryNature& nature) {
+    return QStringLiteral("%1 is %2: only files and links to files are renamed.")
+        .arg(quotedPath(path), entryNatureText(nature));
 }
 
 QString missingFileText(const QString& path, bool givenAlone) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+struct EntryNature;
 struct Failure;
 
 // The two texts of a rename, which come together.
@@ -43,12 +44,14 @@ struct RuleProblem;
 
 // Why the find text or the replacement of a rename cannot be used; `pattern` is the find text.
 QString ruleProblemText(const RuleProblem& problem, const QString& pattern);
-// A path given as a FILE of a rename that is a folder: one folder, or files.
-QString folderAmongFilesText(const QString& path);
+// A path given as a FILE of a rename that is a folder, or a symbolic link to one: one folder, or
+// files.
+QString folderAmongFilesText(const QString& path, bool link);
 // FILEs of a rename that lie in more than one folder.
 QString filesInTwoFoldersText(const QString& first, const QString& second);
-// A path given as a FILE of a rename that is neither a file nor a link to one.
-QString notAFileText(const QString& path);
+// A path given as a FILE of a rename that is no file the program renames (see entryNature()):
+// what it is, a FIFO, a dangling link, a link to a socket...
+QString notAFileText(const QString& path, const EntryNature& nature);
 // A FILE given that does not exist, or a path given alone, which may have been meant as the
 // FOLDER; `given` as typed holds "*", "?" or "[", a pattern of the shell that matched no file and
 // that the shell passed on as it is.

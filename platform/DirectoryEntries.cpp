@@ -1,5 +1,7 @@
 #include "platform/DirectoryEntries.h"
 
+#include "platform/EntryNature.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,21 +18,6 @@ struct DirCloser {
 };
 using DirStream = std::unique_ptr<DIR, DirCloser>;
 
-bool isShown(int dirFd, const char* name, unsigned char type, EntryKind kind) {
-    if (name[0] == '.')
-        return false;
-    const unsigned char wanted = kind == EntryKind::File ? DT_REG : DT_DIR;
-    if (type == wanted)
-        return true;
-    if (type != DT_LNK && type != DT_UNKNOWN)
-        return false;
-    // Only here is a stat needed: what a link points to, or a type the file system did not give.
-    struct stat status {};
-    if (::fstatat(dirFd, name, &status, 0) != 0)
-        return false;
-    return kind == EntryKind::File ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
-}
-
 EntryType typeOf(unsigned char type) {
     switch (type) {
     case DT_UNKNOWN:
@@ -46,6 +33,17 @@ EntryType typeOf(unsigned char type) {
     }
 }
 
+// The entry `name` of the folder open at `dirFd`, of the type the listing gave, with what a view
+// of that kind and the files a user names make of it. Only a link, or an entry the file system
+// gave no type, is looked at further.
+DirectoryEntry lookedAt(int dirFd, const char* name, unsigned char type, EntryKind kind,
+                        ino_t inode) {
+    const Result<EntryNature> nature = entryNature(dirFd, name, type);
+    const bool file = nature.ok() && nature.value().isFile();
+    const bool wanted = nature.ok() && (kind == EntryKind::File ? file : nature.value().isFolder());
+    return {QByteArrayView(), wanted && name[0] != '.', file, typeOf(type), inode};
+}
+
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
@@ -58,7 +56,8 @@ bool DirectoryListing::sameAs(const DirectoryListing& other) const {
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const DirectoryEntry& mine = m_entries[i];
         const DirectoryEntry& theirs = other.m_entries[i];
-        if (mine.shown != theirs.shown || mine.type != theirs.type || mine.inode != theirs.inode)
+        if (mine.shown != theirs.shown || mine.file != theirs.file || mine.type != theirs.type ||
+            mine.inode != theirs.inode)
             return false;
     }
     return true;
@@ -100,9 +99,7 @@ Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind 
         if (isDotOrDotDot(entry->d_name))
             continue;
         // The name is pointed to once the block is complete.
-        listing.m_entries.push_back({QByteArrayView(),
-                                     isShown(fd, entry->d_name, entry->d_type, kind),
-                                     typeOf(entry->d_type), entry->d_ino});
+        listing.m_entries.push_back(lookedAt(fd, entry->d_name, entry->d_type, kind, entry->d_ino));
         const auto length = static_cast<qsizetype>(std::strlen(entry->d_name)) + 1;
         if (used + length > listing.m_names.size())
             listing.m_names.resize(std::max(used + length, 2 * listing.m_names.size()));
@@ -143,9 +140,7 @@ Result<DirectoryListing> relistNames(const DirectoryHandle& folder, const Direct
             return failureFromErrno(errno);
         }
         const auto type = static_cast<unsigned char>(IFTODT(status.st_mode));
-        return std::optional(DirectoryEntry{QByteArrayView(),
-                                            isShown(folder.fd(), name.constData(), type, kind),
-                                            typeOf(type), status.st_ino});
+        return std::optional(lookedAt(folder.fd(), name.constData(), type, kind, status.st_ino));
     };
     DirectoryListing listing;
     qsizetype room = before.m_names.size();

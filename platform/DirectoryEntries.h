@@ -8,8 +8,8 @@
 #include <vector>
 
 // Which entries of a folder a view shows: files (regular files and symbolic links to them) or
-// folders (directories and symbolic links to them). Hidden names, those that begin with ".",
-// are never shown.
+// folders (directories and symbolic links to them), as entryNature() tells them. Hidden names,
+// those that begin with ".", are never shown.
 enum class EntryKind { File, Folder };
 
 // What an entry is, as the listing tells it without a further look; Unknown where the file
@@ -17,11 +17,13 @@ enum class EntryKind { File, Folder };
 enum class EntryType : quint8 { Unknown, File, Link, Folder, Other };
 
 // One entry of a folder, "." and ".." aside: its exact name on disk, whether a view of that kind
-// shows it, and what the listing says of it: its type and its inode number. The name lives in the
-// listing it came from, followed there by a NUL.
+// shows it, whether it is a file the program renames (hidden or not), and what the listing says
+// of it: its type and its inode number. The name lives in the listing it came from, followed
+// there by a NUL.
 struct DirectoryEntry {
     QByteArrayView name;
     bool shown = false;
+    bool file = false;
     EntryType type = EntryType::Unknown;
     ino_t inode = 0;
 };
@@ -41,7 +43,8 @@ public:
 
     const std::vector<DirectoryEntry>& entries() const { return m_entries; }
 
-    // The same names in the same order, shown alike, of the same types and inode numbers.
+    // The same names in the same order, shown alike, files alike, of the same types and inode
+    // numbers.
     bool sameAs(const DirectoryListing& other) const;
 
 private:

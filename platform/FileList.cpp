@@ -136,11 +136,8 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
     const auto isShown = [only](const DirectoryEntry& entry) {
         if (!only)
             return entry.shown;
-        // A hidden name the user named is shown unless the listing tells it is no file (its
-        // user has looked at what the name is).
-        const bool file = entry.shown || entry.type == EntryType::File ||
-                          entry.type == EntryType::Link || entry.type == EntryType::Unknown;
-        return file && std::binary_search(only->begin(), only->end(), entry.name);
+        // A file the user named is shown, hidden or not; what is no file is not, named or not.
+        return entry.file && std::binary_search(only->begin(), only->end(), entry.name);
     };
     const std::vector<DirectoryEntry>& entries = listed->listing.entries();
     size_t shown = 0;

@@ -52,7 +52,8 @@ public:
     // Lists `path`. On failure the list keeps the folder and names it had.
     Status setPath(const QString& path);
     // From the next listing on, shows only the files of these names (exact bytes), hidden ones
-    // too: the files a user named one by one. Entries of other types are not shown all the same.
+    // too: the files a user named one by one. What is no file (see entryNature()) is not shown
+    // all the same.
     void showOnly(std::vector<QByteArray> names);
     Status refresh() { return setPath(m_path); }
     // Lists the folder again where the kernel has told which names changed since the last

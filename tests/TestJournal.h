@@ -76,11 +76,6 @@ inline QByteArray recordOfForm(int version, const QByteArray& fields) {
            QByteArray::number(static_cast<qulonglong>(crc), 16).rightJustified(8, '0') + "\n";
 }
 
-// A record as the program wrote it before its batch records took their second form.
-inline QByteArray recordOfTheFirstForm(const QByteArray& fields) {
-    return recordOfForm(1, fields);
-}
-
 // A batch record as the program wrote it before its lines kept when their files were made: the
 // second form, which the journals of that release hold.
 inline QByteArray batchRecordOfTheSecondForm(const BatchRecord& record) {

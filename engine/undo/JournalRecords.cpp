@@ -11,11 +11,12 @@
 namespace {
 
 constexpr QByteArrayView Magic = "Tolvane undo journal ";
-// The newest form of each record. A batch record of the second form adds the folder's birth, its
-// volume, the number of the program's own names, the comparison and, on every line, what was
-// renamed; the third adds, on every line, when its file was made. End and undo records have kept
-// their first form.
+// The newest form of each record, and the oldest read. Batch records have been written in their
+// second form, which keeps the folder's birth, its volume, the number of the program's own names,
+// the comparison and, on every line, what was renamed, and in their third, which adds, on every
+// line, when its file was made. End and undo records have kept their first form.
 constexpr qulonglong BatchVersion = 3;
+constexpr qulonglong OldestBatchVersion = 2;
 constexpr qulonglong EndVersion = 1;
 constexpr qulonglong UndoVersion = 1;
 constexpr QByteArrayView ChecksumField = "checksum ";
@@ -214,8 +215,10 @@ struct RecordBody {
 };
 
 // The fields of a record of that kind: the bytes between its first line and its checksum line,
-// once the frame is whole and the checksum matches, of any form up to `newestVersion`.
-Result<RecordBody> recordBody(QByteArrayView bytes, QByteArrayView kind, qulonglong newestVersion) {
+// once the frame is whole and the checksum matches, of a form from `oldestVersion` to
+// `newestVersion`. A form older than any the program wrote is not understood: damaged.
+Result<RecordBody> recordBody(QByteArrayView bytes, QByteArrayView kind, qulonglong newestVersion,
+                              qulonglong oldestVersion = 1) {
     if (Magic.startsWith(bytes))
         return fault(FailureKind::JournalIncomplete);
     if (!bytes.startsWith(Magic))
@@ -225,7 +228,7 @@ Result<RecordBody> recordBody(QByteArrayView bytes, QByteArrayView kind, qulongl
         return fault(FailureKind::JournalIncomplete);
     RecordReader version(bytes.sliced(Magic.size(), versionEnd - Magic.size()));
     const std::optional<qulonglong> number = version.decimal();
-    if (!number || !version.atEnd() || *number == 0)
+    if (!number || !version.atEnd() || *number < oldestVersion)
         return fault(FailureKind::JournalDamaged);
     if (*number > newestVersion)
         return fault(FailureKind::JournalNewerVersion);
@@ -405,10 +408,9 @@ QByteArray encodeRecord(const UndoRecord& record) {
 }
 
 Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
-    const Result<RecordBody> body = recordBody(bytes, "batch", BatchVersion);
+    const Result<RecordBody> body = recordBody(bytes, "batch", BatchVersion, OldestBatchVersion);
     if (!body.ok())
         return body.error();
-    const bool firstForm = body.value().version == 1;
     const bool withBirths = body.value().version >= 3;
     const Failure damaged = fault(FailureKind::JournalDamaged);
     RecordReader reader(body.value().fields);
@@ -423,7 +425,7 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
     record.folderPath = folder->toByteArray();
     const auto device = reader.numberField("device", false);
     const auto inode = reader.numberField("inode", false);
-    if (!device || !inode || (!firstForm && !readFolderIdentity(reader, record)))
+    if (!device || !inode || !readFolderIdentity(reader, record))
         return damaged;
     const auto lines = reader.numberField("lines", false);
     if (!lines)
@@ -449,18 +451,14 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
         const std::optional<QByteArrayView> newName = reader.bytes();
         if (!newName || !isAllowedName(*oldName) || !isAllowedName(*newName))
             return damaged;
-        JournalLine line{oldName->toByteArray(), newName->toByteArray(), EntryType::Unknown, 0, {}};
-        if (!firstForm) {
-            const std::optional<QByteArrayView> type =
-                reader.literal(" ") ? reader.word() : std::nullopt;
-            const std::optional<EntryType> known = type ? typeFromWord(*type) : std::nullopt;
-            const std::optional<qulonglong> lineInode =
-                known && reader.literal(" ") ? reader.decimal() : std::nullopt;
-            if (!lineInode)
-                return damaged;
-            line.type = *known;
-            line.inode = *lineInode;
-        }
+        const std::optional<QByteArrayView> type =
+            reader.literal(" ") ? reader.word() : std::nullopt;
+        const std::optional<EntryType> known = type ? typeFromWord(*type) : std::nullopt;
+        const std::optional<qulonglong> lineInode =
+            known && reader.literal(" ") ? reader.decimal() : std::nullopt;
+        if (!lineInode)
+            return damaged;
+        JournalLine line{oldName->toByteArray(), newName->toByteArray(), *known, *lineInode, {}};
         if (withBirths) {
             const std::optional<std::optional<BirthTime>> born =
                 reader.literal(" ") ? reader.birth() : std::nullopt;

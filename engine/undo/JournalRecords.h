@@ -17,20 +17,20 @@
 // one field per line, and a last line with the CRC-32 of everything before it. Names and paths
 // are kept as their exact bytes, written as "<length>:<bytes>", so that any byte, a newline too,
 // survives. A file cut short lacks its last line; a file changed since it was written fails its
-// checksum. Records of every earlier form are read as well: the journal outlives the program
-// that wrote it.
+// checksum. Records of every earlier form the program wrote are read as well: the journal outlives
+// the program that wrote it.
 
 // One line of a batch: a file's name before the batch and the name the batch gives it, and what
 // the batch renamed: a file or a link, its inode number where that number lasts, and when it was
 // made where the file system keeps that. A file system may give a new file the number of one
-// removed; the time it was made tells them apart. Where no time is kept (records of the first two
-// forms; FAT, exFAT and most network shares), the type and the inode number alone tell the file,
+// removed; the time it was made tells them apart. Where no time is kept (records of the second
+// form; FAT, exFAT and most network shares), the type and the inode number alone tell the file,
 // and a new file that took a removed one's number and type cannot be told from it: no other time
 // lasts through a rename on every file system (a rename changes the change time on ext4).
 struct JournalLine {
     QByteArray oldName;
     QByteArray newName;
-    EntryType type = EntryType::Unknown; // Unknown in records of the first form
+    EntryType type = EntryType::Unknown; // Unknown where the listing did not tell
     quint64 inode = 0;                   // 0 where not kept
     std::optional<BirthTime> birth;      // since the third form, where known
 
@@ -59,7 +59,7 @@ struct BatchRecord {
     // path then know the folder.
     quint64 device = 0;
     quint64 inode = 0;
-    // Since the second form: when the folder was made, where known; the volume's own identity
+    // When the folder was made, where known; the volume's own identity
     // (see volumeIdOf()), empty where there is none; the number of the names the batch gives
     // entries of its own (see OwnNames), 0 before; and how the folder compared names.
     std::optional<BirthTime> folderBirth;

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void signalBeforeFirstRename();
     void filesNotThere_data();
     void filesNotThere();
+    void namedEntries_data();
+    void namedEntries();
     void numberStyle_data();
     void numberStyle();
     void invisibleCharactersReadBack();
@@ -1330,6 +1332,98 @@ void RenameCommandTest::filesNotThere() {
         QCOMPARE(QString::fromUtf8(finished.errors),
                  u"tolvane: "_s + QString(error).replace(u"<folder>"_s, m_folder) + u'\n');
         QCOMPARE(testfiles::entries(m_folder), (QByteArrayList{"a1", "a2"}));
+    }
+}
+
+void RenameCommandTest::namedEntries_data() {
+    QTest::addColumn<QStringList>("paths"); // in the folder; none: the folder itself
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error"); // after "tolvane: "; "<folder>" stands for its path
+    const QString both = u"a-file -> b-file\na-link -> b-link\n"_s;
+    const QString notAFile = u"\u201c<folder>/%1\u201d is %2: only files and links to files are "
+                             u"renamed."_s;
+    const QString folderAmongFiles =
+        u"\u201c<folder>/%1\u201d is %2: give one FOLDER, or only FILEs of one folder."_s;
+
+    // The folder listed whole plans the files and links to them; named, these are planned alike.
+    QTest::newRow("whole-folder") << QStringList{} << 0 << both << QString();
+    QTest::newRow("every-file-named")
+        << QStringList{u"a-link"_s, u"a-file"_s} << 0 << both << QString();
+    QTest::newRow("file") << QStringList{u"a-file"_s} << 0 << u"a-file -> b-file\n"_s << QString();
+    QTest::newRow("link-to-file") << QStringList{u"a-link"_s} << 0 << u"a-link -> b-link\n"_s
+                                  << QString();
+    // A hidden name is planned where it is named, as long as it is a file.
+    QTest::newRow("hidden-file") << QStringList{u".a-hidden"_s} << 0
+                                 << u".a-hidden -> .b-hidden\n"_s << QString();
+    QTest::newRow("hidden-dangling-link")
+        << QStringList{u".a-hidden-dangling"_s} << 2 << QString()
+        << notAFile.arg(u".a-hidden-dangling"_s,
+                        u"a dangling symbolic link (what it points to is not there)"_s);
+    // What is no file is refused, named with what it is, alone or among files.
+    QTest::newRow("dangling-link")
+        << QStringList{u"a-dangling"_s} << 2 << QString()
+        << notAFile.arg(u"a-dangling"_s,
+                        u"a dangling symbolic link (what it points to is not there)"_s);
+    QTest::newRow("dangling-link-among-files")
+        << QStringList{u"a-file"_s, u"a-dangling"_s} << 2 << QString()
+        << notAFile.arg(u"a-dangling"_s,
+                        u"a dangling symbolic link (what it points to is not there)"_s);
+    QTest::newRow("link-to-fifo") << QStringList{u"a-file"_s, u"a-fifo-link"_s} << 2 << QString()
+                                  << notAFile.arg(u"a-fifo-link"_s,
+                                                  u"a symbolic link to a FIFO (named pipe)"_s);
+    QTest::newRow("fifo") << QStringList{u"a-fifo"_s, u"a-file"_s} << 2 << QString()
+                          << notAFile.arg(u"a-fifo"_s, u"a FIFO (named pipe)"_s);
+    QTest::newRow("link-to-device") << QStringList{u"a-file"_s, u"a-null"_s} << 2 << QString()
+                                    << notAFile.arg(u"a-null"_s, u"a symbolic link to a device"_s);
+    QTest::newRow("link-to-itself")
+        << QStringList{u"a-file"_s, u"a-loop"_s} << 2 << QString()
+        << notAFile.arg(u"a-loop"_s, u"a symbolic link that cannot be followed (too many levels "
+                                     u"of symbolic links)"_s);
+    QTest::newRow("folder") << QStringList{u"a-file"_s, u"a-folder"_s} << 2 << QString()
+                            << folderAmongFiles.arg(u"a-folder"_s, u"a folder"_s);
+    QTest::newRow("link-to-folder")
+        << QStringList{u"a-file"_s, u"a-folder-link"_s} << 2 << QString()
+        << folderAmongFiles.arg(u"a-folder-link"_s, u"a symbolic link to a folder"_s);
+}
+
+// FILEs are what the folder's listing shows as files: regular files and links to them. Anything
+// else named is refused with what it is, and nothing is renamed. Nothing is opened: a FIFO
+// would block its reader.
+void RenameCommandTest::namedEntries() {
+    QFETCH(QStringList, paths);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    testfiles::writeFiles(m_folder, {"a-file", ".a-hidden"});
+    const auto link = [this](const char* target, const char* name) {
+        return ::symlink(target, testfiles::nativePath(m_folder, name).constData()) == 0;
+    };
+    QVERIFY(link("a-file", "a-link"));
+    QVERIFY(link("nowhere", "a-dangling"));
+    QVERIFY(link("nowhere", ".a-hidden-dangling"));
+    QCOMPARE(::mkfifo(testfiles::nativePath(m_folder, "a-fifo").constData(), 0600), 0);
+    QVERIFY(link("a-fifo", "a-fifo-link"));
+    QVERIFY(link("/dev/null", "a-null"));
+    QVERIFY(link("a-loop", "a-loop"));
+    QVERIFY(QDir(m_folder).mkdir(u"a-folder"_s));
+    QVERIFY(link("a-folder", "a-folder-link"));
+    const QByteArrayList before = testfiles::entries(m_folder);
+    for (QString& path : paths)
+        path.prepend(m_folder + u'/');
+
+    for (const QString& mode : {u"--dry-run"_s, u"--yes"_s}) {
+        const programrun::Finished finished =
+            run(QStringList{u"--find"_s, u"a-"_s, u"--replace"_s, u"b-"_s, mode} + paths);
+        QVERIFY2(finished.status == status, finished.errors.constData());
+        if (status != 0) {
+            QCOMPARE(finished.output, QByteArray());
+            QCOMPARE(QString::fromUtf8(finished.errors),
+                     u"tolvane: "_s + QString(error).replace(u"<folder>"_s, m_folder) + u'\n');
+            QCOMPARE(testfiles::entries(m_folder), before);
+        } else if (mode == u"--dry-run") {
+            QCOMPARE(QString::fromUtf8(finished.output), output);
+        }
     }
 }
 

@@ -18,7 +18,7 @@ class JournalRecordsTest : public QObject {
 
 private Q_SLOTS:
     void roundTrip();
-    void recordsOfTheFirstFormAreRead();
+    void endRecordsOfTheFirstFormAreRead();
     void recordsOfTheSecondFormAreRead_data();
     void recordsOfTheSecondFormAreRead();
     void linesTellFilesMadeAgain_data();
@@ -90,26 +90,14 @@ void JournalRecordsTest::roundTrip() {
     }
 }
 
-// Records written by the program before the batch record took its second form, byte for byte as
-// it wrote them: the journal outlives the program that wrote it.
-void JournalRecordsTest::recordsOfTheFirstFormAreRead() {
-    const QByteArray batchBytes("Tolvane undo journal 1\nrecord batch\ntime 2026-03-14T09:26:53Z\n"
-                                "folder 22:/home/u/Holiday photos\ndevice 2049\ninode 1234\n"
-                                "lines 2\n2:a1 2:b1\n9:two\nlines 9:two lines\n"
-                                "checksum 4e1e9e95\n");
-    const Result<BatchRecord> batch = decodeBatchRecord(batchBytes);
-    QVERIFY2(batch.ok(), batch.ok() ? "" : qPrintable(failureText(batch.error())));
-    BatchRecord expected{someTime(), "/home/u/Holiday photos", 2049, 1234, {}, {}, 0, {}, {}};
-    expected.lines = {{"a1", "b1", EntryType::Unknown, 0, {}},
-                      {"two\nlines", "two lines", EntryType::Unknown, 0, {}}};
-    QVERIFY(batch.value() == expected);
-
+// End records have kept their first form: one written by an earlier release reads back, and the
+// program writes it byte for byte as it was.
+void JournalRecordsTest::endRecordsOfTheFirstFormAreRead() {
     const QByteArray endBytes("Tolvane undo journal 1\nrecord end\ntime 2026-03-14T09:27:01Z\n"
                               "renamed 2\ncut-short no\nstopped-at none\nchecksum 156d881f\n");
     const Result<BatchEndRecord> end = decodeBatchEndRecord(endBytes);
     QVERIFY(end.ok());
     QVERIFY(end.value() == (BatchEndRecord{someTime().addSecs(8), 2, false, 0, {}}));
-    // The end record keeps its first form: the program writes it as it was.
     QCOMPARE(encodeRecord(end.value()), endBytes);
 }
 
@@ -197,6 +185,12 @@ void JournalRecordsTest::badInput_data() {
         << QByteArray(valid).replace("journal 3\n", "journal two\n") << FailureKind::JournalDamaged;
     QTest::newRow("version-zero") << QByteArray(valid).replace("journal 3\n", "journal 0\n")
                                   << FailureKind::JournalDamaged;
+    // A form of batch record that no release wrote, sound in its frame, is not understood.
+    QTest::newRow("batch-of-the-first-form")
+        << QByteArray("Tolvane undo journal 1\nrecord batch\ntime 2026-03-14T09:26:53Z\n"
+                      "folder 22:/home/u/Holiday photos\ndevice 2049\ninode 1234\n"
+                      "lines 2\n2:a1 2:b1\n9:two\nlines 9:two lines\nchecksum 4e1e9e95\n")
+        << FailureKind::JournalDamaged;
     QTest::newRow("checksum-wrong") << valid.chopped(3) + "00\n" << FailureKind::JournalDamaged;
     QTest::newRow("line-dropped") << QByteArray(valid).replace("2:a1 2:b1 file 12 1773480000 5\n",
                                                                "")

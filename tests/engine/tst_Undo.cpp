@@ -38,7 +38,7 @@ private Q_SLOTS:
     void fileReplacedSince();
     void undoneElsewhereFirst();
     void fileUnderTemporaryNameGivenBack();
-    void recordOfTheFirstFormUndone();
+    void recordOfTheFirstFormNotUnderstood();
     void batchCutShort_data();
     void batchCutShort();
     void undoCutShort();
@@ -441,28 +441,32 @@ void UndoTest::fileUnderTemporaryNameGivenBack() {
     QCOMPARE(testfiles::snapshot(work()), start);
 }
 
-// A journal written by the program before its batch records took their second form is undone
-// as ever.
-void UndoTest::recordOfTheFirstFormUndone() {
+// A batch record of a form that no release wrote, from before its lines kept what they renamed,
+// is not understood: it is told as damaged, by its file's name, and nothing is renamed.
+void UndoTest::recordOfTheFirstFormNotUnderstood() {
     testfiles::writeFiles(work(), {"b1", "b2"});
     struct stat folder {};
     QVERIFY(::stat(work().toUtf8().constData(), &folder) == 0);
     const QByteArray path = work().toUtf8();
-    const QByteArray batch = testjournal::recordOfTheFirstForm(
-        "record batch\ntime 2026-03-14T09:26:53Z\nfolder " + QByteArray::number(path.size()) + ':' +
-        path + "\ndevice " + QByteArray::number(folder.st_dev) + "\ninode " +
-        QByteArray::number(folder.st_ino) + "\nlines 2\n2:a1 2:b1\n2:a2 2:b2\n");
-    const QByteArray end = testjournal::recordOfTheFirstForm(
-        "record end\ntime 2026-03-14T09:27:01Z\nrenamed 2\ncut-short no\nstopped-at none\n");
+    const QByteArray batch = testjournal::recordOfForm(
+        1, "record batch\ntime 2026-03-14T09:26:53Z\nfolder " + QByteArray::number(path.size()) +
+               ':' + path + "\ndevice " + QByteArray::number(folder.st_dev) + "\ninode " +
+               QByteArray::number(folder.st_ino) + "\nlines 2\n2:a1 2:b1\n2:a2 2:b2\n");
+    const QByteArray end = testjournal::recordOfForm(
+        1, "record end\ntime 2026-03-14T09:27:01Z\nrenamed 2\ncut-short no\nstopped-at none\n");
     QVERIFY(QDir().mkpath(m_journal->folder()));
     QVERIFY(::chmod(m_journal->folder().toUtf8().constData(), 0700) == 0);
     testfiles::writeFile(m_journal->folder(), "00000001.batch", batch);
     testfiles::writeFile(m_journal->folder(), "00000001.end", end);
 
-    const Result<BatchReport> undone = undoNewest();
-    QVERIFY2(undone.ok(), undone.ok() ? "" : qPrintable(failureText(undone.error())));
-    QCOMPARE(undone.value().renamed, 2);
-    QCOMPARE(testfiles::snapshot(work()), (Contents{{"a1", "b1"}, {"a2", "b2"}}));
+    const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
+    QVERIFY(!offer.ok());
+    QCOMPARE(offer.error().kind, FailureKind::JournalDamaged);
+    QCOMPARE(offer.error().subject, m_journal->file(1, "batch"));
+    QCOMPARE(failureText(offer.error()),
+             u"the undo journal file \u201c%1\u201d is damaged"_s.arg(m_journal->file(1, "batch")));
+    QVERIFY(!undoNewest().ok());
+    QCOMPARE(testfiles::snapshot(work()), (Contents{{"b1", "b1"}, {"b2", "b2"}}));
 }
 
 void UndoTest::batchCutShort_data() {

@@ -21,8 +21,10 @@ void require(bool holds, const char* property) {
     }
 }
 
+// Framed in the newest form of its kind: the batch record's third, the others' first.
 QByteArray framed(QByteArrayView kind, QByteArrayView fields) {
-    QByteArray bytes = "Tolvane undo journal 1\nrecord " + kind.toByteArray() + '\n';
+    const QByteArray version = kind == "batch" ? "3" : "1";
+    QByteArray bytes = "Tolvane undo journal " + version + "\nrecord " + kind.toByteArray() + '\n';
     bytes += fields;
     const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
                               static_cast<uInt>(bytes.size()));

@@ -21,6 +21,7 @@ class FileListTest : public QObject {
 
 private Q_SLOTS:
     void listsRegularFilesOnly();
+    void namedFilesByTheSameRule();
     void naturalOrder_data();
     void naturalOrder();
     void followsChangesOnDisk();
@@ -59,6 +60,31 @@ void FileListTest::listsRegularFilesOnly() {
     QTemporaryDir empty;
     QVERIFY(files.setPath(empty.path()).ok());
     QCOMPARE(files.count(), 0);
+}
+
+// Files named one by one are shown by the rule of the whole listing, hidden names aside: a
+// dangling link, a link to a FIFO or a folder is not shown, named or not.
+void FileListTest::namedFilesByTheSameRule() {
+    QTemporaryDir directory;
+    const QString path = directory.path();
+    testfiles::writeFiles(path, {"plain", ".hidden", "target", "not-named"});
+    QVERIFY(QDir(path).mkdir(u"folder"_s));
+    const auto link = [&path](const char* target, const char* name) {
+        return ::symlink(target, testfiles::nativePath(path, name).constData()) == 0;
+    };
+    QVERIFY(link("target", "link-to-file"));
+    QVERIFY(link("folder", "link-to-folder"));
+    QVERIFY(link("missing", "dangling"));
+    QVERIFY(link("missing", ".hidden-dangling"));
+    QVERIFY(::mkfifo(testfiles::nativePath(path, "pipe").constData(), 0600) == 0);
+    QVERIFY(link("pipe", "link-to-pipe"));
+    QVERIFY(link("/dev/null", "link-to-device"));
+
+    FileList files;
+    files.showOnly({"plain", ".hidden", "link-to-file", "folder", "link-to-folder", "dangling",
+                    ".hidden-dangling", "pipe", "link-to-pipe", "link-to-device"});
+    QVERIFY(files.setPath(path).ok());
+    QCOMPARE(names(files), (QStringList{u".hidden"_s, u"link-to-file"_s, u"plain"_s}));
 }
 
 void FileListTest::naturalOrder_data() {
