@@ -41,7 +41,7 @@ QString failureText(const Failure& failure) {
         return QStringLiteral("a symbolic link with that name already exists");
     case FailureKind::SpecialFileExists:
         return QStringLiteral(
-            "a special file (a pipe, a socket or a device) with that name already exists");
+            "a special file (a named pipe, a socket or a device) with that name already exists");
     case FailureKind::OtherFileSystem:
         return QStringLiteral("the file would have to move to another file system");
     case FailureKind::Busy:

@@ -148,7 +148,7 @@ QString filesInTwoFoldersText(const QString& first, const QString& second) {
 
 namespace {
 
-// What an entry that is no file is, after "is": "a FIFO (named pipe)", "a symbolic link to a
+// What an entry that is no file is, after "is": "a named pipe", "a symbolic link to a
 // socket", "a dangling symbolic link (what it points to is not there)".
 QString entryNatureText(const EntryNature& nature) {
     using Kind = EntryNature::Kind;
@@ -161,7 +161,7 @@ QString entryNatureText(const EntryNature& nature) {
         what = QStringLiteral("a folder");
         break;
     case Kind::Fifo:
-        what = QStringLiteral("a FIFO (named pipe)");
+        what = QStringLiteral("a named pipe");
         break;
     case Kind::Socket:
         what = QStringLiteral("a socket");

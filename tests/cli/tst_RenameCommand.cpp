@@ -1371,9 +1371,9 @@ void RenameCommandTest::namedEntries_data() {
                         u"a dangling symbolic link (what it points to is not there)"_s);
     QTest::newRow("link-to-fifo") << QStringList{u"a-file"_s, u"a-fifo-link"_s} << 2 << QString()
                                   << notAFile.arg(u"a-fifo-link"_s,
-                                                  u"a symbolic link to a FIFO (named pipe)"_s);
+                                                  u"a symbolic link to a named pipe"_s);
     QTest::newRow("fifo") << QStringList{u"a-fifo"_s, u"a-file"_s} << 2 << QString()
-                          << notAFile.arg(u"a-fifo"_s, u"a FIFO (named pipe)"_s);
+                          << notAFile.arg(u"a-fifo"_s, u"a named pipe"_s);
     QTest::newRow("link-to-device") << QStringList{u"a-file"_s, u"a-null"_s} << 2 << QString()
                                     << notAFile.arg(u"a-null"_s, u"a symbolic link to a device"_s);
     QTest::newRow("link-to-itself")
@@ -1543,7 +1543,7 @@ void RenameCommandTest::blockerNamed_data() {
     QTest::newRow("dangling-link")
         << u"dangling-link"_s << u"a symbolic link with that name already exists"_s;
     QTest::newRow("pipe") << u"pipe"_s
-                          << u"a special file (a pipe, a socket or a device) with that name "
+                          << u"a special file (a named pipe, a socket or a device) with that name "
                              u"already exists"_s;
 }
 
