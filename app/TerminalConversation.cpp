@@ -51,8 +51,10 @@ bool answeredYes(TerminalOutput& output, const QString& question, const BatchCon
 
 } // namespace
 
+// No file list is shown here: the listing stays in the folder's order, and a plan orders only
+// the files it takes.
 TerminalConversation::TerminalConversation(UndoJournal journal, bool json, Asking asking)
-    : m_session(std::move(journal))
+    : m_session(std::move(journal), FileList::Order::AsRead)
     , m_json(json)
     , m_asking(asking) {}
 

@@ -56,8 +56,8 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
     const QByteArray nativePath = directory->path().toUtf8();
 
     RebuildFigures figures{};
-    // The window keeps one file list, so a keystroke finds the sorted order of the last one; the
-    // first rebuild orders only the files its plan takes.
+    // The window keeps one file list, sorted as it is listed, so a keystroke finds the order of
+    // the last one; the first rebuild sorts the whole folder.
     FileList files;
     RenamePlan plan;
     const auto rebuild = [&] {
@@ -66,9 +66,6 @@ RebuildFigures measureRebuild(const NameSet& names, int fileCount) {
         plan.build(files, {names.find, names.replace, MatchMode::AllOccurrences});
     };
     rebuild();
-    // The file view sorts the list when it shows it, untimed here as it is not part of a
-    // keystroke; the plans of the next keystrokes take their files in that order.
-    static_cast<void>(files.items());
     // Each is timed in runs of its own, warm from the run before as it is on every keystroke. A
     // shared machine changes speed from one second to the next (the bare listing of 10,000 files
     // moves between 0.8 and 3 ms), so the runs are taken in rounds, and the figure is the median of

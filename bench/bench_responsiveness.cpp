@@ -219,6 +219,7 @@ BatchFigures measureBatch() {
 struct FolderFigures {
     double stallOpen = 0;
     double stallTyping = 0;
+    double planShownMs = 0; // from opening the folder until its plan shows
 };
 
 FolderFigures measureHugeFolder() {
@@ -237,9 +238,12 @@ FolderFigures measureHugeFolder() {
 
     // Opening the folder, as a line of the directory view is opened, until its plan shows.
     meter.start();
+    QElapsedTimer opening;
+    opening.start();
     if (!folders->setPath(huge).ok())
         qFatal("cannot open the folder");
     settle(window);
+    figures.planShownMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
     figures.stallOpen = meter.stop();
     if (window.session().files().count() != HugeFolder)
         qFatal("the folder was not listed whole");
@@ -254,9 +258,10 @@ FolderFigures measureHugeFolder() {
     }
     settle(window);
     figures.stallTyping = meter.stop();
-    std::printf("%d files: longest hold opening the folder %.1f ms, typing ten characters %.1f "
-                "ms; the plan of the last text holds %lld lines\n",
-                HugeFolder, figures.stallOpen, figures.stallTyping,
+    std::printf("%d files: plan shown %.0f ms after opening the folder; longest hold opening "
+                "the folder %.1f ms, typing ten characters %.1f ms; the plan of the last text "
+                "holds %lld lines\n",
+                HugeFolder, figures.planShownMs, figures.stallOpen, figures.stallTyping,
                 static_cast<long long>(window.session().plan().entryCount()));
     return figures;
 }

@@ -122,7 +122,6 @@ void measureOneListing(const QByteArray& folder) {
                  {QStringLiteral("photo"), QStringLiteral("image"), MatchMode::AllOccurrences})
              .ok())
         qFatal("cannot list the folder");
-    static_cast<void>(alone.files().items());
     std::vector<double> listing;
     std::vector<double> bare;
     for (int turn = 0; turn < 7; ++turn) {
@@ -130,7 +129,6 @@ void measureOneListing(const QByteArray& folder) {
         double start = threadMilliseconds();
         if (!alone.refreshFolder().ok())
             qFatal("cannot list the folder again");
-        static_cast<void>(alone.files().items());
         listing.push_back(threadMilliseconds() - start);
         start = threadMilliseconds();
         static_cast<void>(bench::bareListing(folder));

@@ -49,14 +49,14 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     m_folder = files.folder();
     m_rules = files.rules();
     m_comparison = files.comparison();
-    // Where the file view has sorted the list already (every keystroke after the first in the
-    // window), its first files that change are the plan's.
+    // A list sorted as it was listed (one the window shows) is walked in its order: its first
+    // files that change are the plan's.
     if (const std::vector<ListedName>* sorted = files.itemsIfSorted()) {
         planEntries(*sorted);
         return;
     }
-    // The first files of the file view's order among those that change: only those are ordered,
-    // not every file of the folder.
+    // A list left in the folder's order (the command line's): only the first files of the file
+    // view's order among those that change are ordered, not every file of the folder.
     std::vector<const ListedName*> changing;
     for (const ListedName& file : files.unorderedItems()) {
         if (m_rule.changes(file))

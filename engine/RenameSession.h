@@ -78,11 +78,14 @@ private:
 // disk, so the window runs them on a thread of their own and shows what they leave through view().
 class RenameSession {
 public:
-    // Batches are journaled for undo in the user's state folder, or in `journal`.
+    // Batches are journaled for undo in the user's state folder, or in `journal`. The folder's
+    // files are sorted as they are listed, for the file view, unless `order` leaves the order to
+    // the plan, which then orders only the files it takes (a session that shows no file list).
     RenameSession()
         : m_journal(UndoJournal::ofUser()) {}
-    explicit RenameSession(UndoJournal journal)
-        : m_journal(std::move(journal)) {}
+    explicit RenameSession(UndoJournal journal, FileList::Order order = FileList::Order::Sorted)
+        : m_files(order)
+        , m_journal(std::move(journal)) {}
 
     // Lists `folder` and plans by `rule`. When the folder cannot be listed, nothing changes and
     // the failure is returned.

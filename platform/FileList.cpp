@@ -86,10 +86,17 @@ void FileList::take(const QString& path, std::shared_ptr<const DirectoryHandle> 
         const ListingChange change =
             relisted ? compareListings(m_listed->listing.entries(), listing.entries())
                      : ListingChange{};
-        std::shared_ptr<const Listed> listed =
-            sorted(std::move(listing), m_only ? &*m_only : nullptr);
-        if (relisted && m_listed->sortedMade.load(std::memory_order_acquire))
-            sortLike(*m_listed, *listed, change.matches);
+        std::shared_ptr<Listed> listed = shown(std::move(listing), m_only ? &*m_only : nullptr);
+        // A list to be shown is sorted here, on the thread that lists it, so that whoever shows
+        // a copy only reads it; listed again, it keeps the order of the names it had.
+        if (m_order == Order::Sorted) {
+            const bool merged =
+                relisted && m_listed->sorted && sortLike(*m_listed, *listed, change.matches);
+            if (!merged) {
+                listed->sorted = listed->unordered;
+                std::sort(listed->sorted->begin(), listed->sorted->end(), listedBefore);
+            }
+        }
         // The names that changed point into both listings until they are kept.
         const std::shared_ptr<const Listed> previous = std::exchange(m_listed, std::move(listed));
         const quint64 since = std::exchange(m_generation, m_generation + 1);
@@ -129,8 +136,8 @@ void FileList::showOnly(std::vector<QByteArray> names) {
     m_listAfresh = true;
 }
 
-std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listing,
-                                                         const std::vector<QByteArray>* only) {
+std::shared_ptr<FileList::Listed> FileList::shown(DirectoryListing listing,
+                                                  const std::vector<QByteArray>* only) {
     auto listed = std::make_shared<Listed>();
     listed->listing = std::move(listing);
     const auto isShown = [only](const DirectoryEntry& entry) {
@@ -167,21 +174,6 @@ std::shared_ptr<const FileList::Listed> FileList::sorted(DirectoryListing listin
     return listed;
 }
 
-const std::vector<ListedName>& FileList::items() const {
-    const Listed& listed = *m_listed;
-    std::call_once(listed.sortedOnce, [&listed] {
-        listed.sorted = listed.unordered;
-        std::sort(listed.sorted.begin(), listed.sorted.end(), listedBefore);
-        listed.sortedMade.store(true, std::memory_order_release);
-    });
-    return listed.sorted;
-}
-
-const std::vector<ListedName>* FileList::itemsIfSorted() const {
-    const Listed& listed = *m_listed;
-    return listed.sortedMade.load(std::memory_order_acquire) ? &listed.sorted : nullptr;
-}
-
 namespace {
 
 // The first of the items at `order`'s indices from `from` on that comes after `item`, looked for
@@ -209,17 +201,19 @@ std::vector<quint32>::const_iterator firstAfter(std::vector<quint32>::const_iter
 // A folder that keeps changing, a download or a camera's tethering, is listed again and again
 // with most of its names the same. Sorting every name by natural order again would cost most of
 // each listing: the names kept stay in the order they had, and only the names new to the folder
-// are sorted and merged in. The listing before was shown, so this one will be too.
-void FileList::sortLike(const Listed& previous, const Listed& listed,
+// are sorted and merged in. Where most names are new, sorting them all afresh is as quick, and is
+// left to the caller.
+bool FileList::sortLike(const Listed& previous, Listed& listed,
                         const std::vector<qint32>& matches) {
     constexpr quint32 None = std::numeric_limits<quint32>::max();
     // Where each entry before stood in the order shown.
+    const std::vector<ListedName>& previousSorted = *previous.sorted;
     std::vector<quint32> placeBefore(previous.listing.entries().size(), None);
-    for (size_t place = 0; place < previous.sorted.size(); ++place)
-        placeBefore[previous.sorted[place].entry] = static_cast<quint32>(place);
+    for (size_t place = 0; place < previousSorted.size(); ++place)
+        placeBefore[previousSorted[place].entry] = static_cast<quint32>(place);
     // The items of this listing whose names stood there, at those places; the others are new.
     const std::vector<ListedName>& items = listed.unordered;
-    std::vector<quint32> keptAt(previous.sorted.size(), None);
+    std::vector<quint32> keptAt(previousSorted.size(), None);
     std::vector<ListedName> added;
     for (size_t i = 0; i < items.size(); ++i) {
         const qint32 before = matches[items[i].entry];
@@ -229,9 +223,8 @@ void FileList::sortLike(const Listed& previous, const Listed& listed,
         else
             keptAt[place] = static_cast<quint32>(i);
     }
-    // Where most names are new, sorting them all at once is as quick.
     if (added.size() > items.size() / 2)
-        return;
+        return false;
     keptAt.erase(std::remove(keptAt.begin(), keptAt.end(), None), keptAt.end());
     std::sort(added.begin(), added.end(), listedBefore);
     std::vector<ListedName> merged;
@@ -248,10 +241,8 @@ void FileList::sortLike(const Listed& previous, const Listed& listed,
         from = at;
     }
     takeKept(from, keptAt.cend());
-    std::call_once(listed.sortedOnce, [&listed, &merged] {
-        listed.sorted = std::move(merged);
-        listed.sortedMade.store(true, std::memory_order_release);
-    });
+    listed.sorted = std::move(merged);
+    return true;
 }
 
 bool FileList::listedBefore(const ListedName& a, const ListedName& b) {

@@ -10,9 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -41,10 +39,19 @@ struct ListedName {
 // setPath() and refresh() opens the folder by its path and reads it afresh; the sorted order is
 // reused while the names read are the same as last time. The folder stays open until the next
 // listing, so what is planned from the list can be carried out in the folder that was listed.
-// A copy is cheap: it shares the names read, which never change once read, so a copy can be read
-// on one thread while the list it was taken from lists again on another.
+// A list to be shown is sorted as it is listed, on the thread that lists it, so a thread that
+// only shows a copy of it reads it and never orders it. A copy is cheap: it shares the names read,
+// which never change once read, so a copy can be read on one thread while the list it was taken
+// from lists again on another.
 class FileList {
 public:
+    // Whether each listing is put in the file view's order as it is read (a list to be shown), or
+    // left in the folder's order for a plan that orders only the files it takes (a list that is
+    // planned once and never shown, as on the command line).
+    enum class Order { Sorted, AsRead };
+    explicit FileList(Order order = Order::Sorted)
+        : m_order(order) {}
+
     // Whether `a` comes before `b` in the file view: natural order, then the exact code units,
     // then the bytes on disk, so that no two files of a folder are ever equal.
     static bool listedBefore(const ListedName& a, const ListedName& b);
@@ -70,14 +77,18 @@ public:
     const QString& path() const { return m_path; }
     // The folder as opened for the last listing; null before the first.
     const std::shared_ptr<const DirectoryHandle>& folder() const { return m_folder; }
-    // The files in the file view's order, sorted the first time they are asked for: a plan
-    // orders only the files it takes.
+    // The files in the file view's order, as sorted when they were listed; in the folder's order
+    // where the list leaves the order to its plan (Order::AsRead).
     qsizetype count() const { return static_cast<qsizetype>(m_listed->unordered.size()); }
     const ListedName& item(qsizetype index) const { return items()[static_cast<size_t>(index)]; }
-    const std::vector<ListedName>& items() const;
-    // The same, where they have been sorted already (the file view has asked for them); null
-    // before that.
-    const std::vector<ListedName>* itemsIfSorted() const;
+    const std::vector<ListedName>& items() const {
+        return m_listed->sorted ? *m_listed->sorted : m_listed->unordered;
+    }
+    // The same where they are in the file view's order; null where the list leaves the order to
+    // its plan, or has listed nothing yet.
+    const std::vector<ListedName>* itemsIfSorted() const {
+        return m_listed->sorted ? &*m_listed->sorted : nullptr;
+    }
     // The same files in the order the folder gave them.
     const std::vector<ListedName>& unorderedItems() const { return m_listed->unordered; }
     // Every entry as last read, in the file system's order, those the view does not show too.
@@ -100,29 +111,28 @@ public:
     const DirectoryNames& directoryNames();
 
 private:
-    // One reading of the folder, never changed once made but for its sorted order, which is
-    // made once, by whichever thread first asks for it.
+    // One reading of the folder, never changed once made, its order included.
     struct Listed {
         DirectoryListing listing; // every entry as read, in directory order
         QString text; // every name shown, decoded, one after the other: the items' names
-        std::vector<ListedName> unordered; // their raw names point into `listing`
-        mutable std::once_flag sortedOnce;
-        mutable std::atomic<bool> sortedMade = false; // set once `sorted` is complete
-        mutable std::vector<ListedName> sorted;
+        std::vector<ListedName> unordered;             // their raw names point into `listing`
+        std::optional<std::vector<ListedName>> sorted; // where the list is sorted as listed
     };
 
     // Takes the listing of `folder`, read at `path` after `stamp` was taken, as the list's own.
     void take(const QString& path, std::shared_ptr<const DirectoryHandle> folder,
               std::optional<FolderStamp> stamp, DirectoryListing listing);
-    static std::shared_ptr<const Listed> sorted(DirectoryListing listing,
-                                                const std::vector<QByteArray>* only);
-    // Sorts `listed` by the order of `previous`, already sorted, where it can; `matches` tells
-    // for each entry of `listed` which entry of `previous` bears its name (see ListingChange).
-    static void sortLike(const Listed& previous, const Listed& listed,
+    static std::shared_ptr<Listed> shown(DirectoryListing listing,
+                                         const std::vector<QByteArray>* only);
+    // Sorts `listed` by the order of `previous`, already sorted, and returns true where that is
+    // quicker than sorting it afresh; `matches` tells for each entry of `listed` which entry of
+    // `previous` bears its name (see ListingChange).
+    static bool sortLike(const Listed& previous, Listed& listed,
                          const std::vector<qint32>& matches);
     // Keeps the names that changed at this listing, where few did.
     void noteChangedNames(quint64 since, const std::vector<QByteArrayView>& names);
 
+    Order m_order = Order::Sorted;
     std::optional<std::vector<QByteArray>> m_only; // sorted, where the user named the files
     QString m_path;
     std::shared_ptr<const DirectoryHandle> m_folder;

@@ -198,7 +198,6 @@ void BatchPredictionTest::keptAcrossChangesElsewhere() {
         testfiles::writeFiles(directory.path(), files);
         RenameSession session;
         QVERIFY(session.listAndPlan(directory.path(), rule).ok());
-        static_cast<void>(session.files().items()); // as the file view does
         change(directory.path().toUtf8());
         QVERIFY(session
                     .refreshFolder(

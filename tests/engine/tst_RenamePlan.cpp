@@ -127,13 +127,12 @@ void RenamePlanTest::capAtMaxEntries() {
     for (int i = 0; i < changing; ++i)
         testfiles::writeFile(directory.path(), "c" + QByteArray::number(i) + ".txt");
     testfiles::writeFiles(directory.path(), {"keep1", "keep2"});
-    // The first plan of a listing orders the files it takes; once the file view has sorted the
-    // list, a plan takes them in that order: the same entries either way.
-    FileList files;
-    QVERIFY(files.setPath(directory.path()).ok());
-    for (const bool viewSorted : {false, true}) {
-        if (viewSorted)
-            QCOMPARE(files.items().size(), static_cast<size_t>(changing + 2));
+    // A plan of a list left in the folder's order orders the files it takes; one of a list
+    // sorted as listed takes them in that order: the same entries either way.
+    for (const FileList::Order order : {FileList::Order::AsRead, FileList::Order::Sorted}) {
+        FileList files(order);
+        QVERIFY(files.setPath(directory.path()).ok());
+        QCOMPARE(files.itemsIfSorted() != nullptr, order == FileList::Order::Sorted);
         RenamePlan plan;
         plan.build(files, {u".txt"_s, u".md"_s, MatchMode::AllOccurrences});
         QCOMPARE(plan.entryCount(), expectedEntries);
@@ -154,9 +153,11 @@ void RenamePlanTest::fortyThousandFiles() {
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(files.count(), 40000);
 
-    // Before the file view has sorted the list, the plan picks the first 5000 by itself.
+    // Of a list left in the folder's order, the plan picks the first 5000 by itself.
+    FileList asRead(FileList::Order::AsRead);
+    QVERIFY(asRead.setPath(directory.path()).ok());
     RenamePlan first;
-    first.build(files, {{}, u"x"_s, MatchMode::AllOccurrences});
+    first.build(asRead, {{}, u"x"_s, MatchMode::AllOccurrences});
     QCOMPARE(first.entryCount(), 5000);
     QCOMPARE(first.furtherChanges(), 35000);
     for (int slot = 1; slot <= 5000; ++slot)
@@ -193,12 +194,11 @@ void RenamePlanTest::keptNamesOutsideTheCount() {
                                             RuleOptions{false, true, 1});
     QVERIFY(std::holds_alternative<RenameRule>(made));
     const RenameRule rule = std::get<RenameRule>(made);
-    // The first plan of a listing, then one of the list the file view has sorted.
-    FileList files;
-    QVERIFY(files.setPath(directory.path()).ok());
-    for (const bool viewSorted : {false, true}) {
-        if (viewSorted)
-            QCOMPARE(files.items().size(), size_t{8012});
+    // A plan of a list left in the folder's order, then one of a list sorted as listed.
+    for (const FileList::Order order : {FileList::Order::AsRead, FileList::Order::Sorted}) {
+        FileList files(order);
+        QVERIFY(files.setPath(directory.path()).ok());
+        QCOMPARE(files.count(), 8012);
         RenamePlan plan;
         plan.build(files, rule);
         QCOMPARE(plan.entryCount(), 5000);

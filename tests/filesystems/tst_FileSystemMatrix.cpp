@@ -503,7 +503,6 @@ void FileSystemMatrixTest::changedNamesLookedAtAgain() {
     testfiles::writeFiles(directory.path(), {"Photo.jpg", "b.jpg"});
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
-    static_cast<void>(files.items());
     const auto path = [&directory](const char* name) {
         return testfiles::nativePath(directory.path(), name);
     };

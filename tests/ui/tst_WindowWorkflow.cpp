@@ -5,13 +5,16 @@
 #include "tests/TestFiles.h"
 #include "tests/ui/WindowDriver.h"
 #include "tests/ui/WindowTestEnvironment.h"
+#include "ui/DirectoryList.h"
 #include "ui/DriveList.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void previewAfterOwnBatch();
     void confirmationNamesPredictedStop_data();
     void confirmationNamesPredictedStop();
+    void filesSortedBeforeShown();
 
 private:
     QString work() const { return m_environment.work(); }
@@ -553,6 +557,36 @@ void WindowWorkflowTest::confirmationNamesPredictedStop() {
     if (!stop.isEmpty())
         QVERIFY2(lines[1].startsWith(stop), qPrintable(lines[1]));
     QCOMPARE(testfiles::snapshot(work()), before);
+}
+
+// The files reach the window in the file view's order, whether a folder was opened or listed
+// again after another program changed it: the window's thread only reads them, and a folder of
+// half a million names never holds it while they are sorted.
+void WindowWorkflowTest::filesSortedBeforeShown() {
+    const QString folder = work() + u"/photos"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QStringList expected;
+    for (int number = 1; number <= 120; ++number) {
+        const QString name = u"img%1.jpg"_s.arg(number);
+        testfiles::writeFiles(folder, {name.toUtf8()});
+        expected << name;
+    }
+    WindowDriver driver;
+    driver.show();
+    std::vector<bool> sortedWhenShown;
+    QObject::connect(driver.control<QListView>("File1")->model(), &QAbstractItemModel::modelReset,
+                     [&driver, &sortedWhenShown] {
+                         const FileList& files = driver.window().session().files();
+                         sortedWhenShown.push_back(files.itemsIfSorted() != nullptr);
+                     });
+    QVERIFY(driver.control<DirectoryList>("Dir1")->setPath(folder).ok());
+    QCOMPARE(driver.lines("File1"), expected);
+    driver.type("FindText", u"img1"_s);
+    testfiles::writeFiles(folder, {"img0.jpg"});
+    expected.prepend(u"img0.jpg"_s);
+    QTRY_COMPARE(driver.lines("File1"), expected);
+    QVERIFY(sortedWhenShown.size() >= 2);
+    QCOMPARE(std::count(sortedWhenShown.begin(), sortedWhenShown.end(), false), 0);
 }
 
 QTEST_MAIN(WindowWorkflowTest)
