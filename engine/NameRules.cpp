@@ -76,6 +76,24 @@ QString normalizedView(QStringView text, QString::NormalizationForm form) {
     return QString::fromRawData(text.data(), text.size()).normalized(form);
 }
 
+bool allBelow(QStringView text, char16_t limit) {
+    return std::all_of(text.begin(), text.end(),
+                       [limit](QChar unit) { return unit.unicode() < limit; });
+}
+
+// Simple case folding: one code point for each, in the same plane, so the offsets stay.
+QString caseFolded(QStringView text) {
+    QString folded = text.toString().toCaseFolded();
+    return folded.size() == text.size() ? folded : text.toString();
+}
+
+// The form two texts share where they match ignoring case: NFD(fold(NFD(text))). The last NFD
+// puts right what folding a mark to a letter (U+0345 to ι) does to the order of marks.
+QString caselessForm(QStringView text) {
+    return caseFolded(normalizedView(text, QString::NormalizationForm_D))
+        .normalized(QString::NormalizationForm_D);
+}
+
 char32_t codePointAt(QStringView text, qsizetype at, qsizetype* length = nullptr) {
     const QChar unit = text[at];
     if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
@@ -154,7 +172,12 @@ class OccurrenceFinder {
 public:
     OccurrenceFinder(QStringView name, const LiteralFind& find)
         : m_name(name)
-        , m_find(find) {
+        , m_find(find)
+        , m_searched(name) {
+        if (find.ignoresCase) {
+            m_foldedName = caseFolded(name);
+            m_searched = m_foldedName;
+        }
         m_allForms = needsFormSearch();
         if (m_allForms)
             splitIntoCharacters();
@@ -165,7 +188,7 @@ public:
 
     // The leftmost occurrence that begins at `from` or later.
     std::optional<Occurrence> next(qsizetype from) {
-        const qsizetype exact = m_find.matcher.indexIn(m_name, from);
+        const qsizetype exact = m_find.matcher.indexIn(m_searched, from);
         std::optional<Occurrence> found;
         if (exact >= 0)
             found = Occurrence{exact, exact + m_find.text.size()};
@@ -193,6 +216,10 @@ private:
             (m_name.isEmpty() || beginsCharacter(codePointAt(m_name, 0)))) {
             return false;
         }
+        if (m_find.ignoresCase) {
+            m_decomposedName = caselessForm(m_name);
+            return m_decomposedName.contains(m_find.decomposed);
+        }
         m_decomposedName = normalizedView(m_name, QString::NormalizationForm_D);
         // A span of a decomposed name between character boundaries is decomposed, so it has
         // the find string's decomposition only if it is that text.
@@ -218,11 +245,16 @@ private:
         const QStringView character =
             m_name.sliced(m_starts[index], m_starts[index + 1] - m_starts[index]);
         // Nothing below U+00C0 decomposes: most characters of most names need no work.
-        if (character.size() == 1 && character.front().unicode() < FirstComposedLetter)
+        if (character.size() == 1 && character.front().unicode() < FirstComposedLetter &&
+            !m_find.ignoresCase) {
             return character;
+        }
         QString& decomposed = m_decomposedCharacters[index];
-        if (decomposed.isNull())
-            decomposed = normalizedView(character, QString::NormalizationForm_D);
+        if (decomposed.isNull()) {
+            decomposed = m_find.ignoresCase
+                             ? caselessForm(character)
+                             : normalizedView(character, QString::NormalizationForm_D);
+        }
         return decomposed;
     }
 
@@ -253,7 +285,12 @@ private:
         const qsizetype at = m_starts[index];
         if (at == 0 || at == m_name.size())
             return true;
-        const char32_t first = codePointAt(decomposedCharacter(index), 0);
+        const char32_t first =
+            m_find.ignoresCase
+                ? codePointAt(normalizedView(m_name.sliced(at, m_starts[index + 1] - at),
+                                             QString::NormalizationForm_D),
+                              0)
+                : codePointAt(decomposedCharacter(index), 0);
         if (!StarterExceptions::instance().mayJoinPrevious(first))
             return true;
         if (m_composedName.isNull())
@@ -265,6 +302,8 @@ private:
 
     QStringView m_name;
     const LiteralFind& m_find;
+    QString m_foldedName;   // where case is ignored
+    QStringView m_searched; // for exact matches: the name, or its case folding
     QString m_decomposedName;
     QString m_composedName;
     bool m_allForms = false;
@@ -274,12 +313,83 @@ private:
 
 } // namespace
 
-LiteralFind::LiteralFind(QStringView find)
+LiteralFind::LiteralFind(QStringView find, LetterCase letterCase)
     : text(find.toString())
-    , decomposed(text.normalized(QString::NormalizationForm_D))
+    , decomposed(letterCase == LetterCase::Ignored ? caselessForm(text)
+                                                   : text.normalized(QString::NormalizationForm_D))
     , isDecomposed(decomposed == text)
     , beginsWithStarter(!decomposed.isEmpty() && beginsCharacter(codePointAt(decomposed, 0)))
-    , matcher(text) {}
+    , ignoresCase(letterCase == LetterCase::Ignored)
+    , matcher(ignoresCase ? caseFolded(text) : text) {}
+
+std::vector<NameSpan> findOccurrences(QStringView name, const LiteralFind& find, MatchMode mode) {
+    std::vector<NameSpan> spans;
+    // Where neither text goes past ASCII, or past U+02FF with case kept, every place is a
+    // character boundary and a match of the (folded) code units is all there is.
+    const bool exactOnly = find.ignoresCase
+                               ? allBelow(name, 0x80) && allBelow(find.text, 0x80)
+                               : onlyExactMatches(name, find.text);
+    if (exactOnly) {
+        const QString folded = find.ignoresCase ? name.toString().toCaseFolded() : QString();
+        const QStringView searched = find.ignoresCase ? QStringView(folded) : name;
+        for (qsizetype at = find.matcher.indexIn(searched, 0); at >= 0;
+             at = find.matcher.indexIn(searched, at + find.text.size())) {
+            spans.push_back({at, at + find.text.size()});
+            if (mode == MatchMode::FirstOccurrence)
+                break;
+        }
+        return spans;
+    }
+    OccurrenceFinder finder(name, find);
+    for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
+         occurrence = finder.next(occurrence->end)) {
+        spans.push_back({occurrence->start, occurrence->end});
+        if (mode == MatchMode::FirstOccurrence)
+            break;
+    }
+    return spans;
+}
+
+std::optional<ComposedName> composeForPattern(QStringView name) {
+    if (allBelowCombiningMarks(name) || !name.isValidUtf16())
+        return std::nullopt;
+    if (normalizedView(name, QString::NormalizationForm_C) == name)
+        return std::nullopt;
+    // Pieces that composition leaves apart: each begins with a character whose decomposition
+    // begins with a starter that composes with nothing before it.
+    const StarterExceptions& exceptions = StarterExceptions::instance();
+    const auto beginsPiece = [&exceptions](char32_t codePoint) {
+        if (!beginsCharacter(codePoint))
+            return false;
+        char32_t first = codePoint;
+        while (QChar::decompositionTag(first) == QChar::Canonical)
+            first = QChar::decomposition(first).toUcs4().constFirst();
+        return !exceptions.mayJoinPrevious(first);
+    };
+    ComposedName composed;
+    composed.text.reserve(name.size());
+    composed.nameAt.reserve(static_cast<size_t>(name.size() + 1));
+    const auto addPiece = [&](qsizetype start, qsizetype end) {
+        const QStringView piece = name.sliced(start, end - start);
+        const QString made = normalizedView(piece, QString::NormalizationForm_C);
+        const bool same = made == piece;
+        for (qsizetype i = 0; i < made.size(); ++i)
+            composed.nameAt.push_back(i == 0 ? start : same ? start + i : -1);
+        composed.text += made;
+    };
+    qsizetype pieceStart = 0;
+    qsizetype length = 0;
+    for (qsizetype at = 0; at < name.size(); at += length) {
+        const char32_t codePoint = codePointAt(name, at, &length);
+        if (at > 0 && beginsPiece(codePoint)) {
+            addPiece(pieceStart, at);
+            pieceStart = at;
+        }
+    }
+    addPiece(pieceStart, name.size());
+    composed.nameAt.push_back(name.size());
+    return composed;
+}
 
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode) {
     if (find.isEmpty() || onlyExactMatches(name, find))
