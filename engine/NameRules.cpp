@@ -172,12 +172,9 @@ class OccurrenceFinder {
 public:
     OccurrenceFinder(QStringView name, const LiteralFind& find)
         : m_name(name)
-        , m_find(find)
-        , m_searched(name) {
-        if (find.ignoresCase) {
+        , m_find(find) {
+        if (find.ignoresCase)
             m_foldedName = caseFolded(name);
-            m_searched = m_foldedName;
-        }
         m_allForms = needsFormSearch();
         if (m_allForms)
             splitIntoCharacters();
@@ -188,7 +185,7 @@ public:
 
     // The leftmost occurrence that begins at `from` or later.
     std::optional<Occurrence> next(qsizetype from) {
-        const qsizetype exact = m_find.matcher.indexIn(m_searched, from);
+        const qsizetype exact = exactMatch(from);
         std::optional<Occurrence> found;
         if (exact >= 0)
             found = Occurrence{exact, exact + m_find.text.size()};
@@ -210,6 +207,16 @@ public:
     }
 
 private:
+    // The first match of the find string's code units, or of their folding where case is
+    // ignored, which a half of a surrogate pair may not have.
+    qsizetype exactMatch(qsizetype from) const {
+        const qsizetype exact = m_find.matcher.indexIn(m_name, from);
+        if (!m_find.ignoresCase)
+            return exact;
+        const qsizetype folded = m_find.foldedMatcher.indexIn(m_foldedName, from);
+        return exact < 0 ? folded : folded < 0 ? exact : std::min(exact, folded);
+    }
+
     bool needsFormSearch() {
         // Past the start of a name, every character begins with a starter.
         if (!m_find.beginsWithStarter &&
@@ -302,8 +309,7 @@ private:
 
     QStringView m_name;
     const LiteralFind& m_find;
-    QString m_foldedName;   // where case is ignored
-    QStringView m_searched; // for exact matches: the name, or its case folding
+    QString m_foldedName; // where case is ignored
     QString m_decomposedName;
     QString m_composedName;
     bool m_allForms = false;
@@ -320,20 +326,23 @@ LiteralFind::LiteralFind(QStringView find, LetterCase letterCase)
     , isDecomposed(decomposed == text)
     , beginsWithStarter(!decomposed.isEmpty() && beginsCharacter(codePointAt(decomposed, 0)))
     , ignoresCase(letterCase == LetterCase::Ignored)
-    , matcher(ignoresCase ? caseFolded(text) : text) {}
+    , matcher(text) {
+    if (ignoresCase)
+        foldedMatcher.setPattern(caseFolded(text));
+}
 
 std::vector<NameSpan> findOccurrences(QStringView name, const LiteralFind& find, MatchMode mode) {
     std::vector<NameSpan> spans;
     // Where neither text goes past ASCII, or past U+02FF with case kept, every place is a
     // character boundary and a match of the (folded) code units is all there is.
-    const bool exactOnly = find.ignoresCase
-                               ? allBelow(name, 0x80) && allBelow(find.text, 0x80)
-                               : onlyExactMatches(name, find.text);
+    const bool exactOnly = find.ignoresCase ? allBelow(name, 0x80) && allBelow(find.text, 0x80)
+                                            : onlyExactMatches(name, find.text);
     if (exactOnly) {
         const QString folded = find.ignoresCase ? name.toString().toCaseFolded() : QString();
         const QStringView searched = find.ignoresCase ? QStringView(folded) : name;
-        for (qsizetype at = find.matcher.indexIn(searched, 0); at >= 0;
-             at = find.matcher.indexIn(searched, at + find.text.size())) {
+        const QStringMatcher& matcher = find.ignoresCase ? find.foldedMatcher : find.matcher;
+        for (qsizetype at = matcher.indexIn(searched, 0); at >= 0;
+             at = matcher.indexIn(searched, at + find.text.size())) {
             spans.push_back({at, at + find.text.size()});
             if (mode == MatchMode::FirstOccurrence)
                 break;
@@ -350,12 +359,13 @@ std::vector<NameSpan> findOccurrences(QStringView name, const LiteralFind& find,
     return spans;
 }
 
-std::optional<ComposedName> composeForPattern(QStringView name) {
-    if (allBelowCombiningMarks(name) || !name.isValidUtf16())
+std::optional<NormalizedName> normalizeForPattern(QStringView name,
+                                                  QString::NormalizationForm form) {
+    const bool inForm = form == QString::NormalizationForm_D ? allBelow(name, FirstComposedLetter)
+                                                             : allBelowCombiningMarks(name);
+    if (inForm || !name.isValidUtf16() || normalizedView(name, form) == name)
         return std::nullopt;
-    if (normalizedView(name, QString::NormalizationForm_C) == name)
-        return std::nullopt;
-    // Pieces that composition leaves apart: each begins with a character whose decomposition
+    // Pieces that normalizing leaves apart: each begins with a character whose decomposition
     // begins with a starter that composes with nothing before it.
     const StarterExceptions& exceptions = StarterExceptions::instance();
     const auto beginsPiece = [&exceptions](char32_t codePoint) {
@@ -366,12 +376,12 @@ std::optional<ComposedName> composeForPattern(QStringView name) {
             first = QChar::decomposition(first).toUcs4().constFirst();
         return !exceptions.mayJoinPrevious(first);
     };
-    ComposedName composed;
+    NormalizedName composed;
     composed.text.reserve(name.size());
     composed.nameAt.reserve(static_cast<size_t>(name.size() + 1));
     const auto addPiece = [&](qsizetype start, qsizetype end) {
         const QStringView piece = name.sliced(start, end - start);
-        const QString made = normalizedView(piece, QString::NormalizationForm_C);
+        const QString made = normalizedView(piece, form);
         const bool same = made == piece;
         for (qsizetype i = 0; i < made.size(); ++i)
             composed.nameAt.push_back(i == 0 ? start : same ? start + i : -1);

@@ -54,7 +54,8 @@ struct LiteralFind {
     bool isDecomposed = false;      // text == decomposed
     bool beginsWithStarter = false; // else only a name beginning with a mark may hold it
     bool ignoresCase = false;
-    QStringMatcher matcher; // finds `text` (case folded, where case is ignored), prepared once
+    QStringMatcher matcher;       // finds `text`, prepared once for every name
+    QStringMatcher foldedMatcher; // where case is ignored: finds its folding in a folded name
 };
 
 // Where one occurrence lies in a name, in code units.
@@ -67,20 +68,22 @@ struct NameSpan {
 // above take them: every one, or only the first. The find string's case is as `find` says.
 std::vector<NameSpan> findOccurrences(QStringView name, const LiteralFind& find, MatchMode mode);
 
-// A name brought to NFC for a regular expression, whose text is typed (and so almost always
-// read) in that form, with where each of its offsets lies in the name. Only offsets between
-// characters that composition leaves apart map back; an offset inside a character that
-// composition changed maps to -1, so that no match is taken that would cut a mark from its letter.
-struct ComposedName {
+// A name brought to the Unicode form of a regular expression's text (NFC as typed on most
+// systems, or NFD), with where each of its offsets lies in the name. Only offsets between
+// characters that normalizing leaves apart map back exactly; an offset inside a character that
+// normalizing changed maps to -1, so that no match is taken that would cut a mark from its letter.
+struct NormalizedName {
     QString text;
     std::vector<qsizetype> nameAt; // one more than the text's code units: the end
 };
 
-// Nothing where the name is already in NFC, the common case, which costs a scan of its code
-// units; nor where it is not valid UTF-16, which no pattern matches.
-std::optional<ComposedName> composeForPattern(QStringView name);
+// Nothing where the name is already in that form, the common case, which costs a scan of its
+// code units; nor where it is not valid UTF-16, which no pattern matches.
+std::optional<NormalizedName> normalizeForPattern(QStringView name,
+                                                  QString::NormalizationForm form);
 
-// The same rules with the find string prepared; it must not be empty.
+// The same rules with the find string prepared; it must not be empty, and keeps case (a find that
+// ignores case is for findOccurrences).
 QString MakeNewName(QStringView name, const LiteralFind& find, QStringView replace, MatchMode mode);
 
 // The same rules on bytes, for names whose bytes are not valid UTF-8: they can only be renamed

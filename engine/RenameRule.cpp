@@ -261,9 +261,10 @@ RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mo
 }
 
 // Calls `replace` with each Found the rule replaces in the subject, left to right. A pattern
-// matches a name in NFD as typed: it is matched against the name's NFC, its matches taken back to
-// the name's code units, so that what it leaves keeps its own; where a match would cut a
-// character that composing changed, the name is matched as it is, as it was before.
+// matches a name in either Unicode form as typed: it is matched against the name in the form of
+// its own text, its matches taken back to the name's code units, so that what it leaves keeps its
+// own. Where that finds nothing, or a match would cut a character that normalizing changed, the
+// name is matched as it is, as it was before: the pattern finds no fewer names than it did.
 template <typename Replace>
 CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool validText,
                                                   MatchMode mode, Replace replace) const {
@@ -275,23 +276,23 @@ CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool vali
         return spans.empty() ? Outcome::NotFound : Outcome::Found;
     }
     const int groups = m_pattern->groupCount();
-    if (const std::optional<ComposedName> composed = composeForPattern(subject)) {
+    const std::optional<NormalizedName> composed =
+        m_patternForm ? normalizeForPattern(subject, *m_patternForm) : std::nullopt;
+    if (composed) {
         std::vector<Found> found;
         bool whole = true;
-        const Outcome outcome =
-            forEachReplaced(*m_pattern, mode, composed->text, true,
-                            [&](const CompiledPattern::Match& match) {
-                                std::optional<Found> mapped =
-                                    Found::ofMatch(match, groups, &composed->nameAt);
-                                if (mapped)
-                                    found.push_back(std::move(*mapped));
-                                whole = whole && mapped;
-                            });
-        if (whole) {
-            if (outcome == Outcome::Found) {
-                for (const Found& each : found)
-                    replace(each);
-            }
+        const Outcome outcome = forEachReplaced(
+            *m_pattern, mode, composed->text, true, [&](const CompiledPattern::Match& match) {
+                std::optional<Found> mapped = Found::ofMatch(match, groups, &composed->nameAt);
+                if (mapped)
+                    found.push_back(std::move(*mapped));
+                whole = whole && mapped;
+            });
+        if (outcome == Outcome::GaveUp)
+            return outcome;
+        if (outcome == Outcome::Found && whole) {
+            for (const Found& each : found)
+                replace(each);
             return outcome;
         }
     }
@@ -328,10 +329,9 @@ std::variant<RenameRule, RuleProblem> RenameRule::fromCommandLine(const QString&
     QString pattern = find;
     if (pattern.isEmpty())
         pattern = QStringLiteral("^"); // nothing to find: the replacement goes in front
-    std::variant<CompiledPattern, CompiledPattern::Error> compiled =
-        CompiledPattern::compile(pattern, CompiledPattern::Syntax::Expression,
-                                 options.ignoreCase ? CompiledPattern::Case::Ignored
-                                                    : CompiledPattern::Case::Exact);
+    std::variant<CompiledPattern, CompiledPattern::Error> compiled = CompiledPattern::compile(
+        pattern, CompiledPattern::Syntax::Expression,
+        options.ignoreCase ? CompiledPattern::Case::Ignored : CompiledPattern::Case::Exact);
     if (const auto* wrong = std::get_if<CompiledPattern::Error>(&compiled))
         return problem(RuleProblem::Kind::InvalidPattern, wrong->message, wrong->offset);
     auto& expression = std::get<CompiledPattern>(compiled);
@@ -340,6 +340,11 @@ std::variant<RenameRule, RuleProblem> RenameRule::fromCommandLine(const QString&
         return *wrong;
     *made = std::move(std::get<Template>(read));
     rule.m_pattern = std::move(expression);
+    // A pattern in neither form (or with bytes that are not UTF-8) matches names as they are.
+    if (pattern == pattern.normalized(QString::NormalizationForm_C))
+        rule.m_patternForm = QString::NormalizationForm_C;
+    else if (pattern == pattern.normalized(QString::NormalizationForm_D))
+        rule.m_patternForm = QString::NormalizationForm_D;
     rule.m_template = std::move(made);
     return rule;
 }
@@ -362,12 +367,12 @@ bool RenameRule::changes(const ListedName& file) const {
     if (searches()) {
         // A match is enough: the plan leaves out a name that comes out as it was. A name the
         // pattern gives up on is planned, to be refused there, never left out as unchanged.
-        const auto none = [](const Found&) {};
+        const auto none = [](const Found&) {
+        };
         if (m_onBytes || !file.decodesExactly()) {
             const std::optional<MappedName> mapped = mapName(file.nativeName());
-            return !mapped ||
-                   forEachFound(mapped->text, true, MatchMode::FirstOccurrence, none) !=
-                       CompiledPattern::Outcome::NotFound;
+            return !mapped || forEachFound(mapped->text, true, MatchMode::FirstOccurrence, none) !=
+                                  CompiledPattern::Outcome::NotFound;
         }
         return forEachFound(file.name, isValidText(file), MatchMode::FirstOccurrence, none) !=
                CompiledPattern::Outcome::NotFound;
@@ -391,24 +396,24 @@ std::optional<QString> RenameRule::newName(QStringView name, qint64 number, bool
     QString made;
     qsizetype copied = 0;
     const auto outcome = forEachFound(name, validText, m_mode, [&](const Found& match) {
-            made += name.sliced(copied, match.start() - copied);
-            for (const Part& part : m_template->parts) {
-                switch (part.kind) {
-                case Part::Kind::Text:
-                    made += part.text;
-                    break;
-                case Part::Kind::Group:
-                    if (match.start(part.group) >= 0)
-                        made += name.sliced(match.start(part.group),
-                                            match.end(part.group) - match.start(part.group));
-                    break;
-                case Part::Kind::Counter:
-                    made += counterText(number, part.width);
-                    break;
-                }
+        made += name.sliced(copied, match.start() - copied);
+        for (const Part& part : m_template->parts) {
+            switch (part.kind) {
+            case Part::Kind::Text:
+                made += part.text;
+                break;
+            case Part::Kind::Group:
+                if (match.start(part.group) >= 0)
+                    made += name.sliced(match.start(part.group),
+                                        match.end(part.group) - match.start(part.group));
+                break;
+            case Part::Kind::Counter:
+                made += counterText(number, part.width);
+                break;
             }
-            copied = match.end();
-        });
+        }
+        copied = match.end();
+    });
     if (outcome == CompiledPattern::Outcome::GaveUp)
         return std::nullopt;
     made += name.sliced(copied);
@@ -430,23 +435,23 @@ std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 n
     qsizetype copied = 0;
     // The text of a mapped name is valid UTF-16: each byte that is not UTF-8 reads as U+FFFD.
     const auto outcome = forEachFound(mapped->text, true, m_mode, [&](const Found& match) {
-            made += bytesOf(copied, match.start());
-            for (const Part& part : m_template->parts) {
-                switch (part.kind) {
-                case Part::Kind::Text:
-                    made += part.native;
-                    break;
-                case Part::Kind::Group:
-                    if (match.start(part.group) >= 0)
-                        made += bytesOf(match.start(part.group), match.end(part.group));
-                    break;
-                case Part::Kind::Counter:
-                    made += counterText(number, part.width).toLatin1();
-                    break;
-                }
+        made += bytesOf(copied, match.start());
+        for (const Part& part : m_template->parts) {
+            switch (part.kind) {
+            case Part::Kind::Text:
+                made += part.native;
+                break;
+            case Part::Kind::Group:
+                if (match.start(part.group) >= 0)
+                    made += bytesOf(match.start(part.group), match.end(part.group));
+                break;
+            case Part::Kind::Counter:
+                made += counterText(number, part.width).toLatin1();
+                break;
             }
-            copied = match.end();
-        });
+        }
+        copied = match.end();
+    });
     if (outcome == CompiledPattern::Outcome::GaveUp)
         return std::nullopt;
     made += bytesOf(copied, mapped->text.size());

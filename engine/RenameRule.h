@@ -113,5 +113,7 @@ private:
     qint64 m_start = 1;
     // A pattern; none for a find text.
     std::optional<CompiledPattern> m_pattern;
+    // The form of the pattern's text, which names are brought to before it is matched.
+    std::optional<QString::NormalizationForm> m_patternForm;
     std::shared_ptr<const Template> m_template;
 };
