@@ -329,9 +329,9 @@ std::variant<RenameRule, RuleProblem> RenameRule::fromCommandLine(const QString&
     QString pattern = find;
     if (pattern.isEmpty())
         pattern = QStringLiteral("^"); // nothing to find: the replacement goes in front
-    std::variant<CompiledPattern, CompiledPattern::Error> compiled = CompiledPattern::compile(
-        pattern, CompiledPattern::Syntax::Expression,
-        options.ignoreCase ? CompiledPattern::Case::Ignored : CompiledPattern::Case::Exact);
+    std::variant<CompiledPattern, CompiledPattern::Error> compiled =
+        CompiledPattern::compile(pattern, options.ignoreCase ? CompiledPattern::Case::Ignored
+                                                             : CompiledPattern::Case::Exact);
     if (const auto* wrong = std::get_if<CompiledPattern::Error>(&compiled))
         return problem(RuleProblem::Kind::InvalidPattern, wrong->message, wrong->offset);
     auto& expression = std::get<CompiledPattern>(compiled);
