@@ -186,16 +186,15 @@ public:
     static std::optional<Found> ofMatch(const CompiledPattern::Match& match, int groups,
                                         const std::vector<qsizetype>* nameAt) {
         Found found;
-        found.m_bounds.resize(2 * (groups + 1));
+        found.m_bounds.reserve(2 * (qsizetype{groups} + 1));
         for (int group = 0; group <= groups; ++group) {
-            for (int side = 0; side < 2; ++side) {
-                qsizetype at = side == 0 ? match.start(group) : match.end(group);
+            for (qsizetype at : {match.start(group), match.end(group)}) {
                 if (at >= 0 && nameAt) {
                     at = (*nameAt)[static_cast<size_t>(at)];
                     if (at < 0)
                         return std::nullopt;
                 }
-                found.m_bounds[2 * group + side] = at;
+                found.m_bounds.push_back(at);
             }
         }
         return found;
