@@ -251,10 +251,11 @@ private:
     QStringView decomposedCharacter(qsizetype index) {
         const QStringView character =
             m_name.sliced(m_starts[index], m_starts[index + 1] - m_starts[index]);
-        // Nothing below U+00C0 decomposes: most characters of most names need no work.
-        if (character.size() == 1 && character.front().unicode() < FirstComposedLetter &&
-            !m_find.ignoresCase) {
-            return character;
+        // Nothing below U+00C0 decomposes, nor does what it folds to (a small letter, or μ for
+        // the micro sign): most characters of most names need no work.
+        if (character.size() == 1 && character.front().unicode() < FirstComposedLetter) {
+            return m_find.ignoresCase ? QStringView(m_foldedName).sliced(m_starts[index], 1)
+                                      : character;
         }
         QString& decomposed = m_decomposedCharacters[index];
         if (decomposed.isNull()) {
@@ -361,14 +362,18 @@ std::vector<NameSpan> findOccurrences(QStringView name, const LiteralFind& find,
 
 std::optional<NormalizedName> normalizeForPattern(QStringView name,
                                                   QString::NormalizationForm form) {
-    const bool inForm = form == QString::NormalizationForm_D ? allBelow(name, FirstComposedLetter)
-                                                             : allBelowCombiningMarks(name);
-    if (inForm || !name.isValidUtf16() || normalizedView(name, form) == name)
+    // Below this, a code point is in the form by itself.
+    const char16_t inItsForm =
+        form == QString::NormalizationForm_D ? FirstComposedLetter : FirstCombiningMark;
+    if (allBelow(name, inItsForm) || !name.isValidUtf16())
         return std::nullopt;
     // Pieces that normalizing leaves apart: each begins with a character whose decomposition
     // begins with a starter that composes with nothing before it.
     const StarterExceptions& exceptions = StarterExceptions::instance();
     const auto beginsPiece = [&exceptions](char32_t codePoint) {
+        // The second half of a decomposition is never below U+0300.
+        if (codePoint < FirstCombiningMark)
+            return true;
         if (!beginsCharacter(codePoint))
             return false;
         char32_t first = codePoint;
@@ -377,12 +382,19 @@ std::optional<NormalizedName> normalizeForPattern(QStringView name,
         return !exceptions.mayJoinPrevious(first);
     };
     NormalizedName composed;
+    bool changed = false;
     composed.text.reserve(name.size());
     composed.nameAt.reserve(static_cast<size_t>(name.size() + 1));
     const auto addPiece = [&](qsizetype start, qsizetype end) {
+        if (end - start == 1 && name[start].unicode() < inItsForm) {
+            composed.nameAt.push_back(start);
+            composed.text += name[start];
+            return;
+        }
         const QStringView piece = name.sliced(start, end - start);
         const QString made = normalizedView(piece, form);
         const bool same = made == piece;
+        changed = changed || !same;
         for (qsizetype i = 0; i < made.size(); ++i)
             composed.nameAt.push_back(i == 0 ? start : same ? start + i : -1);
         composed.text += made;
@@ -397,6 +409,8 @@ std::optional<NormalizedName> normalizeForPattern(QStringView name,
         }
     }
     addPiece(pieceStart, name.size());
+    if (!changed)
+        return std::nullopt;
     composed.nameAt.push_back(name.size());
     return composed;
 }

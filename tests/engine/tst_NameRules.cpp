@@ -323,7 +323,8 @@ void NameRulesTest::ignoringCaseNeverNarrower() {
 }
 
 // Simple case folding gives each code point one in the same plane, so that a folded name keeps
-// its offsets; and a starter folds to a starter, so that a character's folding begins with one.
+// its offsets; a starter folds to a starter, so that a character's folding begins with one; and
+// below U+00C0 a folded code unit needs no decomposing.
 void NameRulesTest::foldingKeepsOffsetsAndStarters() {
     for (char32_t codePoint = 0; codePoint <= QChar::LastValidCodePoint; ++codePoint) {
         if (QChar::isSurrogate(codePoint))
@@ -334,6 +335,12 @@ void NameRulesTest::foldingKeepsOffsetsAndStarters() {
         if (QChar::combiningClass(codePoint) == 0)
             QVERIFY2(QChar::combiningClass(folded) == 0,
                      qPrintable(QString::number(codePoint, 16)));
+        // Below U+00C0, the folding is its own canonical caseless form: one code unit.
+        if (codePoint < 0xC0) {
+            const QString text = QString::fromUcs4(&folded, 1);
+            QCOMPARE(text.normalized(QString::NormalizationForm_D), text);
+            QCOMPARE(text.size(), 1);
+        }
     }
 }
 
