@@ -88,12 +88,10 @@ qsizetype CompiledPattern::Match::end(int group) const {
 }
 
 std::variant<CompiledPattern, CompiledPattern::Error>
-CompiledPattern::compile(QStringView pattern, Syntax syntax, Case letterCase, Engine engine) {
+CompiledPattern::compile(QStringView pattern, Case letterCase, Engine engine) {
     // UTF without UCP: case folding is Unicode's for every letter, while \d, \w and \b keep to
     // ASCII, as patterns were matched before.
     uint32_t options = PCRE2_UTF;
-    if (syntax == Syntax::Literal)
-        options |= PCRE2_LITERAL;
     if (letterCase == Case::Ignored)
         options |= PCRE2_CASELESS;
     int error = 0;

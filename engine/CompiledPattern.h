@@ -22,7 +22,6 @@ public:
     static constexpr unsigned HeapLimitKiB = 64 * 1024;
     static constexpr std::size_t JitStackLimit = std::size_t{512} * 1024;
 
-    enum class Syntax { Expression, Literal };
     enum class Case { Exact, Ignored }; // Ignored: by Unicode case folding
     enum class Engine { Jit, Interpreter };
 
@@ -48,10 +47,9 @@ public:
         int m_groups = 0;
     };
 
-    // Compiles the pattern, or the text itself with Syntax::Literal. Engine::Interpreter leaves
-    // out the JIT, as where the machine has none.
-    static std::variant<CompiledPattern, Error>
-    compile(QStringView pattern, Syntax syntax, Case letterCase, Engine engine = Engine::Jit);
+    // Compiles the pattern; Engine::Interpreter leaves out the JIT, as where the machine has none.
+    static std::variant<CompiledPattern, Error> compile(QStringView pattern, Case letterCase,
+                                                        Engine engine = Engine::Jit);
 
     // The number of capturing groups, group 0 (the whole match) left out.
     int groupCount() const;

@@ -76,6 +76,24 @@ QString normalizedView(QStringView text, QString::NormalizationForm form) {
     return QString::fromRawData(text.data(), text.size()).normalized(form);
 }
 
+bool allBelow(QStringView text, char16_t limit) {
+    return std::all_of(text.begin(), text.end(),
+                       [limit](QChar unit) { return unit.unicode() < limit; });
+}
+
+// Simple case folding: one code point for each, in the same plane, so the offsets stay.
+QString caseFolded(QStringView text) {
+    QString folded = text.toString().toCaseFolded();
+    return folded.size() == text.size() ? folded : text.toString();
+}
+
+// The form two texts share where they match ignoring case: NFD(fold(NFD(text))). The last NFD
+// puts right what folding a mark to a letter (U+0345 to ι) does to the order of marks.
+QString caselessForm(QStringView text) {
+    return caseFolded(normalizedView(text, QString::NormalizationForm_D))
+        .normalized(QString::NormalizationForm_D);
+}
+
 char32_t codePointAt(QStringView text, qsizetype at, qsizetype* length = nullptr) {
     const QChar unit = text[at];
     if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
@@ -155,6 +173,8 @@ public:
     OccurrenceFinder(QStringView name, const LiteralFind& find)
         : m_name(name)
         , m_find(find) {
+        if (find.ignoresCase)
+            m_foldedName = caseFolded(name);
         m_allForms = needsFormSearch();
         if (m_allForms)
             splitIntoCharacters();
@@ -165,7 +185,7 @@ public:
 
     // The leftmost occurrence that begins at `from` or later.
     std::optional<Occurrence> next(qsizetype from) {
-        const qsizetype exact = m_find.matcher.indexIn(m_name, from);
+        const qsizetype exact = exactMatch(from);
         std::optional<Occurrence> found;
         if (exact >= 0)
             found = Occurrence{exact, exact + m_find.text.size()};
@@ -187,11 +207,25 @@ public:
     }
 
 private:
+    // The first match of the find string's code units, or of their folding where case is
+    // ignored, which a half of a surrogate pair may not have.
+    qsizetype exactMatch(qsizetype from) const {
+        const qsizetype exact = m_find.matcher.indexIn(m_name, from);
+        if (!m_find.ignoresCase)
+            return exact;
+        const qsizetype folded = m_find.foldedMatcher.indexIn(m_foldedName, from);
+        return exact < 0 ? folded : folded < 0 ? exact : std::min(exact, folded);
+    }
+
     bool needsFormSearch() {
         // Past the start of a name, every character begins with a starter.
         if (!m_find.beginsWithStarter &&
             (m_name.isEmpty() || beginsCharacter(codePointAt(m_name, 0)))) {
             return false;
+        }
+        if (m_find.ignoresCase) {
+            m_decomposedName = caselessForm(m_name);
+            return m_decomposedName.contains(m_find.decomposed);
         }
         m_decomposedName = normalizedView(m_name, QString::NormalizationForm_D);
         // A span of a decomposed name between character boundaries is decomposed, so it has
@@ -217,12 +251,18 @@ private:
     QStringView decomposedCharacter(qsizetype index) {
         const QStringView character =
             m_name.sliced(m_starts[index], m_starts[index + 1] - m_starts[index]);
-        // Nothing below U+00C0 decomposes: most characters of most names need no work.
-        if (character.size() == 1 && character.front().unicode() < FirstComposedLetter)
-            return character;
+        // Nothing below U+00C0 decomposes, nor does what it folds to (a small letter, or μ for
+        // the micro sign): most characters of most names need no work.
+        if (character.size() == 1 && character.front().unicode() < FirstComposedLetter) {
+            return m_find.ignoresCase ? QStringView(m_foldedName).sliced(m_starts[index], 1)
+                                      : character;
+        }
         QString& decomposed = m_decomposedCharacters[index];
-        if (decomposed.isNull())
-            decomposed = normalizedView(character, QString::NormalizationForm_D);
+        if (decomposed.isNull()) {
+            decomposed = m_find.ignoresCase
+                             ? caselessForm(character)
+                             : normalizedView(character, QString::NormalizationForm_D);
+        }
         return decomposed;
     }
 
@@ -253,7 +293,12 @@ private:
         const qsizetype at = m_starts[index];
         if (at == 0 || at == m_name.size())
             return true;
-        const char32_t first = codePointAt(decomposedCharacter(index), 0);
+        const char32_t first =
+            m_find.ignoresCase
+                ? codePointAt(normalizedView(m_name.sliced(at, m_starts[index + 1] - at),
+                                             QString::NormalizationForm_D),
+                              0)
+                : codePointAt(decomposedCharacter(index), 0);
         if (!StarterExceptions::instance().mayJoinPrevious(first))
             return true;
         if (m_composedName.isNull())
@@ -265,6 +310,7 @@ private:
 
     QStringView m_name;
     const LiteralFind& m_find;
+    QString m_foldedName; // where case is ignored
     QString m_decomposedName;
     QString m_composedName;
     bool m_allForms = false;
@@ -274,12 +320,100 @@ private:
 
 } // namespace
 
-LiteralFind::LiteralFind(QStringView find)
+LiteralFind::LiteralFind(QStringView find, LetterCase letterCase)
     : text(find.toString())
-    , decomposed(text.normalized(QString::NormalizationForm_D))
+    , decomposed(letterCase == LetterCase::Ignored ? caselessForm(text)
+                                                   : text.normalized(QString::NormalizationForm_D))
     , isDecomposed(decomposed == text)
     , beginsWithStarter(!decomposed.isEmpty() && beginsCharacter(codePointAt(decomposed, 0)))
-    , matcher(text) {}
+    , ignoresCase(letterCase == LetterCase::Ignored)
+    , matcher(text) {
+    if (ignoresCase)
+        foldedMatcher.setPattern(caseFolded(text));
+}
+
+std::vector<NameSpan> findOccurrences(QStringView name, const LiteralFind& find, MatchMode mode) {
+    std::vector<NameSpan> spans;
+    // Where neither text goes past ASCII, or past U+02FF with case kept, every place is a
+    // character boundary and a match of the (folded) code units is all there is.
+    const bool exactOnly = find.ignoresCase ? allBelow(name, 0x80) && allBelow(find.text, 0x80)
+                                            : onlyExactMatches(name, find.text);
+    if (exactOnly) {
+        const QString folded = find.ignoresCase ? name.toString().toCaseFolded() : QString();
+        const QStringView searched = find.ignoresCase ? QStringView(folded) : name;
+        const QStringMatcher& matcher = find.ignoresCase ? find.foldedMatcher : find.matcher;
+        for (qsizetype at = matcher.indexIn(searched, 0); at >= 0;
+             at = matcher.indexIn(searched, at + find.text.size())) {
+            spans.push_back({at, at + find.text.size()});
+            if (mode == MatchMode::FirstOccurrence)
+                break;
+        }
+        return spans;
+    }
+    OccurrenceFinder finder(name, find);
+    for (std::optional<Occurrence> occurrence = finder.next(0); occurrence;
+         occurrence = finder.next(occurrence->end)) {
+        spans.push_back({occurrence->start, occurrence->end});
+        if (mode == MatchMode::FirstOccurrence)
+            break;
+    }
+    return spans;
+}
+
+std::optional<NormalizedName> normalizeForPattern(QStringView name,
+                                                  QString::NormalizationForm form) {
+    // Below this, a code point is in the form by itself.
+    const char16_t inItsForm =
+        form == QString::NormalizationForm_D ? FirstComposedLetter : FirstCombiningMark;
+    if (allBelow(name, inItsForm) || !name.isValidUtf16())
+        return std::nullopt;
+    // Pieces that normalizing leaves apart: each begins with a character whose decomposition
+    // begins with a starter that composes with nothing before it.
+    const StarterExceptions& exceptions = StarterExceptions::instance();
+    const auto beginsPiece = [&exceptions](char32_t codePoint) {
+        // The second half of a decomposition is never below U+0300.
+        if (codePoint < FirstCombiningMark)
+            return true;
+        if (!beginsCharacter(codePoint))
+            return false;
+        char32_t first = codePoint;
+        while (QChar::decompositionTag(first) == QChar::Canonical)
+            first = QChar::decomposition(first).toUcs4().constFirst();
+        return !exceptions.mayJoinPrevious(first);
+    };
+    NormalizedName composed;
+    bool changed = false;
+    composed.text.reserve(name.size());
+    composed.nameAt.reserve(static_cast<size_t>(name.size() + 1));
+    const auto addPiece = [&](qsizetype start, qsizetype end) {
+        if (end - start == 1 && name[start].unicode() < inItsForm) {
+            composed.nameAt.push_back(start);
+            composed.text += name[start];
+            return;
+        }
+        const QStringView piece = name.sliced(start, end - start);
+        const QString made = normalizedView(piece, form);
+        const bool same = made == piece;
+        changed = changed || !same;
+        for (qsizetype i = 0; i < made.size(); ++i)
+            composed.nameAt.push_back(i == 0 ? start : same ? start + i : -1);
+        composed.text += made;
+    };
+    qsizetype pieceStart = 0;
+    qsizetype length = 0;
+    for (qsizetype at = 0; at < name.size(); at += length) {
+        const char32_t codePoint = codePointAt(name, at, &length);
+        if (at > 0 && beginsPiece(codePoint)) {
+            addPiece(pieceStart, at);
+            pieceStart = at;
+        }
+    }
+    addPiece(pieceStart, name.size());
+    if (!changed)
+        return std::nullopt;
+    composed.nameAt.push_back(name.size());
+    return composed;
+}
 
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode) {
     if (find.isEmpty() || onlyExactMatches(name, find))

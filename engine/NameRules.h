@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringMatcher>
+#include <optional>
+#include <vector>
 
 // Which occurrences of the find string a rename replaces.
 enum class MatchMode { FirstOccurrence, AllOccurrences };
@@ -32,18 +34,56 @@ enum class MatchMode { FirstOccurrence, AllOccurrences };
 // an occurrence already reads as the replacement in another form, is the first occurrence.
 QString MakeNewName(QStringView name, QStringView find, QStringView replace, MatchMode mode);
 
+// Whether letters that differ only in case match.
+enum class LetterCase { Exact, Ignored };
+
 // What the rules need of a non-empty find string, worked out once for all the names of a plan.
+//
+// A find that ignores case (the command line's -i) finds every occurrence the exact find does,
+// and more: a span of the name that holds the find string code unit for code unit once both are
+// case folded, or that begins and ends on character boundaries and has the find string's
+// canonical caseless form, NFD(fold(NFD(text))). Folding is Unicode's simple case folding, as
+// QString::toCaseFolded does it: each code point to one code point, so a folded name keeps its
+// offsets. So "ẞ" finds "ß", ς, σ and Σ find each other, and so do the Kelvin sign and "k"; but
+// "ß" does not find "ss", which only full folding makes of it and PCRE2's -i never found.
 struct LiteralFind {
-    explicit LiteralFind(QStringView find);
+    explicit LiteralFind(QStringView find, LetterCase letterCase = LetterCase::Exact);
 
     QString text;
-    QString decomposed;             // NFD
+    QString decomposed;             // NFD; where case is ignored, the canonical caseless form
     bool isDecomposed = false;      // text == decomposed
     bool beginsWithStarter = false; // else only a name beginning with a mark may hold it
-    QStringMatcher matcher;         // finds `text`, prepared once for every name
+    bool ignoresCase = false;
+    QStringMatcher matcher;       // finds `text`, prepared once for every name
+    QStringMatcher foldedMatcher; // where case is ignored: finds its folding in a folded name
 };
 
-// The same rules with the find string prepared; it must not be empty.
+// Where one occurrence lies in a name, in code units.
+struct NameSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The occurrences of the find string in the name, left to right without overlap, as the rules
+// above take them: every one, or only the first. The find string's case is as `find` says.
+std::vector<NameSpan> findOccurrences(QStringView name, const LiteralFind& find, MatchMode mode);
+
+// A name brought to the Unicode form of a regular expression's text (NFC as typed on most
+// systems, or NFD), with where each of its offsets lies in the name. Only offsets between
+// characters that normalizing leaves apart map back exactly; an offset inside a character that
+// normalizing changed maps to -1, so that no match is taken that would cut a mark from its letter.
+struct NormalizedName {
+    QString text;
+    std::vector<qsizetype> nameAt; // one more than the text's code units: the end
+};
+
+// Nothing where the name is already in that form, the common case, which costs a scan of its
+// code units; nor where it is not valid UTF-16, which no pattern matches.
+std::optional<NormalizedName> normalizeForPattern(QStringView name,
+                                                  QString::NormalizationForm form);
+
+// The same rules with the find string prepared; it must not be empty, and keeps case (a find that
+// ignores case is for findOccurrences).
 QString MakeNewName(QStringView name, const LiteralFind& find, QStringView replace, MatchMode mode);
 
 // The same rules on bytes, for names whose bytes are not valid UTF-8: they can only be renamed

@@ -2,6 +2,7 @@
 
 #include "platform/NativePath.h"
 
+#include <QVarLengthArray>
 #include <vector>
 
 struct RenameRule::Template {
@@ -168,6 +169,45 @@ CompiledPattern::Outcome forEachReplaced(const CompiledPattern& pattern, MatchMo
     return outcome;
 }
 
+// One match of a pattern, or one occurrence of a find text, in the subject's own code units: the
+// whole match and its groups, each as a start and an end, -1 for a group that took no part.
+class Found {
+public:
+    qsizetype start(int group = 0) const { return at(group, 0); }
+    qsizetype end(int group = 0) const { return at(group, 1); }
+
+    static Found ofSpan(NameSpan span) {
+        Found found;
+        found.m_bounds = {span.start, span.end};
+        return found;
+    }
+    // With `nameAt`, the match was made on a composed form of the subject, and is taken back to
+    // the subject's offsets; nothing where a bound of it falls inside a character.
+    static std::optional<Found> ofMatch(const CompiledPattern::Match& match, int groups,
+                                        const std::vector<qsizetype>* nameAt) {
+        Found found;
+        found.m_bounds.reserve(2 * (qsizetype{groups} + 1));
+        for (int group = 0; group <= groups; ++group) {
+            for (qsizetype at : {match.start(group), match.end(group)}) {
+                if (at >= 0 && nameAt) {
+                    at = (*nameAt)[static_cast<size_t>(at)];
+                    if (at < 0)
+                        return std::nullopt;
+                }
+                found.m_bounds.push_back(at);
+            }
+        }
+        return found;
+    }
+
+private:
+    qsizetype at(int group, int side) const {
+        const qsizetype index = 2 * qsizetype{group} + side;
+        return group >= 0 && index < m_bounds.size() ? m_bounds[index] : -1;
+    }
+    QVarLengthArray<qsizetype, 8> m_bounds;
+};
+
 // A name's bytes as text for a pattern: every byte that is not UTF-8 reads as U+FFFD, and where
 // each code unit's bytes begin is kept, so that what a pattern does not change keeps its bytes.
 struct MappedName {
@@ -219,6 +259,48 @@ RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mo
         m_literal.emplace(find);
 }
 
+// Calls `replace` with each Found the rule replaces in the subject, left to right. A pattern
+// matches a name in either Unicode form as typed: it is matched against the name in the form of
+// its own text, its matches taken back to the name's code units, so that what it leaves keeps its
+// own. Where that finds nothing, or a match would cut a character that normalizing changed, the
+// name is matched as it is, as it was before: the pattern finds no fewer names than it did.
+template <typename Replace>
+CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool validText,
+                                                  MatchMode mode, Replace replace) const {
+    using Outcome = CompiledPattern::Outcome;
+    if (!m_pattern) {
+        const std::vector<NameSpan> spans = findOccurrences(subject, *m_literal, mode);
+        for (const NameSpan& span : spans)
+            replace(Found::ofSpan(span));
+        return spans.empty() ? Outcome::NotFound : Outcome::Found;
+    }
+    const int groups = m_pattern->groupCount();
+    const std::optional<NormalizedName> composed =
+        m_patternForm ? normalizeForPattern(subject, *m_patternForm) : std::nullopt;
+    if (composed) {
+        std::vector<Found> found;
+        bool whole = true;
+        const Outcome outcome = forEachReplaced(
+            *m_pattern, mode, composed->text, true, [&](const CompiledPattern::Match& match) {
+                std::optional<Found> mapped = Found::ofMatch(match, groups, &composed->nameAt);
+                if (mapped)
+                    found.push_back(std::move(*mapped));
+                whole = whole && mapped;
+            });
+        if (outcome == Outcome::GaveUp)
+            return outcome;
+        if (outcome == Outcome::Found && whole) {
+            for (const Found& each : found)
+                replace(each);
+            return outcome;
+        }
+    }
+    return forEachReplaced(*m_pattern, mode, subject, validText,
+                           [&](const CompiledPattern::Match& match) {
+                               replace(*Found::ofMatch(match, groups, nullptr));
+                           });
+}
+
 std::variant<RenameRule, RuleProblem> RenameRule::fromCommandLine(const QString& find,
                                                                   const QString& replace,
                                                                   MatchMode mode,
@@ -234,26 +316,34 @@ std::variant<RenameRule, RuleProblem> RenameRule::fromCommandLine(const QString&
         return rule;
     if (holdsStrayBytes(find))
         return problem(RuleProblem::Kind::PatternNotUtf8, {}, -1);
+    auto made = std::make_shared<Template>();
+    if (!options.pattern) {
+        // The window's find, ignoring case: it finds all that the window's finds.
+        rule.m_literal.emplace(find, LetterCase::Ignored);
+        rule.m_ignoresCase = true;
+        made->addText(replace);
+        rule.m_template = std::move(made);
+        return rule;
+    }
     QString pattern = find;
     if (pattern.isEmpty())
         pattern = QStringLiteral("^"); // nothing to find: the replacement goes in front
-    std::variant<CompiledPattern, CompiledPattern::Error> compiled = CompiledPattern::compile(
-        pattern,
-        options.pattern ? CompiledPattern::Syntax::Expression : CompiledPattern::Syntax::Literal,
-        options.ignoreCase ? CompiledPattern::Case::Ignored : CompiledPattern::Case::Exact);
+    std::variant<CompiledPattern, CompiledPattern::Error> compiled =
+        CompiledPattern::compile(pattern, options.ignoreCase ? CompiledPattern::Case::Ignored
+                                                             : CompiledPattern::Case::Exact);
     if (const auto* wrong = std::get_if<CompiledPattern::Error>(&compiled))
         return problem(RuleProblem::Kind::InvalidPattern, wrong->message, wrong->offset);
     auto& expression = std::get<CompiledPattern>(compiled);
-    auto made = std::make_shared<Template>();
-    if (options.pattern) {
-        std::variant<Template, RuleProblem> read = readTemplate(replace, expression);
-        if (const auto* wrong = std::get_if<RuleProblem>(&read))
-            return *wrong;
-        *made = std::move(std::get<Template>(read));
-    } else {
-        made->addText(replace);
-    }
+    std::variant<Template, RuleProblem> read = readTemplate(replace, expression);
+    if (const auto* wrong = std::get_if<RuleProblem>(&read))
+        return *wrong;
+    *made = std::move(std::get<Template>(read));
     rule.m_pattern = std::move(expression);
+    // A pattern in neither form (or with bytes that are not UTF-8) matches names as they are.
+    if (pattern == pattern.normalized(QString::NormalizationForm_C))
+        rule.m_patternForm = QString::NormalizationForm_C;
+    else if (pattern == pattern.normalized(QString::NormalizationForm_D))
+        rule.m_patternForm = QString::NormalizationForm_D;
     rule.m_template = std::move(made);
     return rule;
 }
@@ -273,16 +363,17 @@ bool RenameRule::numbersNames() const {
 }
 
 bool RenameRule::changes(const ListedName& file) const {
-    if (m_pattern) {
+    if (searches()) {
         // A match is enough: the plan leaves out a name that comes out as it was. A name the
         // pattern gives up on is planned, to be refused there, never left out as unchanged.
-        CompiledPattern::Match match;
+        const auto none = [](const Found&) {
+        };
         if (m_onBytes || !file.decodesExactly()) {
             const std::optional<MappedName> mapped = mapName(file.nativeName());
-            return !mapped || m_pattern->match(mapped->text, 0, false, true, match) !=
+            return !mapped || forEachFound(mapped->text, true, MatchMode::FirstOccurrence, none) !=
                                   CompiledPattern::Outcome::NotFound;
         }
-        return m_pattern->match(file.name, 0, false, isValidText(file), match) !=
+        return forEachFound(file.name, isValidText(file), MatchMode::FirstOccurrence, none) !=
                CompiledPattern::Outcome::NotFound;
     }
     if (m_onBytes) {
@@ -296,33 +387,32 @@ bool RenameRule::changes(const ListedName& file) const {
 }
 
 std::optional<QString> RenameRule::newName(QStringView name, qint64 number, bool validText) const {
-    if (!m_pattern) {
+    if (!searches()) {
         if (!m_literal)
             return MakeNewName(name, QStringView(), m_replace, m_mode);
         return MakeNewName(name, *m_literal, m_replace, m_mode);
     }
     QString made;
     qsizetype copied = 0;
-    const auto outcome = forEachReplaced(
-        *m_pattern, m_mode, name, validText, [&](const CompiledPattern::Match& match) {
-            made += name.sliced(copied, match.start() - copied);
-            for (const Part& part : m_template->parts) {
-                switch (part.kind) {
-                case Part::Kind::Text:
-                    made += part.text;
-                    break;
-                case Part::Kind::Group:
-                    if (match.start(part.group) >= 0)
-                        made += name.sliced(match.start(part.group),
-                                            match.end(part.group) - match.start(part.group));
-                    break;
-                case Part::Kind::Counter:
-                    made += counterText(number, part.width);
-                    break;
-                }
+    const auto outcome = forEachFound(name, validText, m_mode, [&](const Found& match) {
+        made += name.sliced(copied, match.start() - copied);
+        for (const Part& part : m_template->parts) {
+            switch (part.kind) {
+            case Part::Kind::Text:
+                made += part.text;
+                break;
+            case Part::Kind::Group:
+                if (match.start(part.group) >= 0)
+                    made += name.sliced(match.start(part.group),
+                                        match.end(part.group) - match.start(part.group));
+                break;
+            case Part::Kind::Counter:
+                made += counterText(number, part.width);
+                break;
             }
-            copied = match.end();
-        });
+        }
+        copied = match.end();
+    });
     if (outcome == CompiledPattern::Outcome::GaveUp)
         return std::nullopt;
     made += name.sliced(copied);
@@ -331,7 +421,7 @@ std::optional<QString> RenameRule::newName(QStringView name, qint64 number, bool
 
 std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 number) const {
     const QByteArray native = file.nativeName();
-    if (!m_pattern)
+    if (!searches())
         return MakeNewName(native, m_findNative, m_replaceNative, m_mode);
     const std::optional<MappedName> mapped = mapName(native);
     if (!mapped)
@@ -343,25 +433,24 @@ std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 n
     QByteArray made;
     qsizetype copied = 0;
     // The text of a mapped name is valid UTF-16: each byte that is not UTF-8 reads as U+FFFD.
-    const auto outcome = forEachReplaced(
-        *m_pattern, m_mode, mapped->text, true, [&](const CompiledPattern::Match& match) {
-            made += bytesOf(copied, match.start());
-            for (const Part& part : m_template->parts) {
-                switch (part.kind) {
-                case Part::Kind::Text:
-                    made += part.native;
-                    break;
-                case Part::Kind::Group:
-                    if (match.start(part.group) >= 0)
-                        made += bytesOf(match.start(part.group), match.end(part.group));
-                    break;
-                case Part::Kind::Counter:
-                    made += counterText(number, part.width).toLatin1();
-                    break;
-                }
+    const auto outcome = forEachFound(mapped->text, true, m_mode, [&](const Found& match) {
+        made += bytesOf(copied, match.start());
+        for (const Part& part : m_template->parts) {
+            switch (part.kind) {
+            case Part::Kind::Text:
+                made += part.native;
+                break;
+            case Part::Kind::Group:
+                if (match.start(part.group) >= 0)
+                    made += bytesOf(match.start(part.group), match.end(part.group));
+                break;
+            case Part::Kind::Counter:
+                made += counterText(number, part.width).toLatin1();
+                break;
             }
-            copied = match.end();
-        });
+        }
+        copied = match.end();
+    });
     if (outcome == CompiledPattern::Outcome::GaveUp)
         return std::nullopt;
     made += bytesOf(copied, mapped->text.size());

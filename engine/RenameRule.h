@@ -65,7 +65,7 @@ public:
     // or gives up on the name, which the plan then refuses.
     bool changes(const ListedName& file) const;
     // Whether a name that changes() may come out as it was all the same.
-    bool mayKeepName() const { return m_pattern.has_value(); }
+    bool mayKeepName() const { return searches(); }
     // Whether the new names hold the files' numbers, so that what a name comes out as hangs on
     // its place among the names that change.
     bool numbersNames() const;
@@ -84,7 +84,7 @@ public:
     // Whether the new name of this file is made as bytes, its text read from them: where the
     // rule works on bytes, and for a pattern, where the name is not UTF-8.
     bool makesBytesFirst(const ListedName& file) const {
-        return m_onBytes || (m_pattern && !file.decodesExactly());
+        return m_onBytes || (searches() && !file.decodesExactly());
     }
 
     // Whether the file's name is known to be valid UTF-16, as newName() may be told.
@@ -93,16 +93,27 @@ public:
     struct Template; // the replacement of a pattern, read once
 
 private:
+    // Whether new names are made from what a search finds: a pattern, or a find text that
+    // ignores case. Each is replaced by the template, as a pattern's matches are.
+    bool searches() const { return m_pattern.has_value() || m_ignoresCase; }
+    template <typename Replace>
+    CompiledPattern::Outcome forEachFound(QStringView subject, bool validText, MatchMode mode,
+                                          Replace replace) const;
+
     QString m_find;
     QString m_replace;
     MatchMode m_mode = MatchMode::AllOccurrences;
-    std::optional<LiteralFind> m_literal; // the window's way of finding; none for an empty find
+    // The window's way of finding, or with m_ignoresCase the same ignoring case; none for an
+    // empty find.
+    std::optional<LiteralFind> m_literal;
+    bool m_ignoresCase = false;
     QByteArray m_findNative;
     QByteArray m_replaceNative;
     bool m_onBytes = false;
     qint64 m_start = 1;
-    // A pattern, or the find text as a literal one for a match that ignores case; none for the
-    // window's way of finding.
+    // A pattern; none for a find text.
     std::optional<CompiledPattern> m_pattern;
+    // The form of the pattern's text, which names are brought to before it is matched.
+    std::optional<QString::NormalizationForm> m_patternForm;
     std::shared_ptr<const Template> m_template;
 };

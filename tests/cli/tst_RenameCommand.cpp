@@ -78,6 +78,8 @@ private Q_SLOTS:
     void patternGivesUp();
     void groupNumbers_data();
     void groupNumbers();
+    void everyFindSeesBothForms_data();
+    void everyFindSeesBothForms();
     void blockerNamed_data();
     void blockerNamed();
 
@@ -1591,6 +1593,88 @@ void RenameCommandTest::blockerNamed() {
     QCOMPARE(undo.status, 1);
     QVERIFY2(undo.errors.contains(words.toUtf8()), undo.errors.constData());
     QVERIFY(QFileInfo::exists(m_folder + u"/b1"_s));
+}
+
+// The same names in NFC and in NFD, with a mark after, in another case, and with the rest of the
+// name in the other form: the literal find, -i and --regex find a name in either form as typed,
+// -i finds all that the literal find does, and what lies outside a match keeps its bytes.
+void RenameCommandTest::everyFindSeesBothForms_data() {
+    QTest::addColumn<QStringList>("arguments"); // the rule's; --dry-run, then --yes are added
+    QTest::addColumn<QByteArray>("plan");       // the dry run's standard output, exactly
+    QTest::addColumn<QByteArrayList>("after");  // every entry after the batch
+
+    const QString composed = u"caf\u00e9"_s;
+    const QString decomposed = u"cafe\u0301"_s;
+    const auto find = [](const QString& text, const QString& replace, const QStringList& more) {
+        return more + QStringList{u"--find"_s, text, u"--replace"_s, replace};
+    };
+    // The files: 1 in NFC, 2 in NFD, 3 an "e" with an acute and a dot below (another letter,
+    // holding the NFD one's code units), 4 in capitals, 4 and 5 with an NFD "é" after the match.
+    const QByteArray nfc1 = "caf\xc3\xa9-1.txt";
+    const QByteArray nfd2 = "cafe\xcc\x81-2.txt";
+    const QByteArray dot3 = "cafe\xcc\x81\xcc\xa3-3.txt";
+    const QByteArray caps4 = "CAFE\xcc\x81-e\xcc\x81-4.txt";
+    const QByteArray nfc5 = "caf\xc3\xa9-e\xcc\x81-5.txt";
+    QTest::newRow("literal-composed")
+        << find(composed, u"X"_s, {})
+        << QByteArray(nfd2 + " -> X-2.txt\n" + nfc1 + " -> X-1.txt\n" + nfc5 +
+                      " -> X-e\xcc\x81-5.txt\n")
+        << QByteArrayList{"X-1.txt", "X-2.txt", dot3, caps4, "X-e\xcc\x81-5.txt"};
+    QTest::newRow("literal-decomposed")
+        << find(decomposed, u"X"_s, {})
+        << QByteArray(nfd2 + " -> X-2.txt\n" + dot3 + " -> X\xcc\xa3-3.txt\n" + nfc1 +
+                      " -> X-1.txt\n" + nfc5 + " -> X-e\xcc\x81-5.txt\n")
+        << QByteArrayList{"X-1.txt", "X-2.txt", "X\xcc\xa3-3.txt", caps4, "X-e\xcc\x81-5.txt"};
+    QTest::newRow("ignore-case-composed")
+        << find(u"CAF\u00c9"_s, u"X"_s, {u"-i"_s})
+        << QByteArray(nfd2 + " -> X-2.txt\n" + caps4 + " -> X-e\xcc\x81-4.txt\n" + nfc1 +
+                      " -> X-1.txt\n" + nfc5 + " -> X-e\xcc\x81-5.txt\n")
+        << QByteArrayList{"X-1.txt", "X-2.txt", dot3, "X-e\xcc\x81-4.txt", "X-e\xcc\x81-5.txt"};
+    QTest::newRow("ignore-case-decomposed")
+        << find(u"CAFE\u0301"_s, u"X"_s, {u"-i"_s})
+        << QByteArray(nfd2 + " -> X-2.txt\n" + caps4 + " -> X-e\xcc\x81-4.txt\n" + dot3 +
+                      " -> X\xcc\xa3-3.txt\n" + nfc1 + " -> X-1.txt\n" + nfc5 +
+                      " -> X-e\xcc\x81-5.txt\n")
+        << QByteArrayList{"X-1.txt", "X-2.txt", "X\xcc\xa3-3.txt", "X-e\xcc\x81-4.txt",
+                          "X-e\xcc\x81-5.txt"};
+    // The group holds the name's own code units, in the name's form.
+    QTest::newRow("pattern-composed")
+        << find(u"caf(\u00e9)"_s, u"X$1"_s, {u"--regex"_s})
+        << QByteArray(nfd2 + " -> Xe\xcc\x81-2.txt\n" + nfc1 + " -> X\xc3\xa9-1.txt\n" + nfc5 +
+                      " -> X\xc3\xa9-e\xcc\x81-5.txt\n")
+        << QByteArrayList{"X\xc3\xa9-1.txt", "Xe\xcc\x81-2.txt", dot3, caps4,
+                          "X\xc3\xa9-e\xcc\x81-5.txt"};
+    QTest::newRow("pattern-decomposed")
+        << find(u"caf(e\u0301)"_s, u"X$1"_s, {u"--regex"_s})
+        << QByteArray(nfd2 + " -> Xe\xcc\x81-2.txt\n" + dot3 + " -> Xe\xcc\x81\xcc\xa3-3.txt\n" +
+                      nfc1 + " -> X\xc3\xa9-1.txt\n" + nfc5 + " -> X\xc3\xa9-e\xcc\x81-5.txt\n")
+        << QByteArrayList{"X\xc3\xa9-1.txt", "Xe\xcc\x81-2.txt", "Xe\xcc\x81\xcc\xa3-3.txt", caps4,
+                          "X\xc3\xa9-e\xcc\x81-5.txt"};
+    QTest::newRow("pattern-ignoring-case")
+        << find(u"CAF\u00c9"_s, u"X"_s, {u"--regex"_s, u"-i"_s})
+        << QByteArray(nfd2 + " -> X-2.txt\n" + caps4 + " -> X-e\xcc\x81-4.txt\n" + nfc1 +
+                      " -> X-1.txt\n" + nfc5 + " -> X-e\xcc\x81-5.txt\n")
+        << QByteArrayList{"X-1.txt", "X-2.txt", dot3, "X-e\xcc\x81-4.txt", "X-e\xcc\x81-5.txt"};
+}
+
+void RenameCommandTest::everyFindSeesBothForms() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, plan);
+    QFETCH(QByteArrayList, after);
+    testfiles::writeFiles(m_folder,
+                          {"caf\xc3\xa9-1.txt", "cafe\xcc\x81-2.txt", "cafe\xcc\x81\xcc\xa3-3.txt",
+                           "CAFE\xcc\x81-e\xcc\x81-4.txt", "caf\xc3\xa9-e\xcc\x81-5.txt"});
+    const auto before = testfiles::snapshot(m_folder);
+
+    const programrun::Finished dryRun = run(arguments + QStringList{u"--dry-run"_s});
+    QVERIFY2(dryRun.status == 0, dryRun.errors.constData());
+    QCOMPARE(dryRun.output, plan);
+    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), sorted(after));
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QCOMPARE(testfiles::snapshot(m_folder), before);
 }
 
 QTEST_GUILESS_MAIN(RenameCommandTest)

@@ -27,8 +27,7 @@ namespace {
 CompiledPattern compiled(const QString& pattern,
                          CompiledPattern::Engine engine = CompiledPattern::Engine::Jit,
                          CompiledPattern::Case letterCase = CompiledPattern::Case::Exact) {
-    auto made =
-        CompiledPattern::compile(pattern, CompiledPattern::Syntax::Expression, letterCase, engine);
+    auto made = CompiledPattern::compile(pattern, letterCase, engine);
     if (const auto* error = std::get_if<CompiledPattern::Error>(&made))
         qFatal("%s", qPrintable(error->message));
     return std::get<CompiledPattern>(std::move(made));

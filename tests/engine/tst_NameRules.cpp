@@ -16,6 +16,12 @@ private Q_SLOTS:
     void rules_data();
     void rules();
     void textBelowCombiningMarksIsComposed();
+    void ignoringCase_data();
+    void ignoringCase();
+    void ignoringCaseNeverNarrower();
+    void foldingKeepsOffsetsAndStarters();
+    void namesNormalizedForPatterns_data();
+    void namesNormalizedForPatterns();
 };
 
 namespace {
@@ -23,6 +29,33 @@ namespace {
 constexpr std::optional<MatchMode> First = MatchMode::FirstOccurrence;
 constexpr std::optional<MatchMode> All = MatchMode::AllOccurrences;
 constexpr std::optional<MatchMode> Either = std::nullopt;
+
+// The name with each occurrence in brackets.
+QString bracketed(const QString& name, const std::vector<NameSpan>& spans) {
+    QString result;
+    qsizetype copied = 0;
+    for (const NameSpan& span : spans) {
+        result += name.sliced(copied, span.start - copied) + u'[' +
+                  name.sliced(span.start, span.end - span.start) + u']';
+        copied = span.end;
+    }
+    return result + name.sliced(copied);
+}
+
+std::vector<NameSpan> occurrences(const QString& name, const QString& find, LetterCase letterCase) {
+    return findOccurrences(name, LiteralFind(find, letterCase), MatchMode::AllOccurrences);
+}
+
+// What a find that ignores case must find wherever the exact find finds: something, and its first
+// occurrence no later. Empty where that holds.
+QString whereNarrower(const QString& name, const QString& find) {
+    const std::vector<NameSpan> exact = occurrences(name, find, LetterCase::Exact);
+    const std::vector<NameSpan> caseless = occurrences(name, find, LetterCase::Ignored);
+    if (exact.empty() || (!caseless.empty() && caseless.front().start <= exact.front().start))
+        return {};
+    return u"%1 in %2: %3 ignoring case"_s.arg(find, bracketed(name, exact),
+                                               bracketed(name, caseless));
+}
 
 } // namespace
 
@@ -175,6 +208,179 @@ void NameRulesTest::textBelowCombiningMarksIsComposed() {
         for (qsizetype i = 1; i < parts.size(); ++i)
             QVERIFY2(parts[i] >= 0x300, qPrintable(QString::number(codePoint, 16)));
     }
+}
+
+// A find that ignores case: its occurrences, each in brackets, and none fewer than the exact
+// find's in the same name.
+void NameRulesTest::ignoringCase_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char* title, const QString& name, const QString& find,
+                        const QString& expected) {
+        QTest::newRow(title) << name << find << expected;
+    };
+    row("ascii", u"IMG_1.jpg img_2"_s, u"img_"_s, u"[IMG_]1.jpg [img_]2"_s);
+    row("composed-finds-decomposed", u"Cafe\u0301.txt"_s, u"CAF\u00C9"_s, u"[Cafe\u0301].txt"_s);
+    row("decomposed-finds-composed", u"CAF\u00C9.txt"_s, u"cafe\u0301"_s, u"[CAF\u00C9].txt"_s);
+    row("rest-of-name-untouched", u"CAFE\u0301-e\u0301"_s, u"caf\u00E9"_s,
+        u"[CAFE\u0301]-e\u0301"_s);
+    // Simple case folding: the capital sharp s is the small one, but neither is "ss".
+    row("capital-sharp-s", u"Stra\u00DFe.txt"_s, u"STRA\u1E9EE"_s, u"[Stra\u00DFe].txt"_s);
+    row("small-sharp-s", u"STRA\u1E9EE.txt"_s, u"stra\u00DFe"_s, u"[STRA\u1E9EE].txt"_s);
+    row("sharp-s-is-not-ss", u"Stra\u00DFe.txt"_s, u"STRASSE"_s, u"Stra\u00DFe.txt"_s);
+    row("final-sigma", u"\u03BF\u03B4\u03BF\u03C2.txt"_s, u"\u039F\u0394\u039F\u03A3"_s,
+        u"[\u03BF\u03B4\u03BF\u03C2].txt"_s);
+    row("capital-sigma", u"\u039F\u0394\u039F\u03A3.txt"_s, u"\u03BF\u03B4\u03BF\u03C2"_s,
+        u"[\u039F\u0394\u039F\u03A3].txt"_s);
+    row("kelvin-sign-by-k", u"300\u212A.txt"_s, u"k"_s, u"300[\u212A].txt"_s);
+    row("k-by-kelvin-sign", u"300K.txt"_s, u"\u212A"_s, u"300[K].txt"_s);
+    row("angstrom-sign", u"10 \u212B.txt"_s, u"\u00E5"_s, u"10 [\u212B].txt"_s);
+    row("micro-sign", u"5\u00B5m"_s, u"\u039C"_s, u"5[\u00B5]m"_s);
+    row("dotted-capital-i", u"\u0130.txt"_s, u"i\u0307"_s, u"[\u0130].txt"_s);
+    // Folding makes a letter of the mark: ᾳ reads as αι ignoring case.
+    row("ypogegrammeni", u"\u1FB3.txt"_s, u"\u0391\u0399"_s, u"[\u1FB3].txt"_s);
+    row("jamo-by-syllable", u"\u1112\u1161\u11AB.txt"_s, u"\uD55C"_s,
+        u"[\u1112\u1161\u11AB].txt"_s);
+    row("syllable-by-jamo", u"\uD55C.txt"_s, u"\u1112\u1161\u11AB"_s, u"[\uD55C].txt"_s);
+    row("deseret", u"\U00010400.txt"_s, u"\U00010428"_s, u"[\U00010400].txt"_s);
+    // No span cuts a character in two, except one of the folded code units, as the exact find.
+    row("syllable-missing-final-jamo", u"\u1100\u1161\u11A8.txt"_s, u"\uAC00"_s,
+        u"\u1100\u1161\u11A8.txt"_s);
+    row("acute-and-dot-below", u"Cafe\u0301\u0323.txt"_s, u"CAF\u00C9"_s,
+        u"Cafe\u0301\u0323.txt"_s);
+    row("letter-before-its-mark", u"Cafe\u0301.txt"_s, u"CAFE"_s, u"[Cafe]\u0301.txt"_s);
+    row("exact-before-its-mark", u"Cafe\u0301\u0323.txt"_s, u"CAFE\u0301"_s,
+        u"[Cafe\u0301]\u0323.txt"_s);
+}
+
+void NameRulesTest::ignoringCase() {
+    QFETCH(QString, name);
+    QFETCH(QString, find);
+    QFETCH(QString, expected);
+    QCOMPARE(bracketed(name, occurrences(name, find, LetterCase::Ignored)), expected);
+    const std::vector<NameSpan> first =
+        findOccurrences(name, LiteralFind(find, LetterCase::Ignored), MatchMode::FirstOccurrence);
+    QCOMPARE(first.size(),
+             std::min<size_t>(1, occurrences(name, find, LetterCase::Ignored).size()));
+    QCOMPARE(whereNarrower(name, find), QString());
+}
+
+// Names and find strings like those above, in every case and form, against each other: a
+// find that ignores case finds something wherever the exact find does, and no later.
+void NameRulesTest::ignoringCaseNeverNarrower() {
+    QStringList texts{u"e\u0301\u0323"_s,
+                      u"\u1EB9\u0301"_s,
+                      u"\u03C3\u03C2\u03A3"_s,
+                      u"\u0345\u0391"_s,
+                      u"\u1100\u1161\u11A8\uAC00"_s,
+                      u"\u0130i\u0307I"_s};
+    for (const char* text : {"IMG_1.jpg",
+                             "Cafe\u0301.txt",
+                             "CAF\u00C9",
+                             "Stra\u00DFe",
+                             "STRA\u1E9EE",
+                             "STRASSE",
+                             "\u03BF\u03B4\u03BF\u03C2",
+                             "\u039F\u0394\u039F\u03A3",
+                             "300\u212A",
+                             "K",
+                             "10 \u212B",
+                             "\u00E5",
+                             "5\u00B5m",
+                             "\u039C",
+                             "\u0130",
+                             "i\u0307",
+                             "\u1FB3",
+                             "\u0391\u0399",
+                             "\u1112\u1161\u11AB",
+                             "\uD55C",
+                             "\U00010400",
+                             "\U00010428"}) {
+        texts << QString::fromUtf8(text);
+    }
+    QStringList all;
+    for (const QString& text : texts) {
+        for (const QString& cased : {text, text.toUpper(), text.toLower(), text.toCaseFolded()}) {
+            all << cased << cased.normalized(QString::NormalizationForm_C)
+                << cased.normalized(QString::NormalizationForm_D);
+        }
+    }
+    all.removeDuplicates();
+    for (const QString& name : all) {
+        for (const QString& whole : all) {
+            // The find string: the text, and each of its pieces.
+            for (qsizetype length = 1; length <= whole.size(); ++length) {
+                for (qsizetype at = 0; at + length <= whole.size(); ++at) {
+                    const QString find = whole.sliced(at, length);
+                    const QString narrower = whereNarrower(name, find);
+                    QVERIFY2(narrower.isEmpty(), qPrintable(narrower));
+                }
+            }
+        }
+    }
+}
+
+// Simple case folding gives each code point one in the same plane, so that a folded name keeps
+// its offsets; a starter folds to a starter, so that a character's folding begins with one; and
+// below U+00C0 a folded code unit needs no decomposing.
+void NameRulesTest::foldingKeepsOffsetsAndStarters() {
+    for (char32_t codePoint = 0; codePoint <= QChar::LastValidCodePoint; ++codePoint) {
+        if (QChar::isSurrogate(codePoint))
+            continue;
+        const char32_t folded = QChar::toCaseFolded(codePoint);
+        QVERIFY2(QChar::requiresSurrogates(codePoint) == QChar::requiresSurrogates(folded),
+                 qPrintable(QString::number(codePoint, 16)));
+        if (QChar::combiningClass(codePoint) == 0)
+            QVERIFY2(QChar::combiningClass(folded) == 0,
+                     qPrintable(QString::number(codePoint, 16)));
+        // Below U+00C0, the folding is its own canonical caseless form: one code unit.
+        if (codePoint < 0xC0) {
+            const QString text = QString::fromUcs4(&folded, 1);
+            QCOMPARE(text.normalized(QString::NormalizationForm_D), text);
+            QCOMPARE(text.size(), 1);
+        }
+    }
+}
+
+void NameRulesTest::namesNormalizedForPatterns_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("composed");    // NFC, else NFD
+    QTest::addColumn<QString>("expected"); // a null string where the name is in that form
+    QTest::addColumn<QList<qsizetype>>("nameAt");
+
+    QTest::newRow("ascii") << u"name.txt"_s << true << QString() << QList<qsizetype>{};
+    QTest::newRow("composed-already") << u"caf\u00E9"_s << true << QString() << QList<qsizetype>{};
+    QTest::newRow("decomposed-already")
+        << u"cafe\u0301"_s << false << QString() << QList<qsizetype>{};
+    QTest::newRow("composed") << u"e\u0301x"_s << true << u"\u00E9x"_s << QList<qsizetype>{0, 2, 3};
+    QTest::newRow("decomposed") << u"\u00E9x"_s << false << u"e\u0301x"_s
+                                << QList<qsizetype>{0, -1, 1, 2};
+    // A mark composition leaves beside its letter is no place in the name.
+    QTest::newRow("mark-left-beside")
+        << u"e\u0301\u0323x"_s << true << u"\u1EB9\u0301x"_s << QList<qsizetype>{0, -1, 3, 4};
+    QTest::newRow("jamo") << u"\u1100\u1161\u11A8-"_s << true << u"\uAC01-"_s
+                          << QList<qsizetype>{0, 3, 4};
+    QTest::newRow("unchanged-character-maps-through")
+        << u"q\u0308e\u0301"_s << true << u"q\u0308\u00E9"_s << QList<qsizetype>{0, 1, 2, 4};
+    QTest::newRow("changed-and-unchanged")
+        << u"a\u0308\u0301 e\u0301"_s << true << u"\u00E4\u0301 \u00E9"_s
+        << QList<qsizetype>{0, -1, 3, 4, 6};
+}
+
+void NameRulesTest::namesNormalizedForPatterns() {
+    QFETCH(QString, name);
+    QFETCH(bool, composed);
+    QFETCH(QString, expected);
+    QFETCH(QList<qsizetype>, nameAt);
+    const std::optional<NormalizedName> made = normalizeForPattern(
+        name, composed ? QString::NormalizationForm_C : QString::NormalizationForm_D);
+    QCOMPARE(made.has_value(), !expected.isNull());
+    if (!made)
+        return;
+    QCOMPARE(made->text, expected);
+    QCOMPARE(QList<qsizetype>(made->nameAt.begin(), made->nameAt.end()), nameAt);
 }
 
 QTEST_APPLESS_MAIN(NameRulesTest)

@@ -48,7 +48,9 @@ QString nfc(const QString& text) {
 const std::vector<QString>& alphabet() {
     static const std::vector<QString> letters = [] {
         const QString codePoints =
-            u"eEaAK. \u00E9\u0301\u0323\u1EB9\u0302\u00EA\u1EC7\u0344\u0308"
+            u"eEaAK. "
+            u"\u00E9\u00C9\u00DF\u1E9E\u03C3\u03C2\u03A3\u0345\u0130\u0301\u0323\u1EB9\u0302\u00EA"
+            u"\u1EC7\u0344\u0308"
             u"\u00C5\u212B\u030A\u212A\u1100\u1161\u11A8\uAC00\uAC01\u0F40"
             u"\u0F71\u0F72\u0F73\u0F42\u0FB7\u0F43\u0B47\u0B3E\u0B4B\u0DD9"
             u"\u0DCF\u0DCA\u0958\u0915\u093C\U0001D157\U0001D165\U0001D15E"_s;
@@ -237,6 +239,43 @@ void checkEquivalence(const QString& name, const std::vector<bool>& boundary, co
     }
 }
 
+// A find that ignores case finds something wherever the exact find does, no later; and each of
+// its occurrences matches the find string's code units once both are case folded, or lies on
+// character boundaries with the find string's canonical caseless form.
+void checkIgnoringCase(const QString& name, const std::vector<bool>& boundary,
+                       const QString& find) {
+    const std::vector<NameSpan> exact =
+        findOccurrences(name, LiteralFind(find), MatchMode::AllOccurrences);
+    const std::vector<NameSpan> caseless =
+        findOccurrences(name, LiteralFind(find, LetterCase::Ignored), MatchMode::AllOccurrences);
+    require(exact.empty() || (!caseless.empty() && caseless.front().start <= exact.front().start),
+            "ignoring case never finds less");
+    const std::vector<reference::Span> defined = reference::occurrences(name, boundary, find);
+    require(exact.size() == defined.size() &&
+                std::equal(exact.begin(), exact.end(), defined.begin(),
+                           [](const NameSpan& a, const reference::Span& b) {
+                               return a.start == b.start && a.end == b.end;
+                           }),
+            "occurrences as defined");
+    const auto caselessForm = [](const QString& text) {
+        return nfd(nfd(text).toCaseFolded());
+    };
+    const QString wanted = caselessForm(find);
+    qsizetype previousEnd = 0;
+    for (const NameSpan& span : caseless) {
+        require(span.start >= previousEnd && span.end > span.start && span.end <= name.size(),
+                "occurrences left to right without overlap");
+        previousEnd = span.end;
+        const QString text = name.sliced(span.start, span.end - span.start);
+        const bool foldedUnits = text == find || (text.size() == find.size() &&
+                                                  text.toCaseFolded() == find.toCaseFolded());
+        const bool wholeCharacters = boundary[static_cast<size_t>(span.start)] &&
+                                     boundary[static_cast<size_t>(span.end)] &&
+                                     caselessForm(text) == wanted;
+        require(foldedUnits || wholeCharacters, "each occurrence ignoring case as defined");
+    }
+}
+
 void checkName(const QString& name, const QString& find, const QString& replace) {
     checkRules(name, find, replace);
     if (find.isEmpty() || name.size() > reference::MaxLength ||
@@ -245,6 +284,7 @@ void checkName(const QString& name, const QString& find, const QString& replace)
     }
     const std::vector<bool> boundary = reference::boundaries(name);
     checkAgainstReference(name, boundary, find, replace);
+    checkIgnoringCase(name, boundary, find);
     // Replacements in the find string's own forms, which an occurrence may already read as.
     for (const QString& form : {nfc(find), nfd(find)}) {
         checkRules(name, find, form);
