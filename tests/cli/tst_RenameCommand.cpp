@@ -1280,11 +1280,8 @@ void RenameCommandTest::signalFromElsewhere() {
 }
 
 void RenameCommandTest::signalBeforeFirstRename_data() {
-    QTest::addColumn<int>("signal");
-    QTest::addColumn<QByteArray>("why");
-    QTest::newRow("interrupt") << int{SIGINT} << QByteArray("stopped by you");
-    QTest::newRow("terminate") << int{SIGTERM} << QByteArray("stopped by the signal SIGTERM");
-    QTest::newRow("hang-up") << int{SIGHUP} << QByteArray("stopped by the signal SIGHUP");
+    // The same signals, told the same way.
+    signalFromElsewhere_data();
 }
 
 // A signal that comes once the plan is printed but before anything is renamed (the plan still
