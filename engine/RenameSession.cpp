@@ -88,6 +88,9 @@ bool RenameSession::batchMayReplaceNewFiles() {
     const std::shared_ptr<const DirectoryHandle>& folder = m_plan->folder();
     if (!folder || m_plan->entryCount() == 0)
         return false;
+    // A folder that cannot be opened again takes no rename: the batch tells why at its start.
+    if (!folder->reopen().ok())
+        return false;
     if (m_files.folder() && m_files.folder()->isSameFolder(*folder))
         removeAbandonedProbes(*folder, m_files.entries());
     return folder->probeNoReplaceForm(m_batchNames) == NoReplaceForm::Reservation;

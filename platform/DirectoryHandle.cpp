@@ -86,12 +86,6 @@ DirectoryHandle::~DirectoryHandle() {
         ::close(m_fd);
 }
 
-int DirectoryHandle::fd() const {
-    if (m_fd < 0)
-        static_cast<void>(reopen());
-    return m_fd;
-}
-
 void DirectoryHandle::closeUntilNeeded() const {
     if (m_fd < 0)
         return;

@@ -24,9 +24,10 @@ enum class LastLink { Follow, Refuse };
 // An open folder. Every rename through it happens inside that folder, whatever the names hold,
 // so no rename can move a file elsewhere; and it stays the folder that was opened even when
 // its path comes to name another. Its descriptor can be closed while nothing is to be done there
-// (a held descriptor keeps a volume from being unmounted): the next use opens the folder by its
-// path again and takes it only where it is the same folder, on the same volume. Closes its
-// descriptor when it goes away.
+// (a held descriptor keeps a volume from being unmounted): reopen(), called before the next use,
+// opens the folder by its path again and takes it only where it is the same folder, on the same
+// volume. Nothing else opens it again: a use of a closed handle fails as the system fails a
+// closed descriptor. Closes its descriptor when it goes away.
 class DirectoryHandle {
 public:
     static Result<DirectoryHandle> open(const QString& path);
@@ -41,15 +42,15 @@ public:
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
     ~DirectoryHandle();
 
-    // The descriptor; where it was closed, the folder is opened again first, and -1 comes back
-    // where that fails (see reopen()).
-    int fd() const;
+    // The descriptor as it is: -1 while it is closed. Whoever may hold a handle closed since it
+    // was last used calls reopen() first, and tells its failure.
+    int fd() const { return m_fd; }
     // Closes the descriptor until it is needed again; learns the volume's identity first.
     void closeUntilNeeded() const;
-    // Opens the folder by its path again where the descriptor was closed. Refused, as
-    // FolderReplaced or VolumeRemoved, where the path now leads to another folder (another device,
-    // inode or birth time, or another volume's identity) or nowhere.
-    Status reopen() const;
+    // Opens the folder by its path again where the descriptor was closed; nothing to do where it
+    // is open. Refused, as FolderReplaced or VolumeRemoved, where the path now leads to another
+    // folder (another device, inode or birth time, or another volume's identity) or nowhere.
+    [[nodiscard]] Status reopen() const;
     // The path it was opened by, as text, and as the exact bytes the system was given.
     const QString& path() const { return m_path; }
     const QByteArray& pathBytes() const { return m_pathBytes; }

@@ -194,6 +194,10 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
     const DirectoryHandle* planFolder = plan.folder().get();
     if (!planFolder)
         return JournaledBatch();
+    // The folder may have been closed since it was listed; a record of a batch that cannot run
+    // there would be kept for nothing.
+    if (const Status open = planFolder->reopen(); !open.ok())
+        return open.error();
     BatchRecord record;
     // Where the folder's file system keeps when it was made, it keeps it for each file: one look
     // at each, whose inode number must still be the listed one.

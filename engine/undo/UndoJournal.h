@@ -67,7 +67,8 @@ public:
 
     // Writes the plan's batch record, before its first rename, with the number of the names the
     // batch gives entries of its own. A plan that can rename nothing gets no record. The journal
-    // is trimmed only once the batch has run (see JournaledBatch::recordEnd()).
+    // is trimmed only once the batch has run (see JournaledBatch::recordEnd()). Refused where the
+    // plan's folder, closed since, cannot be opened again (see DirectoryHandle::reopen()).
     Result<JournaledBatch> recordStart(const RenamePlan& plan, const OwnNames& names) const;
 
     // How the journal names a file in what it tells the user.

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void batchStillRunning();
     void keepsTheLastTwenty();
     void declinedBatchLeavesNoRecord();
+    void folderClosedThenMovedAway();
     void batchThatRenamedNothingLeavesNoRecord_data();
     void batchThatRenamedNothingLeavesNoRecord();
     void lostTailCountedBack_data();
@@ -671,6 +672,31 @@ void UndoTest::keepsTheLastTwenty() {
     const Result<std::optional<UndoOffer>> offer = findBatchToUndo(journal());
     QVERIFY(offer.ok() && !offer.value());
     QCOMPARE(testfiles::entries(work()), QByteArrayList{"xxf"});
+}
+
+// The session closes its folder between jobs. Moved away meanwhile, the folder is told as gone
+// by the batch's record and by the batch, which renames nothing and leaves no record.
+void UndoTest::folderClosedThenMovedAway() {
+    const QString folder = work() + u"/folder"_s;
+    const QString moved = work() + u"/moved"_s;
+    QVERIFY(QDir().mkpath(folder));
+    testfiles::writeFiles(folder, {"a1"});
+    RenameSession session(journal());
+    QVERIFY(session.listAndPlan(folder, {u"a"_s, u"b"_s, MatchMode::AllOccurrences}).ok());
+    session.closeFolders();
+    QVERIFY(QDir().rename(folder, moved));
+
+    const Status recorded = session.recordBatch();
+    QVERIFY(!recorded.ok());
+    QCOMPARE(recorded.error().kind, FailureKind::FolderReplaced);
+    QVERIFY(!session.batchMayReplaceNewFiles());
+    const ExecutedPlan executed = session.runBatch();
+    QVERIFY(executed.report.refusal);
+    QCOMPARE(executed.report.refusal->slot, 1);
+    QCOMPARE(executed.report.refusal->why.kind, FailureKind::FolderReplaced);
+    QCOMPARE(executed.report.renamed, 0);
+    QVERIFY(m_journal->files().isEmpty());
+    QCOMPARE(testfiles::entries(moved), QByteArrayList{"a1"});
 }
 
 void UndoTest::declinedBatchLeavesNoRecord() {
