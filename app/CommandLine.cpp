@@ -4,8 +4,8 @@
 #include "app/TerminalOutput.h"
 #include "app/UndoCommand.h"
 #include "engine/undo/UndoJournal.h"
+#include "messages/HelpMessages.h"
 #include "messages/RenameMessages.h"
-#include "messages/TextParts.h"
 #include "messages/UsageMessages.h"
 #include "platform/NativePath.h"
 
@@ -55,39 +55,10 @@ void addQtOptions(QCommandLineParser& parser) {
 }
 
 // The parser names the program after the application object's first argument; there is no such
-// object yet, so the usage line is written here.
+// object yet, so the usage lines take the place of its own.
 QString helpText(const QCommandLineParser& parser) {
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: %1 [options] [FOLDER]\n"
-                          "       %1 --find TEXT --replace TEXT [options] [FOLDER | FILE...]\n"
-                          "       %1 --undo [--dry-run] [--json]")
-               .arg(ProgramName) +
-           text.mid(text.indexOf(u'\n')) +
-           QStringLiteral(
-               "\nWithout FOLDER the window opens on the folder that was open at the last End.\n"
-               "With --find and --replace there is no window: the files of FOLDER (the working\n"
-               "directory without it), or the FILEs given, all of one folder, whose names\n"
-               "change are listed as OLD -> NEW, and after a yes they are renamed as the\n"
-               "window renames them, journaled for --undo. Where a stop is foreseen, --yes\n"
-               "renames nothing; --up-to-stop renames the files before it.\n"
-               "With --regex, --replace takes $1, $2 ... ($10 is group 10; ${1}0 is group 1\n"
-               "then 0), ${name} and $$ for the pattern's groups and a dollar sign, {n} and\n"
-               "{n:3} for the file's number (from --start, 1 by default), {{ and }} for braces.\n"
-               "\nExamples:\n"
-               "  %1 --find IMG_ --replace Lisbon_ --dry-run ~/Pictures/Holiday\n"
-               "  %1 --find 'img_' --replace Lisbon_ -i --yes *.JPG\n"
-               "  %1 --regex --find '^(\\d+)-(.*)$' --replace '$2-$1' --dry-run .\n"
-               "  %1 --regex --find '.*(\\.jpg)$' --replace 'Lisbon_{n:3}$1' --yes .\n"
-               "  %1 --undo --dry-run\n"
-               "\n--undo takes --dry-run, to show which files would get which names back\n"
-               "(NOW -> BACK, in the order the undo renames them) and where it would stop,\n"
-               "renaming nothing, and --json.\n"
-               "\nExit status: 0 done (or nothing to do), 1 stopped, a stop foreseen (by\n"
-               "--dry-run or --yes), no yes, or output lost, 2 a usage error, no terminal to\n"
-               "ask on without --yes, an invalid pattern or replacement, or a folder or file\n"
-               "that cannot be used.\n"
-               "See the manual page %1(1) for the window, the command line and the settings.\n")
-               .arg(ProgramName);
+    return usageLinesText(ProgramName) + text.mid(text.indexOf(u'\n')) + helpNotesText(ProgramName);
 }
 
 CommandLine answer(CommandLine::Action action, QString text = {}) {
@@ -98,9 +69,7 @@ CommandLine answer(CommandLine::Action action, QString text = {}) {
 }
 
 CommandLine refusal(const QString& reason) {
-    return answer(
-        CommandLine::Action::Refuse,
-        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(ProgramName, reason));
+    return answer(CommandLine::Action::Refuse, usageErrorText(ProgramName, reason));
 }
 
 // The options of a rename without a window, and what they ask for.
@@ -231,8 +200,7 @@ struct RenameOptions {
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
-        QStringLiteral("Rename many files of one folder by find and replace on their names."));
+    parser.setApplicationDescription(programDescriptionText());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"),
@@ -296,10 +264,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return commandLine;
     }
     if (folders.size() > 1 && !renaming)
-        return refusal(QStringLiteral("only one FOLDER can be opened; %1 were given.")
-                           .arg(countText(folders.size())));
+        return refusal(foldersGivenText(folders.size()));
     if (folders.contains(QString()))
-        return refusal(QStringLiteral("the FOLDER given is empty."));
+        return refusal(emptyFolderGivenText());
     if (renaming && folders.contains(QStringLiteral("-")))
         return refusal(dashIsNoFolderText());
     CommandLine commandLine =

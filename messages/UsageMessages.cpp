@@ -199,6 +199,14 @@ QString unmatchedPatternText(const QString& given) {
         .arg(quotedPath(given));
 }
 
+QString foldersGivenText(qsizetype given) {
+    return QStringLiteral("only one FOLDER can be opened; %1 were given.").arg(countText(given));
+}
+
+QString emptyFolderGivenText() {
+    return QStringLiteral("the FOLDER given is empty.");
+}
+
 QString dashIsNoFolderText() {
     return QStringLiteral("'-' is not a folder: Tolvane reads no names from standard input. Give "
                           "the folder, or the files, as arguments (./- for a file named -).");

@@ -57,6 +57,10 @@ QString notAFileText(const QString& path, const EntryNature& nature);
 // that the shell passed on as it is.
 QString missingFileText(const QString& path, bool givenAlone);
 QString unmatchedPatternText(const QString& given);
+// More than one FOLDER given to the window, which opens one.
+QString foldersGivenText(qsizetype given);
+// An empty argument given as the FOLDER.
+QString emptyFolderGivenText();
 // `-` given where a folder is wanted.
 QString dashIsNoFolderText();
 // --version or --help given with another option or a FOLDER, which it would drop.

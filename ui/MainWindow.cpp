@@ -4,6 +4,7 @@
 #include "conversation/UndoLastBatch.h"
 #include "engine/BatchRename.h"
 #include "messages/FolderMessages.h"
+#include "messages/HelpMessages.h"
 #include "messages/UndoMessages.h"
 #include "platform/FolderList.h"
 #include "platform/NativePath.h"
@@ -17,7 +18,6 @@
 #include "ui/FileView.h"
 #include "ui/FolderWatcher.h"
 #include "ui/HelpKeys.h"
-#include "ui/HelpText.h"
 #include "ui/InputBlock.h"
 #include "ui/LinkedScrolling.h"
 #include "ui/MessageBox.h"
@@ -488,7 +488,7 @@ void MainWindow::SaveAndEnd() {
 
 void MainWindow::ShowHelp() {
     HelpList->clear();
-    HelpList->addItems(helpLines());
+    HelpList->addItems(windowHelpLines());
     HelpList->show();
 }
 

@@ -1,0 +1,65 @@
+#include "messages/HelpMessages.h"
+
+QString programDescriptionText() {
+    return QStringLiteral("Rename many files of one folder by find and replace on their names.");
+}
+
+QString usageLinesText(const QString& program) {
+    return QStringLiteral("Usage: %1 [options] [FOLDER]\n"
+                          "       %1 --find TEXT --replace TEXT [options] [FOLDER | FILE...]\n"
+                          "       %1 --undo [--dry-run] [--json]")
+        .arg(program);
+}
+
+QString helpNotesText(const QString& program) {
+    return QStringLiteral(
+               "\nWithout FOLDER the window opens on the folder that was open at the last End.\n"
+               "With --find and --replace there is no window: the files of FOLDER (the working\n"
+               "directory without it), or the FILEs given, all of one folder, whose names\n"
+               "change are listed as OLD -> NEW, and after a yes they are renamed as the\n"
+               "window renames them, journaled for --undo. Where a stop is foreseen, --yes\n"
+               "renames nothing; --up-to-stop renames the files before it.\n"
+               "With --regex, --replace takes $1, $2 ... ($10 is group 10; ${1}0 is group 1\n"
+               "then 0), ${name} and $$ for the pattern's groups and a dollar sign, {n} and\n"
+               "{n:3} for the file's number (from --start, 1 by default), {{ and }} for braces.\n"
+               "\nExamples:\n"
+               "  %1 --find IMG_ --replace Lisbon_ --dry-run ~/Pictures/Holiday\n"
+               "  %1 --find 'img_' --replace Lisbon_ -i --yes *.JPG\n"
+               "  %1 --regex --find '^(\\d+)-(.*)$' --replace '$2-$1' --dry-run .\n"
+               "  %1 --regex --find '.*(\\.jpg)$' --replace 'Lisbon_{n:3}$1' --yes .\n"
+               "  %1 --undo --dry-run\n"
+               "\n--undo takes --dry-run, to show which files would get which names back\n"
+               "(NOW -> BACK, in the order the undo renames them) and where it would stop,\n"
+               "renaming nothing, and --json.\n"
+               "\nExit status: 0 done (or nothing to do), 1 stopped, a stop foreseen (by\n"
+               "--dry-run or --yes), no yes, or output lost, 2 a usage error, no terminal to\n"
+               "ask on without --yes, an invalid pattern or replacement, or a folder or file\n"
+               "that cannot be used.\n"
+               "See the manual page %1(1) for the window, the command line and the settings.\n")
+        .arg(program);
+}
+
+QString usageErrorText(const QString& program, const QString& reason) {
+    return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, reason);
+}
+
+QStringList windowHelpLines() {
+    return {
+        QStringLiteral("Tolvane Help"),
+        QString(),
+        QStringLiteral("Select the folder in which you want to change file names using the Disk"),
+        QStringLiteral(" and folder list/drop-down boxes."),
+        QStringLiteral("Enter the string you want to change in Find String."),
+        QStringLiteral("Enter the string you want to change it to in Replace String."),
+        QStringLiteral("During the above the new filenames will display as you make changes."),
+        QStringLiteral("Hit OK to change the filenames or Cancel to - Cancel!"),
+        QString(),
+        QStringLiteral("Note that it may be useful to have a specific Folder to use for renaming."),
+        QString(),
+        QString(),
+        QStringLiteral("When you have done all the changes hit End or just close the window."),
+        QString(),
+        QStringLiteral("Click HERE to close Help"),
+        QString(),
+    };
+}
