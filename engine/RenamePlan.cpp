@@ -150,13 +150,12 @@ void RenamePlan::planInTurn(const std::vector<const ListedName*>& found) {
 
 bool RenamePlan::keepsName(const ListedName& file, qint64 number) const {
     // A name the pattern gives up on is no name kept: it is planned, to be refused.
-    if (m_rule.makesBytesFirst(file)) {
-        const std::optional<QByteArray> newNative = m_rule.newNative(file, number);
-        return newNative && *newNative == file.nativeName();
-    }
-    const std::optional<QString> newName =
-        m_rule.newName(file.name, number, RenameRule::isValidText(file));
-    return newName && *newName == file.name;
+    const std::optional<NewName> made = m_rule.newName(file, number);
+    if (!made)
+        return false;
+    if (made->bytes == NewName::Bytes::Made)
+        return made->native == file.nativeName();
+    return made->text == file.name;
 }
 
 void RenamePlan::clear() {
@@ -184,55 +183,33 @@ PlanEntry RenamePlan::gaveUpEntry(const ListedName& file) const {
 }
 
 PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
-    if (m_rule.makesBytesFirst(file))
-        return makeEntryOfBytes(file, number);
-    std::optional<QString> newName =
-        m_rule.newName(file.name, number, RenameRule::isValidText(file));
-    if (!newName)
+    std::optional<NewName> made = m_rule.newName(file, number);
+    if (!made)
         return gaveUpEntry(file);
     PlanEntry entry{file.name.toString(),
-                    std::move(*newName),
+                    std::move(made->text),
                     file.nativeName(),
                     {},
                     {},
                     file.type,
                     m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};
+    // A name made of bytes reads as text with no half character: the test of its text is the
+    // test of its bytes.
     entry.notAllowed = whyNameNotAllowed(entry.newName);
     if (entry.notAllowed)
         return entry;
-    if (file.decodesExactly()) {
+    switch (made->bytes) {
+    case NewName::Bytes::OfText:
         entry.newNative = entry.newName.toUtf8();
-    } else {
-        // The shown name stands for bytes that are not UTF-8: apply the rules to those bytes,
-        // and go ahead only if the result is the name the user sees.
-        // A rule without a pattern, which always makes a name.
-        QByteArray newNative = m_rule.newNative(file, number).value_or(QByteArray());
-        if (decodeFileName(newNative) != entry.newName || whyNativeNameNotAllowed(newNative)) {
-            entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
-            return entry;
-        }
-        entry.newNative = std::move(newNative);
+        break;
+    case NewName::Bytes::Made:
+        entry.newNative = std::move(made->native);
+        break;
+    case NewName::Bytes::NotExact:
+        entry.notAllowed = Failure{FailureKind::NameBytesNotExact, 0, {}};
+        return entry;
     }
     entry.notAllowed = m_rules.whyRefused(entry.newName, entry.newNative.size());
-    if (entry.notAllowed)
-        entry.newNative.clear();
-    return entry;
-}
-
-PlanEntry RenamePlan::makeEntryOfBytes(const ListedName& file, qint64 number) const {
-    std::optional<QByteArray> newNative = m_rule.newNative(file, number);
-    if (!newNative)
-        return gaveUpEntry(file);
-    PlanEntry entry{file.name.toString(),
-                    decodeFileName(*newNative),
-                    file.nativeName(),
-                    std::move(*newNative),
-                    {},
-                    file.type,
-                    m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};
-    entry.notAllowed = whyNativeNameNotAllowed(entry.newNative);
-    if (!entry.notAllowed)
-        entry.notAllowed = m_rules.whyRefused(entry.newName, entry.newNative.size());
     if (entry.notAllowed)
         entry.newNative.clear();
     return entry;

@@ -86,8 +86,6 @@ private:
     bool keepsName(const ListedName& file, qint64 number) const;
     // The entry of the file that has the number `number` among the files the rule changes.
     PlanEntry makeEntry(const ListedName& file, qint64 number) const;
-    // The same where the rule makes the new name's bytes first and its text from them.
-    PlanEntry makeEntryOfBytes(const ListedName& file, qint64 number) const;
     // The entry of a file whose name the rule's pattern gave up on: refused.
     PlanEntry gaveUpEntry(const ListedName& file) const;
 

@@ -1,5 +1,6 @@
 #include "engine/RenameRule.h"
 
+#include "platform/FileNameEncoding.h"
 #include "platform/NativePath.h"
 
 #include <QVarLengthArray>
@@ -208,39 +209,6 @@ private:
     QVarLengthArray<qsizetype, 8> m_bounds;
 };
 
-// A name's bytes as text for a pattern: every byte that is not UTF-8 reads as U+FFFD, and where
-// each code unit's bytes begin is kept, so that what a pattern does not change keeps its bytes.
-struct MappedName {
-    QString text;
-    std::vector<qsizetype> byteAt; // one more than the text's code units: the end
-};
-
-std::optional<MappedName> mapName(QByteArrayView native) {
-    MappedName mapped;
-    mapped.text = pathFromNative(native);
-    mapped.byteAt.reserve(static_cast<size_t>(mapped.text.size() + 1));
-    qsizetype at = 0;
-    for (QChar& unit : mapped.text) {
-        mapped.byteAt.push_back(at);
-        const char16_t code = unit.unicode();
-        if (code >= 0xDC80 && code <= 0xDCFF &&
-            (&unit == mapped.text.data() || !(&unit - 1)->isHighSurrogate())) {
-            unit = QChar::ReplacementCharacter;
-            at += 1;
-        } else if (unit.isHighSurrogate()) {
-            at += 4;
-        } else if (unit.isLowSurrogate()) {
-            // the second half of a pair: its bytes were counted with the first
-        } else {
-            at += code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
-        }
-    }
-    mapped.byteAt.push_back(at);
-    if (at != native.size())
-        return std::nullopt; // the text does not give the bytes back one for one
-    return mapped;
-}
-
 } // namespace
 
 bool RenameRule::isValidText(const ListedName& file) {
@@ -369,9 +337,11 @@ bool RenameRule::changes(const ListedName& file) const {
         const auto none = [](const Found&) {
         };
         if (m_onBytes || !file.decodesExactly()) {
-            const std::optional<MappedName> mapped = mapName(file.nativeName());
-            return !mapped || forEachFound(mapped->text, true, MatchMode::FirstOccurrence, none) !=
-                                  CompiledPattern::Outcome::NotFound;
+            // The text of a decoded name is valid UTF-16: each byte that is not UTF-8 reads as
+            // U+FFFD.
+            const DecodedName decoded = decodeName(file.nativeName());
+            return forEachFound(decoded.text, true, MatchMode::FirstOccurrence, none) !=
+                   CompiledPattern::Outcome::NotFound;
         }
         return forEachFound(file.name, isValidText(file), MatchMode::FirstOccurrence, none) !=
                CompiledPattern::Outcome::NotFound;
@@ -386,28 +356,28 @@ bool RenameRule::changes(const ListedName& file) const {
     return nameWouldChange(file.name, *m_literal, m_replace);
 }
 
-std::optional<QString> RenameRule::newName(QStringView name, qint64 number, bool validText) const {
-    if (!searches()) {
-        if (!m_literal)
-            return MakeNewName(name, QStringView(), m_replace, m_mode);
-        return MakeNewName(name, *m_literal, m_replace, m_mode);
-    }
-    QString made;
+// A searching rule's new name, in the form `Made` (text or bytes): what lies outside the matches
+// and the groups come from the subject through `piece`, which gives the part of the name between
+// two of the subject's code units in that form; the template's texts and counters come through
+// `partText` and `counter`. Nothing where the pattern gave up on the name.
+template <typename Made, typename Piece, typename PartText, typename Counter>
+std::optional<Made> RenameRule::replaceFound(QStringView subject, bool validText, Piece piece,
+                                             PartText partText, Counter counter) const {
+    Made made;
     qsizetype copied = 0;
-    const auto outcome = forEachFound(name, validText, m_mode, [&](const Found& match) {
-        made += name.sliced(copied, match.start() - copied);
+    const auto outcome = forEachFound(subject, validText, m_mode, [&](const Found& match) {
+        made += piece(copied, match.start());
         for (const Part& part : m_template->parts) {
             switch (part.kind) {
             case Part::Kind::Text:
-                made += part.text;
+                made += partText(part);
                 break;
             case Part::Kind::Group:
                 if (match.start(part.group) >= 0)
-                    made += name.sliced(match.start(part.group),
-                                        match.end(part.group) - match.start(part.group));
+                    made += piece(match.start(part.group), match.end(part.group));
                 break;
             case Part::Kind::Counter:
-                made += counterText(number, part.width);
+                made += counter(part.width);
                 break;
             }
         }
@@ -415,44 +385,59 @@ std::optional<QString> RenameRule::newName(QStringView name, qint64 number, bool
     });
     if (outcome == CompiledPattern::Outcome::GaveUp)
         return std::nullopt;
-    made += name.sliced(copied);
+    made += piece(copied, subject.size());
     return made;
+}
+
+std::optional<QString> RenameRule::newText(QStringView name, qint64 number, bool validText) const {
+    if (!searches()) {
+        if (!m_literal)
+            return MakeNewName(name, QStringView(), m_replace, m_mode);
+        return MakeNewName(name, *m_literal, m_replace, m_mode);
+    }
+    return replaceFound<QString>(
+        name, validText,
+        [&](qsizetype start, qsizetype end) { return name.sliced(start, end - start); },
+        [](const Part& part) -> const QString& { return part.text; },
+        [&](int width) { return counterText(number, width); });
 }
 
 std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 number) const {
     const QByteArray native = file.nativeName();
     if (!searches())
         return MakeNewName(native, m_findNative, m_replaceNative, m_mode);
-    const std::optional<MappedName> mapped = mapName(native);
-    if (!mapped)
-        return QByteArray();
-    const auto bytesOf = [&](qsizetype start, qsizetype end) {
-        const auto from = mapped->byteAt[static_cast<size_t>(start)];
-        return QByteArrayView(native).sliced(from, mapped->byteAt[static_cast<size_t>(end)] - from);
-    };
-    QByteArray made;
-    qsizetype copied = 0;
-    // The text of a mapped name is valid UTF-16: each byte that is not UTF-8 reads as U+FFFD.
-    const auto outcome = forEachFound(mapped->text, true, m_mode, [&](const Found& match) {
-        made += bytesOf(copied, match.start());
-        for (const Part& part : m_template->parts) {
-            switch (part.kind) {
-            case Part::Kind::Text:
-                made += part.native;
-                break;
-            case Part::Kind::Group:
-                if (match.start(part.group) >= 0)
-                    made += bytesOf(match.start(part.group), match.end(part.group));
-                break;
-            case Part::Kind::Counter:
-                made += counterText(number, part.width).toLatin1();
-                break;
-            }
-        }
-        copied = match.end();
-    });
-    if (outcome == CompiledPattern::Outcome::GaveUp)
+    // Matched on the name's text, made of its bytes: the text is valid UTF-16, each byte that is
+    // not UTF-8 reading as U+FFFD, and what the matches leave keeps its bytes.
+    const DecodedName decoded = decodeName(native, ByteOffsets::Always);
+    return replaceFound<QByteArray>(
+        decoded.text, true,
+        [&](qsizetype start, qsizetype end) {
+            const auto from = decoded.byteAt[static_cast<size_t>(start)];
+            return QByteArrayView(native).sliced(from,
+                                                 decoded.byteAt[static_cast<size_t>(end)] - from);
+        },
+        [](const Part& part) -> const QByteArray& { return part.native; },
+        [&](int width) { return counterText(number, width).toLatin1(); });
+}
+
+std::optional<NewName> RenameRule::newName(const ListedName& file, qint64 number) const {
+    if (makesBytesFirst(file)) {
+        std::optional<QByteArray> native = newNative(file, number);
+        if (!native)
+            return std::nullopt;
+        QString text = decodeFileName(*native);
+        return NewName{std::move(text), std::move(*native), NewName::Bytes::Made};
+    }
+    std::optional<QString> text = newText(file.name, number, isValidText(file));
+    if (!text)
         return std::nullopt;
-    made += bytesOf(copied, mapped->text.size());
-    return made;
+    if (file.decodesExactly())
+        return NewName{std::move(*text), {}, NewName::Bytes::OfText};
+    // The shown name stands for bytes that are not UTF-8: the rule, which has no pattern and
+    // always makes a name, is applied to those bytes, which are the new name's only where they
+    // read as the name the user sees.
+    QByteArray native = newNative(file, number).value_or(QByteArray());
+    if (decodeFileName(native) != *text)
+        return NewName{std::move(*text), {}, NewName::Bytes::NotExact};
+    return NewName{std::move(*text), std::move(native), NewName::Bytes::Made};
 }

@@ -33,6 +33,19 @@ struct RuleOptions {
     qint64 start = 1;        // the number of the first file, for the counters of a pattern
 };
 
+// A name a rule makes: its text, and its bytes.
+struct NewName {
+    enum class Bytes {
+        OfText,   // the text's UTF-8
+        Made,     // `native`, made from the bytes of the present name
+        NotExact, // none: the present name is not UTF-8 and its bytes give no name that reads as
+                  // the text
+    };
+    QString text;
+    QByteArray native;
+    Bytes bytes = Bytes::OfText;
+};
+
 // How the new names of a plan are made: the find text, prepared once for every name, the text put
 // in its place and which occurrences are replaced. The plan holds one and asks it of each file.
 class RenameRule {
@@ -69,30 +82,30 @@ public:
     // Whether the new names hold the files' numbers, so that what a name comes out as hangs on
     // its place among the names that change.
     bool numbersNames() const;
-    // The name the rule gives the file that has the given number; nothing where the pattern gave
-    // up on the name (CompiledPattern's limits), which no part of the name is made from. The
-    // name is valid UTF-16 where `validText` says so.
-    std::optional<QString> newName(QStringView name, qint64 number = 0,
-                                   bool validText = false) const;
-    // The bytes of that name, made from the bytes of the file's present name; for names that are
-    // not UTF-8, and for every name where the rule works on bytes. Nothing where the pattern
-    // gave up on the name; empty where the name cannot be matched byte for byte.
-    std::optional<QByteArray> newNative(const ListedName& file, qint64 number = 0) const;
+    // The name the rule gives the file that has the given number, or nothing where the pattern
+    // gave up on the name (CompiledPattern's limits), which no part of the name is made from.
+    std::optional<NewName> newName(const ListedName& file, qint64 number = 0) const;
     // Whether the rule's texts hold bytes that are not UTF-8: it then works on the bytes of every
     // name, and the text of a new name is what its bytes read as.
     bool worksOnBytes() const { return m_onBytes; }
+
+    struct Template; // the replacement of a pattern, read once
+
+private:
     // Whether the new name of this file is made as bytes, its text read from them: where the
     // rule works on bytes, and for a pattern, where the name is not UTF-8.
     bool makesBytesFirst(const ListedName& file) const {
         return m_onBytes || (searches() && !file.decodesExactly());
     }
-
-    // Whether the file's name is known to be valid UTF-16, as newName() may be told.
+    // Whether the file's name is known to be valid UTF-16, as a pattern may be told.
     static bool isValidText(const ListedName& file);
-
-    struct Template; // the replacement of a pattern, read once
-
-private:
+    // The new name made from the name's text; valid UTF-16 where `validText` says the name is.
+    std::optional<QString> newText(QStringView name, qint64 number, bool validText) const;
+    // The new name made from the bytes of the file's present name.
+    std::optional<QByteArray> newNative(const ListedName& file, qint64 number) const;
+    template <typename Made, typename Piece, typename PartText, typename Counter>
+    std::optional<Made> replaceFound(QStringView subject, bool validText, Piece piece,
+                                     PartText partText, Counter counter) const;
     // Whether new names are made from what a search finds: a pattern, or a find text that
     // ignores case. Each is replaced by the template, as a pattern's matches are.
     bool searches() const { return m_pattern.has_value() || m_ignoresCase; }

@@ -5,13 +5,39 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // On this platform a file name is a string of bytes, which we read as UTF-8. These helpers
 // convert between that native form and the 16-bit text the rules work on, and say which new
 // names may never reach the file system.
 
-// The text of a native name; *exact is set to whether encoding it again gives the same bytes
-// (false when the bytes are not valid UTF-8 and were shown with replacement characters).
+// A name's text, read once from its bytes as UTF-8: the one reading of a name that the listing,
+// paths and the rules share. A byte that belongs to no valid UTF-8 sequence reads as U+FFFD, one
+// for each such byte. Where the bytes are not all UTF-8 (or where asked), `byteAt` says where the
+// bytes of each code unit begin, with one more entry for the end, so that any part of the text
+// gives back the exact bytes it was read from (the second half of a surrogate pair begins where
+// its character ends).
+struct DecodedName {
+    QString text;
+    std::vector<qsizetype> byteAt; // empty where not kept
+    bool exact = true;             // all UTF-8: encoding the text again gives the bytes back
+
+    // Whether the code unit at `unit` stands for one byte that is not UTF-8, not for a U+FFFD in
+    // the name itself. Only where byteAt is kept.
+    bool isStrayByte(qsizetype unit) const {
+        const auto at = static_cast<size_t>(unit);
+        return text[unit] == QChar::ReplacementCharacter && byteAt[at + 1] - byteAt[at] == 1;
+    }
+};
+
+// Whether decodeName keeps the bytes of each code unit for every name or only for the names that
+// are not UTF-8, the ones whose text does not give their bytes back.
+enum class ByteOffsets { WhereNotUtf8, Always };
+
+DecodedName decodeName(QByteArrayView native, ByteOffsets offsets = ByteOffsets::WhereNotUtf8);
+
+// The text of a native name, as decodeName reads it; *exact is set to whether encoding it again
+// gives the same bytes.
 QString decodeFileName(QByteArrayView native, bool* exact = nullptr);
 
 // The native form of a name, or nothing when the text holds half of a character (an unpaired

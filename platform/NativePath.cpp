@@ -1,5 +1,7 @@
 #include "platform/NativePath.h"
 
+#include "platform/FileNameEncoding.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,77 +14,20 @@ namespace {
 
 constexpr char16_t StrayByteBase = 0xDC00;
 
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The valid UTF-8 sequence at `at`: its length and code point, or a length of 0 where the byte
-// there does not start one.
-struct Sequence {
-    qsizetype length = 0;
-    char32_t code = 0;
-};
-
-Sequence validSequenceAt(QByteArrayView bytes, qsizetype at) {
-    const auto byte = [&bytes](qsizetype i) {
-        return static_cast<unsigned char>(bytes[i]);
-    };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return {1, lead};
-    qsizetype length = 0;
-    char32_t lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return {};
-    }
-    if (at + length > bytes.size())
-        return {};
-    char32_t code = lead & (0x7F >> length);
-    for (qsizetype i = 1; i < length; ++i) {
-        if (!isContinuation(byte(at + i)))
-            return {};
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (code < lowest || surrogate || code > 0x10FFFF)
-        return {};
-    return {length, code};
-}
-
 } // namespace
 
 QString pathFromNative(QByteArrayView native) {
-    QString text;
-    text.reserve(native.size());
-    qsizetype at = 0;
-    while (at < native.size()) {
-        const Sequence sequence = validSequenceAt(native, at);
-        if (sequence.length == 0) {
-            text.append(QChar(
-                static_cast<char16_t>(StrayByteBase + static_cast<unsigned char>(native[at]))));
-            ++at;
-            continue;
+    DecodedName decoded = decodeName(native);
+    if (!decoded.exact) {
+        for (qsizetype unit = 0; unit < decoded.text.size(); ++unit) {
+            if (decoded.isStrayByte(unit)) {
+                const auto byte =
+                    static_cast<unsigned char>(native[decoded.byteAt[static_cast<size_t>(unit)]]);
+                decoded.text[unit] = QChar(static_cast<char16_t>(StrayByteBase + byte));
+            }
         }
-        // Each character as it stands: a decoder of text would take a byte-order mark at the
-        // start of what it is given for no character at all.
-        if (QChar::requiresSurrogates(sequence.code)) {
-            text.append(QChar(QChar::highSurrogate(sequence.code)));
-            text.append(QChar(QChar::lowSurrogate(sequence.code)));
-        } else {
-            text.append(QChar(static_cast<char16_t>(sequence.code)));
-        }
-        at += sequence.length;
     }
-    return text;
+    return std::move(decoded.text);
 }
 
 std::optional<QByteArray> nativePath(QStringView path) {
