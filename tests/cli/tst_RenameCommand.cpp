@@ -1596,6 +1596,7 @@ void RenameCommandTest::blockerNamed() {
 // name in the other form: the literal find, -i and --regex find a name in either form as typed,
 // -i finds all that the literal find does, and what lies outside a match keeps its bytes.
 void RenameCommandTest::everyFindSeesBothForms_data() {
+    QTest::addColumn<QByteArrayList>("files");
     QTest::addColumn<QStringList>("arguments"); // the rule's; --dry-run, then --yes are added
     QTest::addColumn<QByteArray>("plan");       // the dry run's standard output, exactly
     QTest::addColumn<QByteArrayList>("after");  // every entry after the batch
@@ -1612,23 +1613,24 @@ void RenameCommandTest::everyFindSeesBothForms_data() {
     const QByteArray dot3 = "cafe\xcc\x81\xcc\xa3-3.txt";
     const QByteArray caps4 = "CAFE\xcc\x81-e\xcc\x81-4.txt";
     const QByteArray nfc5 = "caf\xc3\xa9-e\xcc\x81-5.txt";
+    const QByteArrayList files{nfc1, nfd2, dot3, caps4, nfc5};
     QTest::newRow("literal-composed")
-        << find(composed, u"X"_s, {})
+        << files << find(composed, u"X"_s, {})
         << QByteArray(nfd2 + " -> X-2.txt\n" + nfc1 + " -> X-1.txt\n" + nfc5 +
                       " -> X-e\xcc\x81-5.txt\n")
         << QByteArrayList{"X-1.txt", "X-2.txt", dot3, caps4, "X-e\xcc\x81-5.txt"};
     QTest::newRow("literal-decomposed")
-        << find(decomposed, u"X"_s, {})
+        << files << find(decomposed, u"X"_s, {})
         << QByteArray(nfd2 + " -> X-2.txt\n" + dot3 + " -> X\xcc\xa3-3.txt\n" + nfc1 +
                       " -> X-1.txt\n" + nfc5 + " -> X-e\xcc\x81-5.txt\n")
         << QByteArrayList{"X-1.txt", "X-2.txt", "X\xcc\xa3-3.txt", caps4, "X-e\xcc\x81-5.txt"};
     QTest::newRow("ignore-case-composed")
-        << find(u"CAF\u00c9"_s, u"X"_s, {u"-i"_s})
+        << files << find(u"CAF\u00c9"_s, u"X"_s, {u"-i"_s})
         << QByteArray(nfd2 + " -> X-2.txt\n" + caps4 + " -> X-e\xcc\x81-4.txt\n" + nfc1 +
                       " -> X-1.txt\n" + nfc5 + " -> X-e\xcc\x81-5.txt\n")
         << QByteArrayList{"X-1.txt", "X-2.txt", dot3, "X-e\xcc\x81-4.txt", "X-e\xcc\x81-5.txt"};
     QTest::newRow("ignore-case-decomposed")
-        << find(u"CAFE\u0301"_s, u"X"_s, {u"-i"_s})
+        << files << find(u"CAFE\u0301"_s, u"X"_s, {u"-i"_s})
         << QByteArray(nfd2 + " -> X-2.txt\n" + caps4 + " -> X-e\xcc\x81-4.txt\n" + dot3 +
                       " -> X\xcc\xa3-3.txt\n" + nfc1 + " -> X-1.txt\n" + nfc5 +
                       " -> X-e\xcc\x81-5.txt\n")
@@ -1636,42 +1638,27 @@ void RenameCommandTest::everyFindSeesBothForms_data() {
                           "X-e\xcc\x81-5.txt"};
     // The group holds the name's own code units, in the name's form.
     QTest::newRow("pattern-composed")
-        << find(u"caf(\u00e9)"_s, u"X$1"_s, {u"--regex"_s})
+        << files << find(u"caf(\u00e9)"_s, u"X$1"_s, {u"--regex"_s})
         << QByteArray(nfd2 + " -> Xe\xcc\x81-2.txt\n" + nfc1 + " -> X\xc3\xa9-1.txt\n" + nfc5 +
                       " -> X\xc3\xa9-e\xcc\x81-5.txt\n")
         << QByteArrayList{"X\xc3\xa9-1.txt", "Xe\xcc\x81-2.txt", dot3, caps4,
                           "X\xc3\xa9-e\xcc\x81-5.txt"};
     QTest::newRow("pattern-decomposed")
-        << find(u"caf(e\u0301)"_s, u"X$1"_s, {u"--regex"_s})
+        << files << find(u"caf(e\u0301)"_s, u"X$1"_s, {u"--regex"_s})
         << QByteArray(nfd2 + " -> Xe\xcc\x81-2.txt\n" + dot3 + " -> Xe\xcc\x81\xcc\xa3-3.txt\n" +
                       nfc1 + " -> X\xc3\xa9-1.txt\n" + nfc5 + " -> X\xc3\xa9-e\xcc\x81-5.txt\n")
         << QByteArrayList{"X\xc3\xa9-1.txt", "Xe\xcc\x81-2.txt", "Xe\xcc\x81\xcc\xa3-3.txt", caps4,
                           "X\xc3\xa9-e\xcc\x81-5.txt"};
     QTest::newRow("pattern-ignoring-case")
-        << find(u"CAF\u00c9"_s, u"X"_s, {u"--regex"_s, u"-i"_s})
+        << files << find(u"CAF\u00c9"_s, u"X"_s, {u"--regex"_s, u"-i"_s})
         << QByteArray(nfd2 + " -> X-2.txt\n" + caps4 + " -> X-e\xcc\x81-4.txt\n" + nfc1 +
                       " -> X-1.txt\n" + nfc5 + " -> X-e\xcc\x81-5.txt\n")
         << QByteArrayList{"X-1.txt", "X-2.txt", dot3, "X-e\xcc\x81-4.txt", "X-e\xcc\x81-5.txt"};
 }
 
+// Each find sees a name in either Unicode form, as a rule is tried: shown, carried out, undone.
 void RenameCommandTest::everyFindSeesBothForms() {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, plan);
-    QFETCH(QByteArrayList, after);
-    testfiles::writeFiles(m_folder,
-                          {"caf\xc3\xa9-1.txt", "cafe\xcc\x81-2.txt", "cafe\xcc\x81\xcc\xa3-3.txt",
-                           "CAFE\xcc\x81-e\xcc\x81-4.txt", "caf\xc3\xa9-e\xcc\x81-5.txt"});
-    const auto before = testfiles::snapshot(m_folder);
-
-    const programrun::Finished dryRun = run(arguments + QStringList{u"--dry-run"_s});
-    QVERIFY2(dryRun.status == 0, dryRun.errors.constData());
-    QCOMPARE(dryRun.output, plan);
-    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
-    QVERIFY2(batch.status == 0, batch.errors.constData());
-    QCOMPARE(testfiles::entries(m_folder), sorted(after));
-    const programrun::Finished undo = run({u"--undo"_s});
-    QVERIFY2(undo.status == 0, undo.errors.constData());
-    QCOMPARE(testfiles::snapshot(m_folder), before);
+    rules();
 }
 
 QTEST_GUILESS_MAIN(RenameCommandTest)
