@@ -260,7 +260,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         CommandLine commandLine = answer(parser.isSet(undo) ? CommandLine::Action::Undo
                                                             : CommandLine::Action::UndoInWindow);
         commandLine.undoDryRun = parser.isSet(renameOptions.dryRun);
-        commandLine.undoJson = parser.isSet(renameOptions.json);
+        commandLine.undoFormat =
+            parser.isSet(renameOptions.json) ? OutputFormat::JsonLines : OutputFormat::Lines;
         return commandLine;
     }
     if (folders.size() > 1 && !renaming)
@@ -332,8 +333,8 @@ std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
         return std::nullopt;
     case CommandLine::Action::Undo:
         if (commandLine.undoDryRun)
-            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
-        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
+            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
+        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
     case CommandLine::Action::Rename:
         return renameWithoutWindow(commandLine.rename, UndoJournal::ofUser());
     case CommandLine::Action::ShowHelp:
