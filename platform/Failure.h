@@ -154,6 +154,8 @@ private:
 
 // Passing a failure upward is the commonest step of the program; these say it in one statement,
 // in standard C++ (no statement expressions).
+// A name declared cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 // Declares `name` as the Result of `expr`, and returns its failure where it failed.
 #define TRY(name, expr)                                                                            \
     auto name = (expr);                                                                            \
@@ -164,6 +166,7 @@ private:
     auto name = (expr);                                                                            \
     if (!(name).ok())                                                                              \
     return (failure)
+// NOLINTEND(bugprone-macro-parentheses)
 // Returns the failure of the Status `expr`, where it failed.
 #define TRY_STATUS(expr)                                                                           \
     if (Status tryStatus_ = (expr); !tryStatus_.ok())                                              \
