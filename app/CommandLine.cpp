@@ -30,14 +30,17 @@ constexpr std::array QtSwitches = {"reverse", "widgetcount", "nograb", "dograb",
 // Qt's -reverse lays the window out right to left; with --find, --reverse orders the files.
 constexpr QLatin1StringView ReverseSwitch("reverse");
 
-// The first of Qt's window options given, or nothing. `reverseIsOurs`: --reverse is the rename's.
-std::optional<QString> windowOptionGiven(const QCommandLineParser& parser, bool reverseIsOurs) {
+// Whose -reverse the parser knows: Qt's, for the window, or a rename's, which orders the files.
+enum class ReverseOf { Qt, Rename };
+
+// The first of Qt's window options given, or nothing.
+std::optional<QString> windowOptionGiven(const QCommandLineParser& parser, ReverseOf reverse) {
     for (const char* name : QtOptionsWithValue) {
         if (parser.isSet(QString::fromLatin1(name)))
             return QString::fromLatin1(name);
     }
     for (const char* name : QtSwitches) {
-        if (reverseIsOurs && QLatin1StringView(name) == ReverseSwitch)
+        if (reverse == ReverseOf::Rename && QLatin1StringView(name) == ReverseSwitch)
             continue;
         if (parser.isSet(QString::fromLatin1(name)))
             return QString::fromLatin1(name);
@@ -45,8 +48,8 @@ std::optional<QString> windowOptionGiven(const QCommandLineParser& parser, bool 
     return std::nullopt;
 }
 
-// `withReverse`: Qt's -reverse too, where no option of a rename bears its name.
-void addQtOptions(QCommandLineParser& parser, bool withReverse = true) {
+// Qt's -reverse is left out where a rename's option bears its name.
+void addQtOptions(QCommandLineParser& parser, ReverseOf reverse = ReverseOf::Qt) {
     for (const char* name : QtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name));
         option.setValueName(QStringLiteral("value"));
@@ -54,7 +57,7 @@ void addQtOptions(QCommandLineParser& parser, bool withReverse = true) {
         parser.addOption(option);
     }
     for (const char* name : QtSwitches) {
-        if (!withReverse && QLatin1StringView(name) == ReverseSwitch)
+        if (reverse == ReverseOf::Rename && QLatin1StringView(name) == ReverseSwitch)
             continue;
         QCommandLineOption option(QString::fromLatin1(name));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -82,56 +85,32 @@ CommandLine refusal(const QString& reason) {
 
 // The options of a rename without a window, and what they ask for.
 struct RenameOptions {
-    QCommandLineOption find{QStringLiteral("find"),
-                            QStringLiteral("Rename without a window: the text to find in the "
-                                           "names (empty: put the replacement in front). Given "
-                                           "again with another --replace, a further rule, "
-                                           "applied in turn."),
+    QCommandLineOption find{QStringLiteral("find"), optionHelpText(OptionHelp::Find),
                             QStringLiteral("TEXT")};
-    QCommandLineOption replace{QStringLiteral("replace"),
-                               QStringLiteral("The text to put in its place (empty: remove it)."),
+    QCommandLineOption replace{QStringLiteral("replace"), optionHelpText(OptionHelp::Replace),
                                QStringLiteral("TEXT")};
-    QCommandLineOption first{QStringLiteral("first"),
-                             QStringLiteral("Replace the first occurrence in each name only.")};
+    QCommandLineOption first{QStringLiteral("first"), optionHelpText(OptionHelp::First)};
     QCommandLineOption dryRun{{QStringLiteral("n"), QStringLiteral("dry-run")},
-                              QStringLiteral("Show the plan and where it would stop; rename "
-                                             "nothing. With --undo, what it would give back.")};
+                              optionHelpText(OptionHelp::DryRun)};
     QCommandLineOption yes{{QStringLiteral("y"), QStringLiteral("yes")},
-                           QStringLiteral("Rename without asking.")};
-    QCommandLineOption json{QStringLiteral("json"),
-                            QStringLiteral("Print the plan and the result as JSON lines; with "
-                                           "--undo, its lines.")};
-    QCommandLineOption regex{QStringLiteral("regex"),
-                             QStringLiteral("The find text is a Perl-compatible regular "
-                                            "expression; see below for --replace.")};
+                           optionHelpText(OptionHelp::Yes)};
+    QCommandLineOption json{QStringLiteral("json"), optionHelpText(OptionHelp::Json)};
+    QCommandLineOption regex{QStringLiteral("regex"), optionHelpText(OptionHelp::Regex)};
     QCommandLineOption ignoreCase{{QStringLiteral("i"), QStringLiteral("ignore-case")},
-                                  QStringLiteral("Find letters in either case.")};
-    QCommandLineOption start{QStringLiteral("start"),
-                             QStringLiteral("The number {n} gives the first file (1 by default)."),
+                                  optionHelpText(OptionHelp::IgnoreCase)};
+    QCommandLineOption start{QStringLiteral("start"), optionHelpText(OptionHelp::Start),
                              QStringLiteral("N")};
-    QCommandLineOption step{QStringLiteral("step"),
-                            QStringLiteral("What {n} adds from one file to the next (1 by "
-                                           "default)."),
+    QCommandLineOption step{QStringLiteral("step"), optionHelpText(OptionHelp::Step),
                             QStringLiteral("N")};
-    QCommandLineOption include{QStringLiteral("include"),
-                               QStringLiteral("Rename only the files whose names match GLOB, as "
-                                              "the shell matches it; may be given again."),
+    QCommandLineOption include{QStringLiteral("include"), optionHelpText(OptionHelp::Include),
                                QStringLiteral("GLOB")};
-    QCommandLineOption exclude{QStringLiteral("exclude"),
-                               QStringLiteral("Leave the files whose names match GLOB as they "
-                                              "are; may be given again."),
+    QCommandLineOption exclude{QStringLiteral("exclude"), optionHelpText(OptionHelp::Exclude),
                                QStringLiteral("GLOB")};
-    QCommandLineOption sort{QStringLiteral("sort"),
-                            QStringLiteral("The order of the plan, {n} and the batch: name (the "
-                                           "default), mtime, size or taken."),
+    QCommandLineOption sort{QStringLiteral("sort"), optionHelpText(OptionHelp::Sort),
                             QStringLiteral("KEY")};
-    QCommandLineOption reverse{QString(ReverseSwitch), QStringLiteral("The same order reversed.")};
-    QCommandLineOption upToStop{QStringLiteral("up-to-stop"),
-                                QStringLiteral("Rename without asking, and where a stop is "
-                                               "foreseen, the files before it.")};
-    QCommandLineOption color{QStringLiteral("color"),
-                             QStringLiteral("Colour the stop and the lines not tried: auto (on a "
-                                            "terminal, without NO_COLOR), always or never."),
+    QCommandLineOption reverse{QString(ReverseSwitch), optionHelpText(OptionHelp::Reverse)};
+    QCommandLineOption upToStop{QStringLiteral("up-to-stop"), optionHelpText(OptionHelp::UpToStop)};
+    QCommandLineOption color{QStringLiteral("color"), optionHelpText(OptionHelp::Color),
                              QStringLiteral("WHEN")};
 
     // The options that go only with --find and --replace, those two aside.
@@ -270,28 +249,20 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(programDescriptionText());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+                                  optionHelpText(OptionHelp::Help));
     const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Show the version and exit."));
-    const QCommandLineOption undo(
-        QStringLiteral("undo"),
-        QStringLiteral("Give the files of the last batch their names back, without a window, and "
-                       "exit."));
-    const QCommandLineOption undoInWindow(
-        QStringLiteral("undo-in-window"),
-        QStringLiteral("The same, but ask first and tell the result in boxes, as the desktop "
-                       "menu's Undo Last Batch does."));
+                                     optionHelpText(OptionHelp::Version));
+    const QCommandLineOption undo(QStringLiteral("undo"), optionHelpText(OptionHelp::Undo));
+    const QCommandLineOption undoInWindow(QStringLiteral("undo-in-window"),
+                                          optionHelpText(OptionHelp::UndoInWindow));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(undo);
     parser.addOption(undoInWindow);
     const RenameOptions renameOptions;
     renameOptions.addTo(parser);
-    addQtOptions(parser, false);
-    parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 QStringLiteral("The folder to open in place of the saved one; "
-                                                "with --find, the folder to rename in, or the "
-                                                "files to rename, all of one folder."),
+    addQtOptions(parser, ReverseOf::Rename);
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), optionHelpText(OptionHelp::Folder),
                                  QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments))
@@ -311,7 +282,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const bool renaming = parser.isSet(renameOptions.find);
     const bool undoing = parser.isSet(undo) || parser.isSet(undoInWindow);
     if (renaming || parser.isSet(undo)) {
-        if (const std::optional<QString> option = windowOptionGiven(parser, renaming))
+        if (const std::optional<QString> option =
+                windowOptionGiven(parser, renaming ? ReverseOf::Rename : ReverseOf::Qt))
             return refusal(windowOptionWithoutWindowText(*option));
     }
     if (renaming && undoing)
@@ -328,7 +300,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         CommandLine commandLine = answer(parser.isSet(undo) ? CommandLine::Action::Undo
                                                             : CommandLine::Action::UndoInWindow);
         commandLine.undoDryRun = parser.isSet(renameOptions.dryRun);
-        commandLine.undoJson = parser.isSet(renameOptions.json);
+        commandLine.undoFormat =
+            parser.isSet(renameOptions.json) ? OutputFormat::JsonLines : OutputFormat::Lines;
         return commandLine;
     }
     if (folders.size() > 1 && !renaming)
@@ -400,8 +373,8 @@ std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
         return std::nullopt;
     case CommandLine::Action::Undo:
         if (commandLine.undoDryRun)
-            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
-        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
+            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
+        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
     case CommandLine::Action::Rename:
         return renameWithoutWindow(commandLine.rename, UndoJournal::ofUser());
     case CommandLine::Action::ShowHelp:

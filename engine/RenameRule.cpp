@@ -477,7 +477,7 @@ qsizetype extensionAt(QStringView name) {
 // subject, perhaps after some matches: the caller then makes nothing of it.
 template <typename Replace>
 CompiledPattern::Outcome forEachReplaced(const CompiledPattern& pattern, MatchMode mode,
-                                         QStringView subject, bool validText, Replace replace) {
+                                         QStringView subject, SubjectText text, Replace replace) {
     using Outcome = CompiledPattern::Outcome;
     CompiledPattern::Match match;
     qsizetype from = 0;
@@ -485,7 +485,10 @@ CompiledPattern::Outcome forEachReplaced(const CompiledPattern& pattern, MatchMo
     bool previousEmpty = false;
     Outcome outcome = Outcome::NotFound;
     while (from <= subject.size()) {
-        switch (pattern.match(subject, from, previousEmpty, validText, match)) {
+        switch (pattern.match(subject, from,
+                              previousEmpty ? CompiledPattern::EmptyAtFrom::PassedOver
+                                            : CompiledPattern::EmptyAtFrom::Taken,
+                              text, match)) {
         case Outcome::GaveUp:
             return Outcome::GaveUp;
         case Outcome::NotFound:
@@ -549,10 +552,11 @@ private:
 
 } // namespace
 
-bool RenameRule::isValidText(const ListedName& file) {
+SubjectText RenameRule::textOf(const ListedName& file) {
     // A listing decodes names that are UTF-8 to valid text; a name made in memory may be
     // anything, and PCRE2 checks it.
-    return file.decodesExactly() && !file.bytes.isNull();
+    return file.decodesExactly() && !file.bytes.isNull() ? SubjectText::Valid
+                                                         : SubjectText::ToCheck;
 }
 
 RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mode)
@@ -571,7 +575,7 @@ RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mo
 // own. Where that finds nothing, or a match would cut a character that normalizing changed, the
 // name is matched as it is, as it was before: the pattern finds no fewer names than it did.
 template <typename Replace>
-CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool validText,
+CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, SubjectText text,
                                                   MatchMode mode, Replace replace) const {
     using Outcome = CompiledPattern::Outcome;
     if (!m_pattern) {
@@ -586,13 +590,15 @@ CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool vali
     if (composed) {
         std::vector<Found> found;
         bool whole = true;
-        const Outcome outcome = forEachReplaced(
-            *m_pattern, mode, composed->text, true, [&](const CompiledPattern::Match& match) {
-                std::optional<Found> mapped = Found::ofMatch(match, groups, &composed->nameAt);
-                if (mapped)
-                    found.push_back(std::move(*mapped));
-                whole = whole && mapped;
-            });
+        const Outcome outcome =
+            forEachReplaced(*m_pattern, mode, composed->text, SubjectText::Valid,
+                            [&](const CompiledPattern::Match& match) {
+                                std::optional<Found> mapped =
+                                    Found::ofMatch(match, groups, &composed->nameAt);
+                                if (mapped)
+                                    found.push_back(std::move(*mapped));
+                                whole = whole && mapped;
+                            });
         if (outcome == Outcome::GaveUp)
             return outcome;
         if (outcome == Outcome::Found && whole) {
@@ -601,7 +607,7 @@ CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool vali
             return outcome;
         }
     }
-    return forEachReplaced(*m_pattern, mode, subject, validText,
+    return forEachReplaced(*m_pattern, mode, subject, text,
                            [&](const CompiledPattern::Match& match) {
                                replace(*Found::ofMatch(match, groups, nullptr));
                            });
@@ -789,10 +795,10 @@ bool RenameRule::changes(const ListedName& file) const {
             // The text of a decoded name is valid UTF-16: each byte that is not UTF-8 reads as
             // U+FFFD.
             const DecodedName decoded = decodeName(file.nativeName());
-            return forEachFound(decoded.text, true, MatchMode::FirstOccurrence, none) !=
-                   CompiledPattern::Outcome::NotFound;
+            return forEachFound(decoded.text, SubjectText::Valid, MatchMode::FirstOccurrence,
+                                none) != CompiledPattern::Outcome::NotFound;
         }
-        return forEachFound(file.name, isValidText(file), MatchMode::FirstOccurrence, none) !=
+        return forEachFound(file.name, textOf(file), MatchMode::FirstOccurrence, none) !=
                CompiledPattern::Outcome::NotFound;
     }
     if (m_onBytes) {
@@ -811,26 +817,32 @@ bool RenameRule::changes(const ListedName& file) const {
 // what is made as text (counters, fields) through `fromText`. Nothing where the pattern gave up
 // on the name; the present name, and in `refused` why, where the file lacks what a field asks.
 template <typename Made, typename Piece, typename PartText, typename FromText>
-std::optional<Made> RenameRule::replaceFound(QStringView subject, bool validText, Piece piece,
+std::optional<Made> RenameRule::replaceFound(QStringView subject, SubjectText text, Piece piece,
                                              PartText partText, FromText fromText, qint64 number,
                                              const FileContext& context,
                                              std::optional<Failure>& refused) const {
     using Field = Template::Field;
     Made made;
     qsizetype copied = 0;
-    const qsizetype extension = extensionAt(subject);
-    const auto outcome = forEachFound(subject, validText, m_mode, [&](const Found& match) {
+    // Where the extension begins, found where a field first asks.
+    qsizetype extension = -1;
+    const auto extensionStart = [&] {
+        if (extension < 0)
+            extension = extensionAt(subject);
+        return extension;
+    };
+    const auto outcome = forEachFound(subject, text, m_mode, [&](const Found& match) {
         made += piece(copied, match.start());
         copied = match.end();
         if (refused)
             return;
         // Case escapes change what the replacement puts in, and nothing else.
         CaseState letterCase;
-        const auto add = [&](const auto& text) {
+        const auto add = [&](const auto& inserted) {
             if (letterCase.changesText())
-                appendCased(made, ownedText(text), letterCase);
+                appendCased(made, ownedText(inserted), letterCase);
             else
-                made += text;
+                made += inserted;
         };
         for (const Part& part : m_template->parts) {
             switch (part.kind) {
@@ -860,16 +872,16 @@ std::optional<Made> RenameRule::replaceFound(QStringView subject, bool validText
             }
             case Part::Kind::Field:
                 if (part.field == Field::Name) {
-                    add(piece(0, extension));
+                    add(piece(0, extensionStart()));
                 } else if (part.field == Field::Ext) {
-                    add(piece(extension, subject.size()));
+                    add(piece(extensionStart(), subject.size()));
                 } else {
-                    std::variant<QString, Failure> text = factText(part, context);
-                    if (auto* failure = std::get_if<Failure>(&text)) {
+                    std::variant<QString, Failure> fact = factText(part, context);
+                    if (auto* failure = std::get_if<Failure>(&fact)) {
                         refused = std::move(*failure);
                         return;
                     }
-                    add(fromText(std::get<QString>(text)));
+                    add(fromText(std::get<QString>(fact)));
                 }
                 break;
             case Part::Kind::Case:
@@ -884,7 +896,7 @@ std::optional<Made> RenameRule::replaceFound(QStringView subject, bool validText
     return made;
 }
 
-std::optional<QString> RenameRule::newText(QStringView name, qint64 number, bool validText,
+std::optional<QString> RenameRule::newText(QStringView name, qint64 number, SubjectText text,
                                            const FileContext& context,
                                            std::optional<Failure>& refused) const {
     if (!searches()) {
@@ -893,10 +905,9 @@ std::optional<QString> RenameRule::newText(QStringView name, qint64 number, bool
         return MakeNewName(name, *m_literal, m_replace, m_mode);
     }
     return replaceFound<QString>(
-        name, validText,
-        [&](qsizetype start, qsizetype end) { return name.sliced(start, end - start); },
+        name, text, [&](qsizetype start, qsizetype end) { return name.sliced(start, end - start); },
         [](const Part& part) -> const QString& { return part.text; },
-        [](const QString& text) { return text; }, number, context, refused);
+        [](const QString& made) { return made; }, number, context, refused);
 }
 
 std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 number,
@@ -909,7 +920,7 @@ std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 n
     // not UTF-8 reading as U+FFFD, and what the matches leave keeps its bytes.
     const DecodedName decoded = decodeName(native, ByteOffsets::Always);
     return replaceFound<QByteArray>(
-        decoded.text, true,
+        decoded.text, SubjectText::Valid,
         [&](qsizetype start, qsizetype end) {
             const auto from = decoded.byteAt[static_cast<size_t>(start)];
             return QByteArrayView(native).sliced(from,
@@ -965,7 +976,7 @@ std::optional<NewName> RenameRule::ownNewName(const ListedName& file, qint64 num
         return NewName{std::move(text), std::move(*native), NewName::Bytes::Made,
                        std::move(refused)};
     }
-    std::optional<QString> text = newText(file.name, number, isValidText(file), context, refused);
+    std::optional<QString> text = newText(file.name, number, textOf(file), context, refused);
     if (!text)
         return std::nullopt;
     if (refused || file.decodesExactly())
