@@ -102,14 +102,18 @@ struct RenameOptions {
     QCommandLineOption upToStop{QStringLiteral("up-to-stop"),
                                 QStringLiteral("Rename without asking, and where a stop is "
                                                "foreseen, the files before it.")};
+    QCommandLineOption skip{QStringLiteral("skip"),
+                            QStringLiteral("Rename without asking every file whose new name can "
+                                           "be had; leave the others, saying why.")};
     QCommandLineOption color{QStringLiteral("color"),
                              QStringLiteral("Colour the stop and the lines not tried: auto (on a "
                                             "terminal, without NO_COLOR), always or never."),
                              QStringLiteral("WHEN")};
 
     // The options that go only with --find and --replace, those two aside.
-    std::array<const QCommandLineOption*, 9> switches() const {
-        return {&first, &dryRun, &yes, &json, &regex, &ignoreCase, &start, &upToStop, &color};
+    std::array<const QCommandLineOption*, 10> switches() const {
+        return {&first,      &dryRun, &yes,      &json, &regex,
+                &ignoreCase, &start,  &upToStop, &skip, &color};
     }
 
     void addTo(QCommandLineParser& parser) const {
@@ -143,6 +147,8 @@ struct RenameOptions {
         }
         if (parser.isSet(dryRun) && (parser.isSet(yes) || parser.isSet(upToStop)))
             return parser.isSet(yes) ? dryRunWithYesText() : dryRunWithUpToStopText();
+        if (parser.isSet(skip) && parser.isSet(upToStop))
+            return skipWithUpToStopText();
         if (parser.isSet(start) && !parser.isSet(regex))
             return startWithoutRegexText();
         if (parser.isSet(start) && !startNumber(parser))
@@ -184,9 +190,10 @@ struct RenameOptions {
                         startNumber(parser).value_or(1)};
         if (parser.isSet(dryRun))
             request.confirmation = RenameRequest::Confirmation::DryRun;
-        else if (parser.isSet(yes) || parser.isSet(upToStop))
+        else if (parser.isSet(yes) || parser.isSet(upToStop) || parser.isSet(skip))
             request.confirmation = RenameRequest::Confirmation::Yes;
         request.upToStop = parser.isSet(upToStop);
+        request.skip = parser.isSet(skip);
         request.format =
             parser.isSet(json) ? RenameRequest::Format::JsonLines : RenameRequest::Format::Lines;
         request.colour = colourAsked(parser).value_or(RenameRequest::Colour::Auto);

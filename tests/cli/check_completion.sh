@@ -46,9 +46,9 @@ check() {
     done
 }
 
-check "--color|--dry-run|--find|--first|--help|--ignore-case|--json|--regex|--replace|--start|--undo-in-window|--undo|--up-to-stop|--version|--yes|-h|-i|-n|-y|" tolvane -
-check "--color|--first|--ignore-case|--json|--regex|--replace|--start|-i|" tolvane --find a --dry-run -
-check "--color|--dry-run|--first|--ignore-case|--json|--regex|--start|--up-to-stop|--yes|-i|-n|-y|" tolvane --find a --replace b -
+check "--color|--dry-run|--find|--first|--help|--ignore-case|--json|--regex|--replace|--skip|--start|--undo-in-window|--undo|--up-to-stop|--version|--yes|-h|-i|-n|-y|" tolvane -
+check "--color|--first|--ignore-case|--json|--regex|--replace|--skip|--start|-i|" tolvane --find a --dry-run -
+check "--color|--dry-run|--first|--ignore-case|--json|--regex|--skip|--start|--up-to-stop|--yes|-i|-n|-y|" tolvane --find a --replace b -
 check "--color|--first|--ignore-case|--json|--regex|--start|-i|" tolvane --find a --replace b --up-to-stop -
 check "--dry-run|" tolvane --find a --replace b --d
 check "" tolvane --find ""
@@ -64,9 +64,9 @@ check "Hobbies|Holiday photos|Homework.txt|" tolvane --find a --replace b -n Ho
 check "-drafts|" tolvane --find a --replace b -- -
 # Short options: a short one given stands for its long twin, and "--" asks for long ones only.
 check "--color|--first|--ignore-case|--json|--regex|--start|-i|" tolvane --find a --replace b -y -
-check "--color|--first|--json|--regex|--start|" tolvane --find a --replace b -n -i -
+check "--color|--first|--json|--regex|--skip|--start|" tolvane --find a --replace b -n -i -
 check "--color|--first|--json|--regex|--start|" tolvane --find a --replace b -y --ignore-case -
-check "--dry-run|--first|--json|--regex|--start|--up-to-stop|--yes|" tolvane --find a --replace b -i --color always --
+check "--dry-run|--first|--json|--regex|--skip|--start|--up-to-stop|--yes|" tolvane --find a --replace b -i --color always --
 check "--json|" tolvane --undo -n -
 # --color=WHEN: bash gives "--color=al" as the words --color, = and al.
 check "always|auto|never|" tolvane --find a --replace b --color =
