@@ -110,13 +110,14 @@ struct RenameOptions {
                             QStringLiteral("KEY")};
     QCommandLineOption reverse{QString(ReverseSwitch), optionHelpText(OptionHelp::Reverse)};
     QCommandLineOption upToStop{QStringLiteral("up-to-stop"), optionHelpText(OptionHelp::UpToStop)};
+    QCommandLineOption skip{QStringLiteral("skip"), optionHelpText(OptionHelp::Skip)};
     QCommandLineOption color{QStringLiteral("color"), optionHelpText(OptionHelp::Color),
                              QStringLiteral("WHEN")};
 
     // The options that go only with --find and --replace, those two aside.
-    std::array<const QCommandLineOption*, 14> switches() const {
-        return {&first,    &dryRun, &yes,  &json,    &regex,   &ignoreCase, &start,
-                &upToStop, &color,  &step, &include, &exclude, &sort,       &reverse};
+    std::array<const QCommandLineOption*, 15> switches() const {
+        return {&first, &dryRun, &yes,  &json,    &regex,   &ignoreCase, &start,  &upToStop,
+                &skip,  &color,  &step, &include, &exclude, &sort,       &reverse};
     }
 
     void addTo(QCommandLineParser& parser) const {
@@ -153,6 +154,8 @@ struct RenameOptions {
         }
         if (parser.isSet(dryRun) && (parser.isSet(yes) || parser.isSet(upToStop)))
             return parser.isSet(yes) ? dryRunWithYesText() : dryRunWithUpToStopText();
+        if (parser.isSet(skip) && parser.isSet(upToStop))
+            return skipWithUpToStopText();
         if (parser.isSet(start) && !parser.isSet(regex))
             return startWithoutRegexText();
         if (parser.isSet(start) && !startNumber(parser))
@@ -231,9 +234,10 @@ struct RenameOptions {
         request.rule.reverse = parser.isSet(reverse);
         if (parser.isSet(dryRun))
             request.confirmation = RenameRequest::Confirmation::DryRun;
-        else if (parser.isSet(yes) || parser.isSet(upToStop))
+        else if (parser.isSet(yes) || parser.isSet(upToStop) || parser.isSet(skip))
             request.confirmation = RenameRequest::Confirmation::Yes;
         request.upToStop = parser.isSet(upToStop);
+        request.skip = parser.isSet(skip);
         request.format =
             parser.isSet(json) ? RenameRequest::Format::JsonLines : RenameRequest::Format::Lines;
         request.colour = colourAsked(parser).value_or(RenameRequest::Colour::Auto);

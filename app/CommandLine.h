@@ -26,6 +26,8 @@ struct RenameRequest {
     Confirmation confirmation = Confirmation::Ask;
     // With a stop foreseen, rename the files before it (else, without a question, nothing).
     bool upToStop = false;
+    // Rename every file whose new name can be had, leaving the others, each told with why.
+    bool skip = false;
     Format format = Format::Lines;
     Colour colour = Colour::Auto;
     // As given: one folder, or files of one folder; none for the working directory.

@@ -46,10 +46,7 @@ void putText(QJsonObject& object, const QString& key, const QString& text) {
         object.insert(key + QStringLiteral("_base64"), QString::fromLatin1(native->toBase64()));
 }
 
-QJsonObject lineObject(const char* type, const RenamePlan& plan, qsizetype slot) {
-    const PlanEntry& entry = plan.entry(slot);
-    QJsonObject object{{QStringLiteral("type"), QString::fromLatin1(type)},
-                       {QStringLiteral("line"), jsonNumber(slot)}};
+QJsonObject entryObject(QJsonObject object, const PlanEntry& entry) {
     putName(object, QStringLiteral("old"), entry.oldNative);
     // A new name that no file may bear has no bytes, only its text.
     if (entry.newNative.isEmpty())
@@ -57,6 +54,12 @@ QJsonObject lineObject(const char* type, const RenamePlan& plan, qsizetype slot)
     else
         putName(object, QStringLiteral("new"), entry.newNative);
     return object;
+}
+
+QJsonObject lineObject(const char* type, const RenamePlan& plan, qsizetype slot) {
+    return entryObject({{QStringLiteral("type"), QString::fromLatin1(type)},
+                        {QStringLiteral("line"), jsonNumber(slot)}},
+                       plan.entry(slot));
 }
 
 void appendJsonLine(QByteArray& lines, const QJsonObject& object) {
@@ -90,6 +93,13 @@ QByteArray planJsonLines(const RenamePlan& plan, const BatchPrediction& predicti
         } else {
             object.insert(QStringLiteral("state"), QStringLiteral("not-tried"));
         }
+        appendJsonLine(lines, object);
+    }
+    // The files --skip leaves, with why.
+    for (const LeftOut& left : plan.leftOut()) {
+        QJsonObject object =
+            entryObject({{QStringLiteral("type"), QStringLiteral("left")}}, left.entry);
+        putText(object, QStringLiteral("reason"), failureText(left.why));
         appendJsonLine(lines, object);
     }
     QJsonObject end{{QStringLiteral("type"), QStringLiteral("plan-end")},

@@ -188,6 +188,8 @@ int RenameCommand::decideAndRun() {
         output().error(*wrong);
         return ExitUsage;
     }
+    // The command line renames every file that changes, in a safe order.
+    session().shapePlans({RenamePlan::Unlimited, true, m_request.skip});
     const auto& [folder, names] = std::get<RenameTarget>(target);
     m_folder = folder;
     if (!names.empty())
@@ -214,11 +216,15 @@ int RenameCommand::decideAndRun() {
         return ExitUsage;
     }
     showPlan();
+    const bool dryRun = m_request.confirmation == Confirmation::DryRun;
+    for (const LeftOut& left : plan.leftOut())
+        output().error(leftOutText(left, dryRun));
+    const int leftStatus = plan.leftOut().empty() ? ExitDone : ExitStopped;
     if (plan.entryCount() == 0)
-        return exitStatus(ExitDone);
-    if (m_request.confirmation == Confirmation::DryRun) {
+        return exitStatus(leftStatus);
+    if (dryRun) {
         output().terminalText(dryRunSummaryText(plan, prediction) + u'\n');
-        return exitStatus(prediction.stops() ? ExitStopped : ExitDone);
+        return exitStatus(prediction.stops() ? ExitStopped : leftStatus);
     }
     // A batch that would stop is all or nothing unless the files before the stop were asked
     // for; on a terminal the question asks for those files, where there are any: yes renames
@@ -244,7 +250,7 @@ int RenameCommand::decideAndRun() {
     }
     // A signal from here on stops the batch, or answers its question no.
     stopOnSignals();
-    return exitStatus(renameBatch(*this, UndoKey::Command));
+    return exitStatus(std::max(renameBatch(*this, UndoKey::Command), leftStatus));
 }
 
 void RenameCommand::showPlan() {
@@ -255,7 +261,9 @@ void RenameCommand::showPlan() {
         return;
     }
     if (plan.entryCount() == 0) {
-        output().line(nothingToRenameText(m_folder));
+        // Files left out by --skip are told on their own.
+        if (plan.leftOut().empty())
+            output().line(nothingToRenameText(m_folder));
         return;
     }
     // The lines go out a few dozen kilobytes at a time: a few writes, each from the same memory.

@@ -10,12 +10,20 @@ dry run that names them by that date, `tolvane --regex --find '.*' --replace
 files, `exiv2 -g Exif.Photo.DateTimeOriginal FILE...` (Debian's package `exiv2`; without it that
 figure is left out).
 
+The command line plans every name that changes, so its dry run prints all 100,000 lines as
+`rename -n` does (`cli_all_vs_perl_rename_100k`). A batch of 20,000 renames that shift numbers by
+one (`--regex --find '\\d+' --replace '{n:6}' --start 2 --yes`, which renames the last file first)
+is timed against a bare loop of `renameat2` over the same renames in the same order
+(`bench_bare_renames`, built with the benchmarks), each on a folder made afresh
+(`shift_batch_ratio_20k`).
+
 Each command runs in turns with the others, several times, its standard output going to
 /dev/null; the figures are ratios of the medians of the wall-clock times. The last line reads
 `cli_vs_ls_100k= cli_vs_perl_rename_10k= cli_vs_perl_rename_100k= cli_regex_vs_perl_rename_100k=
-taken_vs_exiv2_2k=`; the line before it gives the medians in milliseconds.
+cli_all_vs_perl_rename_100k= shift_batch_ratio_20k= taken_vs_exiv2_2k=`; the line before it gives
+the medians in milliseconds.
 
-    bench/cli_vs_listing.py [--runs N] [--scratch DIR] PATH/TO/tolvane
+    bench/cli_vs_listing.py [--runs N] [--scratch DIR] [--bare-renames PATH] PATH/TO/tolvane
 
 Run it on a release build (see the README). The folders are made under --scratch (a temporary
 folder by default: the file system there is part of what is measured) and removed afterwards.
@@ -103,6 +111,53 @@ def timed(command, cwd, stdin_path=None):
     return elapsed
 
 
+SHIFT_COUNT = 20_000
+SHIFT_PREFIX = "IMG_"
+SHIFT_WIDTH = 6
+
+
+def make_shift_folder(parent):
+    """IMG_000001 to IMG_020000, made afresh for each batch."""
+    folder = os.path.join(parent, "shift")
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    os.mkdir(folder)
+    for number in range(1, SHIFT_COUNT + 1):
+        name = f"{SHIFT_PREFIX}{number:0{SHIFT_WIDTH}d}"
+        os.close(os.open(os.path.join(folder, name), os.O_CREAT | os.O_WRONLY, 0o644))
+    return folder
+
+
+def shift_batches(tolvane, bare, scratch, runs):
+    """Median seconds of the program's shift by one and of the bare loop, in turns."""
+    state = os.path.join(scratch, "state")
+    os.makedirs(state, exist_ok=True)
+    environment = dict(os.environ, XDG_STATE_HOME=state)
+    commands = {
+        "shift_cli": lambda folder: [tolvane, "--regex", "--find", r"\d+", "--replace",
+                                     "{n:6}", "--start", "2", "--yes", folder],
+        "shift_bare": lambda folder: [bare, folder, SHIFT_PREFIX, str(SHIFT_WIDTH),
+                                      str(SHIFT_COUNT)],
+    }
+    times = {name: [] for name in commands}
+    for run in range(runs + 1):
+        for name, command in commands.items():
+            folder = make_shift_folder(scratch)
+            start = time.perf_counter()
+            finished = subprocess.run(command(folder), cwd=folder, env=environment,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, check=False)
+            elapsed = time.perf_counter() - start
+            if finished.returncode != 0:
+                sys.exit(f"{name} ended with {finished.returncode}: "
+                         f"{finished.stderr.decode(errors='replace')}")
+            if not os.path.exists(os.path.join(folder, f"{SHIFT_PREFIX}{SHIFT_COUNT + 1:06d}")):
+                sys.exit(f"{name} did not shift the names")
+            if run > 0:
+                times[name].append(elapsed)
+    return {name: statistics.median(samples) for name, samples in times.items()}
+
+
 def perl_rename():
     """Perl's rename, as Debian's package `rename` installs it."""
     program = shutil.which("rename")
@@ -119,8 +174,14 @@ def main():
     parser.add_argument("tolvane", help="the tolvane program of a release build")
     parser.add_argument("--runs", type=int, default=11, help="runs of each command (11)")
     parser.add_argument("--scratch", help="where to make the folders (a temporary folder)")
+    parser.add_argument("--bare-renames", help="the bare loop of renames (bench_bare_renames "
+                        "of the same build, found beside the program's folder by default)")
     arguments = parser.parse_args()
     tolvane = os.path.abspath(arguments.tolvane)
+    bare = os.path.abspath(arguments.bare_renames or os.path.join(
+        os.path.dirname(tolvane), os.pardir, "bench", "bench_bare_renames"))
+    if not os.access(bare, os.X_OK):
+        sys.exit(f"{bare} is missing: build with -DTOLVANE_BUILD_BENCH=ON")
     rename = perl_rename()
 
     scratch = tempfile.mkdtemp(prefix="tolvane-bench-", dir=arguments.scratch)
@@ -166,6 +227,8 @@ def main():
         else:
             print("exiv2 is missing (apt-get install exiv2): taken_vs_exiv2_2k is left out",
                   file=sys.stderr)
+        for name, seconds in shift_batches(tolvane, bare, scratch, arguments.runs).items():
+            medians[(name, SHIFT_COUNT)] = seconds
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -175,7 +238,10 @@ def main():
           f"cli_vs_perl_rename_10k={medians[('cli', 10_000)] / medians[('perl', 10_000)]:.2f} "
           f"cli_vs_perl_rename_100k={medians[('cli', 100_000)] / medians[('perl', 100_000)]:.2f} "
           f"cli_regex_vs_perl_rename_100k="
-          f"{medians[('cli_regex', 100_000)] / medians[('perl_regex', 100_000)]:.2f}"
+          f"{medians[('cli_regex', 100_000)] / medians[('perl_regex', 100_000)]:.2f} "
+          f"cli_all_vs_perl_rename_100k={medians[('cli', 100_000)] / medians[('perl', 100_000)]:.2f} "
+          f"shift_batch_ratio_20k="
+          f"{medians[('shift_cli', SHIFT_COUNT)] / medians[('shift_bare', SHIFT_COUNT)]:.2f}"
           + (f" taken_vs_exiv2_2k="
              f"{medians[('taken', TAKEN_COUNT)] / medians[('exiv2', TAKEN_COUNT)]:.2f}"
              if ('taken', TAKEN_COUNT) in medians else ""))

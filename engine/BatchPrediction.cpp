@@ -35,10 +35,11 @@ Failure nameTaken(const std::vector<DirectoryEntry>* entries, const DirectoryNam
     return Failure{takenBy(type), EEXIST, {}};
 }
 
-} // namespace
-
-BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory,
-                             const std::vector<DirectoryEntry>* entries) {
+// Goes through the batch as it would run, calling `refused(slot, why)` for each entry it would
+// refuse; that entry's file stays where it is, and the walk goes on while `refused` says so.
+template <typename Refused>
+void walkBatch(const RenamePlan& plan, const DirectoryNames& directory,
+               const std::vector<DirectoryEntry>* entries, Refused refused) {
     // The states lie in one block with room for both names of every entry, so that a state stays
     // where it is while others are added (the old and the new name of an entry are held at
     // once); the table gives each name met its place there.
@@ -59,8 +60,11 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
     qsizetype slot = 0;
     for (const PlanEntry& entry : plan.entries()) {
         ++slot;
-        if (entry.notAllowed)
-            return {slot, *entry.notAllowed};
+        if (entry.notAllowed) {
+            if (!refused(slot, *entry.notAllowed))
+                return;
+            continue;
+        }
         const QByteArray oldKey = directory.key(entry.oldNative);
         const QByteArray newKey = directory.key(entry.newNative);
         NameState& oldName = stateOf(oldKey);
@@ -69,25 +73,55 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
         if (oldName.madeBy == 0) {
             const bool renamedAway = oldName.renamedAwayBy != 0 &&
                                      plan.entry(oldName.renamedAwayBy).oldNative == entry.oldNative;
-            if (renamedAway || !directory.contains(entry.oldNative))
-                return {slot, failureFromErrno(ENOENT)};
+            if (renamedAway || !directory.contains(entry.oldNative)) {
+                if (!refused(slot, failureFromErrno(ENOENT)))
+                    return;
+                continue;
+            }
         }
         NameState& newName = stateOf(newKey);
         // Where case is ignored, a change of case alone finds only the file itself.
         if (newKey != oldKey) {
             if (newName.madeBy != 0) {
-                return {slot, Failure{FailureKind::TakenByEarlierLine, 0,
-                                      QString::number(newName.madeBy)}};
+                if (!refused(slot, Failure{FailureKind::TakenByEarlierLine, 0,
+                                           QString::number(newName.madeBy)}))
+                    return;
+                continue;
             }
-            if (newName.renamedAwayBy == 0 && directory.contains(entry.newNative))
-                return {slot, nameTaken(entries, directory, entry.newNative, newKey)};
+            if (newName.renamedAwayBy == 0 && directory.contains(entry.newNative)) {
+                if (!refused(slot, nameTaken(entries, directory, entry.newNative, newKey)))
+                    return;
+                continue;
+            }
         }
         oldName.madeBy = 0;
         oldName.renamedAwayBy = static_cast<quint32>(slot);
         newName.renamedAwayBy = 0;
         newName.madeBy = static_cast<quint32>(slot);
     }
-    return {};
+}
+
+} // namespace
+
+BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory,
+                             const std::vector<DirectoryEntry>* entries) {
+    BatchPrediction prediction;
+    walkBatch(plan, directory, entries, [&prediction](qsizetype slot, Failure why) {
+        prediction = {slot, std::move(why)};
+        return false;
+    });
+    return prediction;
+}
+
+std::vector<std::pair<qsizetype, Failure>>
+predictEveryRefusal(const RenamePlan& plan, const DirectoryNames& directory,
+                    const std::vector<DirectoryEntry>* entries) {
+    std::vector<std::pair<qsizetype, Failure>> refusals;
+    walkBatch(plan, directory, entries, [&refusals](qsizetype slot, Failure why) {
+        refusals.emplace_back(slot, std::move(why));
+        return true;
+    });
+    return refusals;
 }
 
 bool predictionHoldsDespite(const BatchPrediction& prediction, const RenamePlan& plan,

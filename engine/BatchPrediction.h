@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 
 #include <QByteArray>
+#include <utility>
 #include <vector>
 
 // Where the batch would stop, foreseen before it runs: the batch renames in plan order and never
@@ -26,6 +27,12 @@ struct BatchPrediction {
 // is refused with the words the batch would give for what bears it: a file, a folder, a link.
 BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& directory,
                              const std::vector<DirectoryEntry>* entries = nullptr);
+
+// Every entry the batch would refuse were it to leave each refused file as it is and go on, in
+// plan order, with why: the files that --skip leaves.
+std::vector<std::pair<qsizetype, Failure>>
+predictEveryRefusal(const RenamePlan& plan, const DirectoryNames& directory,
+                    const std::vector<DirectoryEntry>* entries = nullptr);
 
 // Whether `prediction`, made for `plan`, still holds after the entries of these names came into
 // the directory or left it: up to where it stops, it looked up only the old and new names of the

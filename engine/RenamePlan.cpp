@@ -1,5 +1,6 @@
 #include "engine/RenamePlan.h"
 
+#include "engine/SafeOrder.h"
 #include "platform/FileNameEncoding.h"
 
 #include <algorithm>
@@ -74,7 +75,9 @@ bool RenamePlan::inOrder(const ListedName* a, const ListedName* b) const {
     return m_rule.before(*a, *b, m_facts);
 }
 
-void RenamePlan::build(const FileList& files, const RenameRule& rule) {
+void RenamePlan::build(const FileList& files, const RenameRule& rule, qsizetype maxEntries) {
+    clear();
+    m_maxEntries = maxEntries;
     m_directoryPath = files.path();
     m_rule = rule;
     m_folder = files.folder();
@@ -112,7 +115,7 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
             return keepsName(*file, m_rule.firstNumber());
         });
     }
-    const auto kept = std::min(changing.size(), static_cast<size_t>(MaxEntries));
+    const auto kept = std::min(changing.size(), static_cast<size_t>(m_maxEntries));
     orderFirst(changing, kept, listedBefore);
     const auto end = changing.begin() + static_cast<std::ptrdiff_t>(kept);
     std::vector<ListedName> ordered;
@@ -125,6 +128,8 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
 
 void RenamePlan::build(const QString& directoryPath, const std::vector<ListedName>& files,
                        const RenameRule& rule) {
+    clear();
+    m_maxEntries = MaxEntries;
     m_directoryPath = directoryPath;
     m_rule = rule;
     m_folder.reset();
@@ -156,7 +161,7 @@ void RenamePlan::planEntries(const std::vector<ListedName>& files) {
     for (const ListedName& file : files) {
         if (!m_rule.changes(file))
             continue;
-        if (++changes <= MaxEntries)
+        if (++changes <= m_maxEntries)
             changing.push_back(file);
     }
     makeEntries(changing);
@@ -176,7 +181,7 @@ void RenamePlan::planInTurn(const std::vector<const ListedName*>& found) {
     m_furtherChanges = 0;
     qint64 number = m_rule.firstNumber();
     for (const ListedName* file : found) {
-        if (entryCount() < MaxEntries) {
+        if (entryCount() < m_maxEntries) {
             PlanEntry entry = makeEntry(*file, number);
             // A name the rule makes none for stays, refused.
             if (entry.newName == entry.oldName && entry.newNative == entry.oldNative &&
@@ -205,6 +210,38 @@ bool RenamePlan::keepsName(const ListedName& file, qint64 number) const {
 void RenamePlan::clear() {
     m_entries.clear();
     m_furtherChanges = 0;
+    m_planned.clear();
+    m_sources.clear();
+    m_leftOut.clear();
+    m_ownNames.reset();
+}
+
+void RenamePlan::orderSafely(const OwnNames& names) {
+    if (!m_ownNames)
+        m_planned = std::move(m_entries);
+    m_ownNames = names;
+    SafelyOrdered ordered = ::orderSafely(m_planned, m_comparison, names, m_rules.lastingInodes);
+    m_entries = std::move(ordered.entries);
+    m_sources = std::move(ordered.sources);
+}
+
+void RenamePlan::leaveOut(const std::vector<std::pair<qsizetype, Failure>>& refused) {
+    std::vector<bool> out(m_planned.size(), false);
+    for (const auto& [slot, why] : refused) {
+        const size_t source = m_sources[toIndex(slot)];
+        if (out[source])
+            continue;
+        out[source] = true;
+        m_leftOut.push_back({m_planned[source], why});
+    }
+    std::vector<PlanEntry> kept;
+    kept.reserve(m_planned.size());
+    for (size_t i = 0; i < m_planned.size(); ++i) {
+        if (!out[i])
+            kept.push_back(std::move(m_planned[i]));
+    }
+    m_planned = std::move(kept);
+    orderSafely(*m_ownNames);
 }
 
 QString RenamePlan::OldPaths(qsizetype slot) const {

@@ -5,11 +5,14 @@
 #include "platform/Failure.h"
 #include "platform/FileList.h"
 #include "platform/FileSystemRules.h"
+#include "platform/OwnNames.h"
 
 #include <QByteArray>
 #include <QString>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // One planned rename: a listed file and the name it is to get.
@@ -23,6 +26,12 @@ struct PlanEntry {
     // system keeps that number for as long as the file lives (0 elsewhere).
     EntryType type = EntryType::Unknown;
     quint64 inode = 0;
+};
+
+// A planned file that a batch run with --skip leaves as it is, and why.
+struct LeftOut {
+    PlanEntry entry;
+    Failure why;
 };
 
 // The renames that OK would carry out: one entry for every listed file whose name the rules
@@ -39,15 +48,33 @@ struct PlanEntry {
 class RenamePlan {
 public:
     static constexpr qsizetype MaxEntries = 5000;
+    // No cap: every file that changes is an entry (the command line's plans).
+    static constexpr qsizetype Unlimited = std::numeric_limits<qsizetype>::max();
 
     // Plans afresh from the files of the list, in the folder it was listed from, in the order of
-    // the file view.
-    void build(const FileList& files, const RenameRule& rule);
+    // the file view, at most `maxEntries` entries.
+    void build(const FileList& files, const RenameRule& rule, qsizetype maxEntries = MaxEntries);
     // The same from names alone, in a folder known by its path only: a plan to look at, which
     // no batch can carry out.
     void build(const QString& directoryPath, const std::vector<ListedName>& files,
                const RenameRule& rule);
     void clear();
+
+    // The command line's order: none of the renames waits for a name that a later one frees, and
+    // a cycle of names goes through a temporary name of `names` (see SafeOrder.h). The window
+    // keeps the file view's order.
+    void orderSafely(const OwnNames& names);
+    // Takes the files of these slots of the present order out of the plan, each with why (a step
+    // of a cycle takes its file out), and orders what is left again. Only after orderSafely().
+    void leaveOut(const std::vector<std::pair<qsizetype, Failure>>& refused);
+    const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
+    // The files the entries rename: fewer than the entries where a file of a cycle steps aside.
+    qsizetype fileCount() const {
+        return m_ownNames ? static_cast<qsizetype>(m_planned.size()) : entryCount();
+    }
+    // The names the plan's steps through a temporary name use, where it was ordered safely: the
+    // batch's own names.
+    const std::optional<OwnNames>& ownNames() const { return m_ownNames; }
 
     // One more than the number of entries: the slot the next entry would take.
     qsizetype ChangeCount() const { return entryCount() + 1; }
@@ -104,4 +131,10 @@ private:
     qsizetype m_furtherChanges = 0;
     // While a plan is built for a rule that asks for the files' facts: their reader.
     FileFactsReader* m_facts = nullptr;
+    qsizetype m_maxEntries = MaxEntries;
+    // Once ordered safely: the entries as planned, and which of them each entry carries out.
+    std::vector<PlanEntry> m_planned;
+    std::vector<size_t> m_sources;
+    std::vector<LeftOut> m_leftOut;
+    std::optional<OwnNames> m_ownNames;
 };

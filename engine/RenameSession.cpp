@@ -3,7 +3,19 @@
 Status RenameSession::listAndPlan(const QString& folder, const RenameRule& rule) {
     TRY_STATUS(m_files.setPath(folder));
     auto plan = std::make_shared<RenamePlan>();
-    plan->build(m_files, rule);
+    plan->build(m_files, rule, m_shape.maxEntries);
+    if (m_shape.safeOrder) {
+        plan->orderSafely(OwnNames::fresh());
+        // Leaving a file out can leave others without the name it was to free: until none is
+        // refused.
+        while (m_shape.skipRefused) {
+            const std::vector<std::pair<qsizetype, Failure>> refused =
+                predictEveryRefusal(*plan, m_files.directoryNames(), &m_files.entries());
+            if (refused.empty())
+                break;
+            plan->leaveOut(refused);
+        }
+    }
     m_prediction = predict(*plan);
     m_plan = std::move(plan);
     m_carriedOut.reset();
@@ -50,7 +62,8 @@ void RenameSession::dropPlan() {
 }
 
 Status RenameSession::recordBatch() {
-    m_batchNames = OwnNames::fresh();
+    // A plan ordered safely has named its steps through a temporary name already.
+    m_batchNames = m_plan->ownNames().value_or(OwnNames::fresh());
     TRY(recorded, m_journal.recordStart(*m_plan, m_batchNames));
     m_journaledBatch = std::move(recorded).value();
     return {};

@@ -72,6 +72,14 @@ private:
     std::optional<BatchReport> m_carriedOut;
 };
 
+// How a session makes its plans: as the window shows them (its cap, the file view's order, a stop
+// at the first refused line), or as the command line carries them out.
+struct PlanShape {
+    qsizetype maxEntries = RenamePlan::MaxEntries;
+    bool safeOrder = false;   // see RenamePlan::orderSafely()
+    bool skipRefused = false; // leaves out the files the batch would refuse; with safeOrder only
+};
+
 // The working state of the window, without the window: the folder as last listed (open, with
 // its files), the plan the last rebuild made with its rule, and where its batch would stop. Every
 // operation lists the folder afresh; nothing here knows of widgets. Its operations wait on the
@@ -87,6 +95,8 @@ public:
         : m_files(order)
         , m_journal(std::move(journal)) {}
 
+    // From the next plan on, plans this way.
+    void shapePlans(PlanShape shape) { m_shape = shape; }
     // Lists `folder` and plans by `rule`. When the folder cannot be listed, nothing changes and
     // the failure is returned.
     Status listAndPlan(const QString& folder, const RenameRule& rule);
@@ -152,6 +162,7 @@ private:
     void predictAgain();
 
     FileList m_files;
+    PlanShape m_shape;
     // Shared with the views taken, so it is replaced at each rebuild, never changed.
     std::shared_ptr<const RenamePlan> m_plan = std::make_shared<const RenamePlan>();
     BatchPrediction m_prediction;

@@ -29,7 +29,7 @@ QString batchQuestion(const RenamePlan& plan, const BatchPrediction& prediction,
     if (key == UndoKey::Command) {
         // The terminal's question is its own: it asks for what yes does.
         if (!prediction.stops()) {
-            const qsizetype count = plan.entryCount();
+            const qsizetype count = plan.fileCount();
             return byCount(count, u"OK to rename %1 file? [y/N] ", u"OK to rename %1 files? [y/N] ")
                 .arg(countText(count));
         }

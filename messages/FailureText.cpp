@@ -101,6 +101,10 @@ QString failureText(const Failure& failure) {
     case FailureKind::NameIsDeviceName:
         return QStringLiteral("not allowed on this file system: %1 is the name of a device")
             .arg(quoted(failure.subject));
+    case FailureKind::CycleWithoutLastingNumbers:
+        return QStringLiteral(
+            "these names go round in a cycle, which needs a step through a temporary name, and "
+            "this file system keeps no lasting file numbers to undo that safely after a crash");
     case FailureKind::LeftUnderTemporaryName:
         return QStringLiteral("%1; the file was left as %2")
             .arg(failureText(failureFromErrno(failure.code)), quoted(failure.subject));

@@ -17,8 +17,12 @@ QString helpNotesText(const QString& program) {
                "With --find and --replace there is no window: the files of FOLDER (the working\n"
                "directory without it), or the FILEs given, all of one folder, whose names\n"
                "change are listed as OLD -> NEW, and after a yes they are renamed as the\n"
-               "window renames them, journaled for --undo. Where a stop is foreseen, --yes\n"
-               "renames nothing; --up-to-stop renames the files before it.\n"
+               "window renames them, journaled for --undo: every file that changes, in an\n"
+               "order where no rename waits for a name a later one frees (a shift by one\n"
+               "renames the last file first; a swap or a rotation steps one file aside under\n"
+               "a temporary name tolvane-...-cycle.tmp, shown in the plan). Where a stop is\n"
+               "foreseen, --yes renames nothing; --up-to-stop renames the files before it;\n"
+               "--skip renames every file whose new name can be had and names the others.\n"
                "With --regex, --replace takes $1, $2 ... ($10 is group 10; ${1}0 is group 1\n"
                "then 0), ${name} and $$ for the pattern's groups and a dollar sign, {n} and\n"
                "{n:3} for the file's number (from --start, 1 by default, adding --step),\n"
@@ -43,14 +47,17 @@ QString helpNotesText(const QString& program) {
                "  %1 --regex --find '.*' --replace '{taken:%Y-%m-%d}_{n:4}\\L{ext}' \\\n"
                "      --sort taken --include '*.JPG' --dry-run ~/Pictures/Card\n"
                "  %1 --regex --find '.*' --replace '{track:2} {artist} - {title}{ext}' -n .\n"
+               "  %1 --regex --find '\\d+' --replace '{n}' --start 2 --yes .  # a shift\n"
+               "  %1 --regex --find '^(\\w+)-(\\w+)$' --replace '$2-$1' --yes .  # a swap\n"
+               "  %1 --find .jpeg --replace .jpg --skip .\n"
                "  %1 --undo --dry-run\n"
                "\n--undo takes --dry-run, to show which files would get which names back\n"
                "(NOW -> BACK, in the order the undo renames them) and where it would stop,\n"
                "renaming nothing, and --json.\n"
                "\nExit status: 0 done (or nothing to do), 1 stopped, a stop foreseen (by\n"
-               "--dry-run or --yes), no yes, or output lost, 2 a usage error, no terminal to\n"
-               "ask on without --yes, an invalid pattern or replacement, or a folder or file\n"
-               "that cannot be used.\n"
+               "--dry-run or --yes), files left by --skip, no yes, or output lost, 2 a usage\n"
+               "error, no terminal to ask on without --yes, an invalid pattern or replacement,\n"
+               "or a folder or file that cannot be used.\n"
                "See the manual page %1(1) for the window, the command line and the settings.\n")
         .arg(program);
 }
@@ -131,6 +138,9 @@ QString optionHelpText(OptionHelp option) {
     case OptionHelp::UpToStop:
         return QStringLiteral("Rename without asking, and where a stop is foreseen, the files "
                               "before it.");
+    case OptionHelp::Skip:
+        return QStringLiteral("Rename without asking every file whose new name can be had; leave "
+                              "the others, saying why.");
     case OptionHelp::Color:
         return QStringLiteral("Colour the stop and the lines not tried: auto (on a terminal, "
                               "without NO_COLOR), always or never.");

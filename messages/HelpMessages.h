@@ -40,6 +40,7 @@ enum class OptionHelp {
     Sort,
     Reverse,
     UpToStop,
+    Skip,
     Color,
     Folder,
 };

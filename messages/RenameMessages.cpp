@@ -32,6 +32,19 @@ QString furtherChangesLine(const RenamePlan& plan) {
         .arg(furtherChangesText(plan), byCount(plan.furtherChanges(), u"it", u"them"));
 }
 
+QString leftOutText(const LeftOut& left, bool foreseen) {
+    QByteArray names;
+    appendShellQuoted(names, left.entry.oldNative);
+    names += " -> ";
+    if (left.entry.newNative.isEmpty())
+        names += shellQuotedText(left.entry.newName).toUtf8();
+    else
+        appendShellQuoted(names, left.entry.newNative);
+    return QStringLiteral("%1 %2: %3")
+        .arg(foreseen ? u"would be left" : u"left", QString::fromUtf8(names),
+             failureText(left.why));
+}
+
 QString nothingToRenameText(const QString& folder) {
     return QStringLiteral("No name in %1 would change: there is nothing to rename.")
         .arg(quotedPath(folder));
@@ -81,7 +94,7 @@ QString batchProgressText(qsizetype done, qsizetype planned) {
 
 QString dryRunSummaryText(const RenamePlan& plan, const BatchPrediction& prediction) {
     if (!prediction.stops())
-        return QStringLiteral("%1 would be renamed.").arg(fileCount(plan.entryCount()));
+        return QStringLiteral("%1 would be renamed.").arg(fileCount(plan.fileCount()));
     // A batch that would stop renames the files before the stop at most, and only where they
     // are asked for: the plan's lines are no count of renames.
     const PlanEntry& entry = plan.entry(prediction.slot);

@@ -7,6 +7,7 @@
 #include <QString>
 
 class RenamePlan;
+struct LeftOut;
 struct BatchPrediction;
 struct BatchReport;
 struct Failure;
@@ -22,6 +23,10 @@ void appendPlanLine(QByteArray& utf8, const RenamePlan& plan, const BatchPredict
 // the same command renames them once this batch is done. Begins with "# ", as no line of the
 // plan does.
 QString furtherChangesLine(const RenamePlan& plan);
+
+// A file --skip leaves as it is: "left OLD -> NEW: reason" (`foreseen`: "would be left"), the
+// names quoted as on a line of the plan.
+QString leftOutText(const LeftOut& left, bool foreseen);
 
 // No name in the folder would change.
 QString nothingToRenameText(const QString& folder);

@@ -38,6 +38,11 @@ QString dryRunWithYesText() {
     return QStringLiteral("--dry-run and --yes cannot go together: a dry run renames nothing.");
 }
 
+QString skipWithUpToStopText() {
+    return QStringLiteral("--skip and --up-to-stop cannot go together: --skip goes past every "
+                          "name it cannot give, --up-to-stop stops at the first.");
+}
+
 QString dryRunWithUpToStopText() {
     return QStringLiteral("--dry-run and --up-to-stop cannot go together: a dry run renames "
                           "nothing.");

@@ -23,6 +23,7 @@ QString optionNotWithUndoText(const QString& option);
 QString optionGivenTwiceText(const QString& option);
 QString dryRunWithYesText();
 QString dryRunWithUpToStopText();
+QString skipWithUpToStopText();
 // --start without --regex, whose replacement alone has counters.
 QString startWithoutRegexText();
 // --start with what is not a number of files.

@@ -53,6 +53,9 @@ enum class Kind {
     NameEndsWithDot,
     NameEndsWithSpace,
     NameIsDeviceName, // subject: the name without its extension
+    // A cycle of names needs a step aside, which a folder whose file system keeps no lasting
+    // inode numbers could not tell apart after a kill.
+    CycleWithoutLastingNumbers,
     // What a rename left behind when it failed half-way; code: the error that stopped it.
     LeftUnderTemporaryName, // subject: the temporary name
     LeftUnderBothNames,

@@ -42,6 +42,11 @@ QByteArray OwnNames::temporary(qsizetype line) const {
            TemporarySuffix.toByteArray();
 }
 
+QByteArray OwnNames::cycleStep(qsizetype line) const {
+    return TemporaryPrefix.toByteArray() + m_hex + '-' + QByteArray::number(line) + "-cycle" +
+           TemporarySuffix.toByteArray();
+}
+
 QByteArray OwnNames::probe(int which) const {
     return ProbePrefix.toByteArray() + m_hex + ProbeSuffix.toByteArray() +
            QByteArray::number(which);
@@ -60,6 +65,11 @@ std::optional<qsizetype> OwnNames::lineOfTemporary(QByteArrayView name) const {
     if (error != std::errc() || end != digits.end() || line < 1 || digits[0] == '0')
         return std::nullopt;
     return line;
+}
+
+bool OwnNames::isCycleStep(QByteArrayView name) const {
+    const QByteArray start = TemporaryPrefix.toByteArray() + m_hex + '-';
+    return name.startsWith(start) && name.endsWith(QByteArrayView("-cycle.tmp"));
 }
 
 bool OwnNames::isProbe(QByteArrayView name) const {

@@ -22,12 +22,16 @@ public:
     quint64 token() const { return m_token; }
     // "tolvane-<token>-<line>.tmp", the token in 16 hexadecimal digits.
     QByteArray temporary(qsizetype line) const;
+    // "tolvane-<token>-<line>-cycle.tmp": where a file of a cycle of names (a swap, a rotation)
+    // waits while the others take their names; line is the batch's line that puts it there.
+    QByteArray cycleStep(qsizetype line) const;
     // ".tolvane-<token>-probe1" and "...-probe2".
     QByteArray probe(int which) const;
 
     // The line a temporary name of these names stands for, or nothing for another name.
     std::optional<qsizetype> lineOfTemporary(QByteArrayView name) const;
     bool isProbe(QByteArrayView name) const;
+    bool isCycleStep(QByteArrayView name) const;
     // Whether the name is a probe's, of these names or of any other.
     static bool isAnyProbe(QByteArrayView name);
 

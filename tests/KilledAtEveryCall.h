@@ -31,11 +31,27 @@ enum class Loss { Kill, PowerCut };
 
 // One batch as the window carries it out: listed, journaled, probed as the confirmation does,
 // then run.
+// `commandLine`: planned as the command line plans, whole and in a safe order (a cycle through
+// a temporary name), the find text a pattern.
 struct Batch {
     QByteArrayList files;
     QString find;
     QString replace;
+    bool commandLine = false;
 };
+
+// Lists the folder and plans the batch in `session`, as the window or as the command line does.
+inline bool listAndPlan(RenameSession& session, const QString& folder, const Batch& batch) {
+    if (!batch.commandLine)
+        return session.listAndPlan(folder, {batch.find, batch.replace, MatchMode::AllOccurrences})
+            .ok();
+    session.shapePlans({RenamePlan::Unlimited, true, false});
+    const std::variant<RenameRule, RuleProblem> rule =
+        RenameRule::fromCommandLine(batch.find, batch.replace, MatchMode::AllOccurrences,
+                                    RuleOptions{.pattern = true, .ignoreCase = false, .start = 1});
+    return std::holds_alternative<RenameRule>(rule) &&
+           session.listAndPlan(folder, std::get<RenameRule>(rule)).ok();
+}
 
 // The start and the undo after a kill, and what they must leave: each file of the user's under
 // its name at the start, which it bears again after the undo.
@@ -116,9 +132,12 @@ inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind
                                      QFile::encodeName(folder.path())},
                                     QFile::encodeName(shelf.path()));
         }
-        if (work == Work::Undo)
-            testjournal::journaledBatch(journal.journal(), folder.path(), batch.find,
-                                        batch.replace);
+        if (work == Work::Undo) {
+            RenameSession session(journal.journal());
+            if (!listAndPlan(session, folder.path(), batch) || !session.recordBatch().ok())
+                qFatal("cannot journal a batch in %s", qPrintable(folder.path()));
+            static_cast<void>(session.runBatch());
+        }
         const bool killed = fakecalls::runInChild([&] {
             if (work == Work::Undo) {
                 fakecalls::killBeforeCall(call);
@@ -128,10 +147,7 @@ inline int killAtEveryCall(const QString& parent, fakecalls::FileSystemKind kind
                 return;
             }
             RenameSession session(journal.journal());
-            if (!session
-                     .listAndPlan(folder.path(),
-                                  {batch.find, batch.replace, MatchMode::AllOccurrences})
-                     .ok())
+            if (!listAndPlan(session, folder.path(), batch))
                 ::_exit(3);
             if (loss == Loss::PowerCut)
                 fakecalls::killBeforeCall(call);

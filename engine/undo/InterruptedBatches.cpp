@@ -9,6 +9,27 @@ std::vector<InterruptedBatch> settleInterruptedBatches(const UndoJournal& journa
     return settleInterruptedBatches(opened.value());
 }
 
+namespace {
+
+// The line, from 1, that put a file of a cycle of names under its temporary name, where the batch
+// was cut short after it and before the file took its new name: 0 where none did.
+qsizetype lineLeftAside(const BatchRecord& batch, qsizetype renamed) {
+    if (batch.ownNames == 0)
+        return 0;
+    const OwnNames names(batch.ownNames);
+    qsizetype aside = 0;
+    for (qsizetype line = 1; line <= renamed; ++line) {
+        const JournalLine& done = batch.lines[static_cast<size_t>(line - 1)];
+        if (aside != 0 && done.oldName == batch.lines[static_cast<size_t>(aside - 1)].newName)
+            aside = 0;
+        if (names.isCycleStep(done.newName))
+            aside = line;
+    }
+    return aside;
+}
+
+} // namespace
+
 std::vector<InterruptedBatch> settleInterruptedBatches(OpenJournal& journal) {
     std::vector<InterruptedBatch> found;
     const QDateTime now = recordTime();
@@ -54,6 +75,9 @@ std::vector<InterruptedBatch> settleInterruptedBatches(OpenJournal& journal) {
             if (progress.value().nextUnderTemporaryName) {
                 interrupted.temporaryName = OwnNames(batch.ownNames).temporary(renamed + 1);
                 interrupted.oldName = batch.lines[static_cast<size_t>(renamed)].oldName;
+            } else if (const qsizetype aside = lineLeftAside(batch, renamed); aside != 0) {
+                interrupted.temporaryName = batch.lines[static_cast<size_t>(aside - 1)].newName;
+                interrupted.oldName = batch.lines[static_cast<size_t>(aside - 1)].oldName;
             }
             interrupted.doubtful = progress.value().doubtful;
         } else {

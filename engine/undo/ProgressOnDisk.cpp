@@ -18,79 +18,181 @@ namespace {
 // File systems that keep times to two seconds round a file's time down.
 constexpr qint64 TimeSlackSeconds = 2;
 
-enum class Expected : quint8 { Unknown, Present, Absent };
+// What a count of lines done leaves under a name: nothing known, the name there, or gone. A kill
+// in the middle of the rename of the line after the count may have left the name it was taking
+// reserved (an empty file of no line) or linked to the line's file: Reserved, where the name may
+// also be gone, ReservedPresent, where it is there in any case (an undo's old name).
+enum class Expected : quint8 { Unknown, Present, Absent, Reserved, ReservedPresent };
+
+// What bears a name on disk: its type and inode number, as the listing gave them.
+struct FileOnDisk {
+    EntryType type = EntryType::Unknown;
+    quint64 inode = 0;
+};
 
 // The names of the lines, each with what is on disk and what a given count of lines done would
-// leave there, and how many of them disagree.
+// leave there, and how many of them disagree: by name alone, and by which file bears a name where
+// the line that put it there keeps the file's inode number.
 class NameStates {
 public:
-    void add(const QByteArray& name, Expected expected) {
+    explicit NameStates(const std::vector<JournalLine>& lines)
+        : m_lines(lines) {
+        for (const JournalLine& line : lines) {
+            if (line.inode != 0)
+                m_lineFiles.insert(line.inode);
+        }
+    }
+
+    void add(const QByteArray& name, Expected expected, qsizetype line) {
         if (!m_index.contains(name)) {
             m_index.insert(name, static_cast<qsizetype>(m_names.size()));
-            m_names.push_back({name, expected, false});
+            m_names.push_back({name, expected, false, {}, line});
         }
     }
 
-    void readDisk(const QSet<QByteArray>& onDisk) {
+    void readDisk(const QSet<QByteArray>& onDisk, const QHash<QByteArray, FileOnDisk>& identities) {
         for (State& state : m_names) {
             state.present = onDisk.contains(state.name);
+            state.identity = identities.value(state.name);
             m_disagreeing += disagrees(state);
+            m_otherFiles += otherFile(state);
         }
     }
 
-    void expect(const QByteArray& name, Expected expected) {
+    // That the name is there, borne by the file of `line` (from 0), or gone.
+    void expect(const QByteArray& name, Expected expected, qsizetype line) {
         State& state = m_names[static_cast<size_t>(m_index.value(name))];
         m_disagreeing -= disagrees(state);
+        m_otherFiles -= otherFile(state);
         state.expected = expected;
+        state.line = line;
         m_disagreeing += disagrees(state);
+        m_otherFiles += otherFile(state);
+    }
+
+    // What is expected of a name now, and the line whose file is to bear it.
+    std::pair<Expected, qsizetype> expectation(const QByteArray& name) const {
+        const State& state = m_names[static_cast<size_t>(m_index.value(name))];
+        return {state.expected, state.line};
     }
 
     bool allAgree() const { return m_disagreeing == 0; }
+    bool sameFiles() const { return m_otherFiles == 0; }
 
 private:
     struct State {
         QByteArray name;
         Expected expected;
         bool present;
+        FileOnDisk identity;
+        qsizetype line; // the line whose file is to bear the name, or -1
     };
     static int disagrees(const State& state) {
-        return state.expected != Expected::Unknown &&
-               (state.expected == Expected::Present) != state.present;
+        switch (state.expected) {
+        case Expected::Present:
+        case Expected::ReservedPresent:
+            return state.present ? 0 : 1;
+        case Expected::Absent:
+            return state.present ? 1 : 0;
+        case Expected::Unknown:
+        case Expected::Reserved:
+            break;
+        }
+        return 0;
+    }
+    // Whether the name is borne by another file than the line's, where both inode numbers are
+    // known; a reserved name may also be borne by a file of no line (the reservation).
+    int otherFile(const State& state) const {
+        if (state.expected == Expected::Unknown || state.expected == Expected::Absent ||
+            !state.present || state.line < 0 || state.identity.inode == 0)
+            return 0;
+        const JournalLine& line = m_lines[static_cast<size_t>(state.line)];
+        if (line.inode == 0 || state.identity.inode == line.inode)
+            return 0;
+        if (state.expected != Expected::Present && !m_lineFiles.contains(state.identity.inode))
+            return 0;
+        return 1;
     }
 
+    const std::vector<JournalLine>& m_lines;
+    QSet<quint64> m_lineFiles; // the inode numbers of the lines' files
     QHash<QByteArray, qsizetype> m_index;
     std::vector<State> m_names;
     qsizetype m_disagreeing = 0;
+    qsizetype m_otherFiles = 0;
 };
 
 // The one count of lines done that leaves exactly these names, or nothing where none or several
-// do.
+// do. Several counts leave the same names where the lines go round a cycle through a temporary
+// name (a swap): the files that bear them, where the lines keep their inode numbers, tell which.
 std::optional<qsizetype> fittingCount(const QSet<QByteArray>& onDisk,
-                                      const std::vector<JournalLine>& lines) {
+                                      const QHash<QByteArray, FileOnDisk>& identities,
+                                      const std::vector<JournalLine>& lines, CutShort cutShort) {
     // Before the first line, every old name is there; a new name that no earlier line frees is
     // not known to be anywhere until its line gives it.
-    NameStates names;
-    for (const JournalLine& line : lines) {
-        names.add(line.oldName, Expected::Present);
-        names.add(line.newName, Expected::Unknown);
+    NameStates names(lines);
+    for (qsizetype i = 0; i < static_cast<qsizetype>(lines.size()); ++i) {
+        const JournalLine& line = lines[static_cast<size_t>(i)];
+        names.add(line.oldName, Expected::Present, i);
+        names.add(line.newName, Expected::Unknown, -1);
     }
-    names.readDisk(onDisk);
+    names.readDisk(onDisk, identities);
     std::optional<qsizetype> fits;
     qsizetype fitting = 0;
+    std::optional<qsizetype> fitsWithFiles;
+    qsizetype fittingWithFiles = 0;
     for (qsizetype done = 0;; ++done) {
-        if (names.allAgree()) {
+        const bool last = done == static_cast<qsizetype>(lines.size());
+        // The line after the count may be half-way, as a kill leaves it: a batch has taken the
+        // line's new name (reserved, or linked to the file) for the file still under its old
+        // one; an undo, the old name for the file still under its new one. Where a later line
+        // takes a name an earlier one freed (a shift, a cycle), that name is there then too.
+        const JournalLine* next = last ? nullptr : &lines[static_cast<size_t>(done)];
+        bool fitsNames = false;
+        bool fitsFiles = false;
+        const auto look = [&] {
+            if (!names.allAgree())
+                return;
+            fitsNames = true;
+            fitsFiles = fitsFiles || names.sameFiles();
+        };
+        if (!next || cutShort == CutShort::Batch) {
+            const auto newBefore = next ? names.expectation(next->newName)
+                                        : std::pair(Expected::Unknown, qsizetype{-1});
+            if (next)
+                names.expect(next->newName, Expected::Reserved, done);
+            look();
+            if (next)
+                names.expect(next->newName, newBefore.first, newBefore.second);
+        } else {
+            look();
+            const auto newBefore = names.expectation(next->newName);
+            const auto oldBefore = names.expectation(next->oldName);
+            names.expect(next->newName, Expected::Present, done);
+            names.expect(next->oldName, Expected::ReservedPresent, done);
+            look();
+            names.expect(next->oldName, oldBefore.first, oldBefore.second);
+            names.expect(next->newName, newBefore.first, newBefore.second);
+        }
+        if (fitsNames) {
             fits = done;
             ++fitting;
+            if (fitsFiles) {
+                fitsWithFiles = done;
+                ++fittingWithFiles;
+            }
         }
-        if (done == static_cast<qsizetype>(lines.size()))
+        if (last)
             break;
         const JournalLine& line = lines[static_cast<size_t>(done)];
-        names.expect(line.oldName, Expected::Absent);
-        names.expect(line.newName, Expected::Present);
+        names.expect(line.oldName, Expected::Absent, -1);
+        names.expect(line.newName, Expected::Present, done);
     }
-    if (fitting != 1)
-        return std::nullopt;
-    return fits;
+    if (fitting == 1)
+        return fits;
+    if (fitting > 1 && fittingWithFiles == 1)
+        return fitsWithFiles;
+    return std::nullopt;
 }
 
 // Whether an entry is the program's own, as far as can be proven.
@@ -212,7 +314,17 @@ Result<DiskProgress> progressOnDisk(const DirectoryHandle& folder, const BatchRe
         }
     }
 
-    const std::optional<qsizetype> fits = fittingCount(onDisk, lines);
+    std::optional<qsizetype> fits = fittingCount(onDisk, {}, lines, cutShort);
+    if (!fits) {
+        // The names alone may fit several counts: the files that bear them are read only then.
+        QHash<QByteArray, FileOnDisk> identities;
+        for (const DirectoryEntry& entry : listing.value().entries()) {
+            if (entry.inode != 0)
+                identities.insert(entry.name.toByteArray(),
+                                  {entry.type, static_cast<quint64>(entry.inode)});
+        }
+        fits = fittingCount(onDisk, identities, lines, cutShort);
+    }
     if (!fits)
         return unknown;
     if (halfway) {

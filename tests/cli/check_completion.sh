@@ -46,9 +46,9 @@ check() {
     done
 }
 
-check "--color|--dry-run|--exclude|--find|--first|--help|--ignore-case|--include|--json|--regex|--replace|--reverse|--sort|--start|--step|--undo-in-window|--undo|--up-to-stop|--version|--yes|-h|-i|-n|-y|" tolvane -
-check "--color|--exclude|--first|--ignore-case|--include|--json|--regex|--replace|--reverse|--sort|--start|--step|-i|" tolvane --find a --dry-run -
-check "--color|--dry-run|--exclude|--find|--first|--ignore-case|--include|--json|--regex|--reverse|--sort|--start|--step|--up-to-stop|--yes|-i|-n|-y|" tolvane --find a --replace b -
+check "--color|--dry-run|--exclude|--find|--first|--help|--ignore-case|--include|--json|--regex|--replace|--reverse|--skip|--sort|--start|--step|--undo-in-window|--undo|--up-to-stop|--version|--yes|-h|-i|-n|-y|" tolvane -
+check "--color|--exclude|--first|--ignore-case|--include|--json|--regex|--replace|--reverse|--skip|--sort|--start|--step|-i|" tolvane --find a --dry-run -
+check "--color|--dry-run|--exclude|--find|--first|--ignore-case|--include|--json|--regex|--reverse|--skip|--sort|--start|--step|--up-to-stop|--yes|-i|-n|-y|" tolvane --find a --replace b -
 check "--color|--exclude|--find|--first|--ignore-case|--include|--json|--regex|--reverse|--sort|--start|--step|-i|" tolvane --find a --replace b --up-to-stop -
 check "--dry-run|" tolvane --find a --replace b --d
 check "" tolvane --find ""
@@ -69,9 +69,9 @@ check "Hobbies|Holiday photos|Homework.txt|" tolvane --find a --replace b -n Ho
 check "-drafts|" tolvane --find a --replace b -- -
 # Short options: a short one given stands for its long twin, and "--" asks for long ones only.
 check "--color|--exclude|--find|--first|--ignore-case|--include|--json|--regex|--reverse|--sort|--start|--step|-i|" tolvane --find a --replace b -y -
-check "--color|--exclude|--find|--first|--include|--json|--regex|--reverse|--sort|--start|--step|" tolvane --find a --replace b -n -i -
+check "--color|--exclude|--find|--first|--include|--json|--regex|--reverse|--skip|--sort|--start|--step|" tolvane --find a --replace b -n -i -
 check "--color|--exclude|--find|--first|--include|--json|--regex|--reverse|--sort|--start|--step|" tolvane --find a --replace b -y --ignore-case -
-check "--dry-run|--exclude|--find|--first|--include|--json|--regex|--reverse|--sort|--start|--step|--up-to-stop|--yes|" tolvane --find a --replace b -i --color always --
+check "--dry-run|--exclude|--find|--first|--include|--json|--regex|--reverse|--skip|--sort|--start|--step|--up-to-stop|--yes|" tolvane --find a --replace b -i --color always --
 check "--json|" tolvane --undo -n -
 # --color=WHEN: bash gives "--color=al" as the words --color, = and al.
 check "always|auto|never|" tolvane --find a --replace b --color =

@@ -796,28 +796,27 @@ void RenameCommandTest::jsonOfTextsNotUtf8() {
     QCOMPARE(newNames, (QByteArrayList{"x\xfe", "x\xfe.txt"}));
 }
 
-// A plan holds 5000 lines; the command says how many more would change, and the same command
-// renames them afterwards.
+// The window plans 5000 lines at a time; the command line plans, renames and undoes every file
+// that changes, at once.
 void RenameCommandTest::moreThanOnePlan() {
     testfiles::writeFiles(m_folder, numberedNames("a", 5003));
     const QStringList arguments{u"--find"_s, u"a"_s, u"--replace"_s, u"b"_s};
-    const QByteArray further = "# 3 more files would change as well; they are not in this batch. "
-                               "Once it is done, the same command renames them.\n";
 
     const programrun::Finished plan = run(arguments + QStringList{u"-n"_s});
     QCOMPARE(plan.status, 0);
-    QCOMPARE(plan.output.count('\n'), 5001);
+    QCOMPARE(plan.output.count('\n'), 5003);
     QVERIFY(plan.output.startsWith("a0000 -> b0000\n"));
-    QVERIFY2(plan.output.endsWith("a4999 -> b4999\n" + further), plan.output.right(200).data());
+    QVERIFY2(plan.output.endsWith("a5002 -> b5002\n"), plan.output.right(200).data());
+    QVERIFY(!plan.output.contains("\n#"));
 
-    const programrun::Finished first = run(arguments + QStringList{u"-y"_s});
-    QCOMPARE(first.status, 0);
-    QVERIFY(first.output.endsWith(further + "Renamed 5000 files in \xe2\x80\x9c" +
+    const programrun::Finished batch = run(arguments + QStringList{u"-y"_s});
+    QCOMPARE(batch.status, 0);
+    QVERIFY(batch.output.endsWith("a5002 -> b5002\nRenamed 5003 files in \xe2\x80\x9c" +
                                   m_folder.toUtf8() + "\xe2\x80\x9d.\n"));
-    const programrun::Finished second = run(arguments + QStringList{u"-y"_s});
-    QCOMPARE(second.status, 0);
-    QVERIFY(second.output.startsWith("a5000 -> b5000\na5001 -> b5001\na5002 -> b5002\nRenamed 3"));
     QCOMPARE(testfiles::entries(m_folder), numberedNames("b", 5003));
+    const programrun::Finished undo = run({u"--undo"_s});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QCOMPARE(testfiles::entries(m_folder), numberedNames("a", 5003));
 }
 
 void RenameCommandTest::countersNumberChangingNames_data() {
@@ -836,7 +835,7 @@ void RenameCommandTest::countersNumberChangingNames_data() {
     QTest::newRow("unchanged-between-changes")
         << QByteArrayList{"8-b", "9-a", "9-c"} << firstCharacter << 0 << QByteArray("9-a -> 8-a\n")
         << u"^1 file would be renamed\\.\n$"_s;
-    // 5000 lines take 5000 to 9999; the name beyond the plan would take 10000.
+    // 5001 lines take 5000 to 10000.
     QTest::newRow("width-of-names-beyond-the-plan")
         << numberedNames("a", 5001)
         << (regex(u"^a"_s, u"{n:4}-"_s) + QStringList{u"--start=5000"_s}) << 2 << QByteArray()

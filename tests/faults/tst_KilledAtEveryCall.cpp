@@ -61,6 +61,27 @@ void KilledAtEveryCallTest::killed_data() {
             }
         }
     }
+    // The command line's order: a swap steps one file aside under a name of the program's own,
+    // a shift renames the last file first.
+    const killedateverycall::Batch swap{
+        {"a-b", "b-a", "c-d"}, u"^(\\w)-(\\w)$"_s, u"$2-$1"_s, true};
+    const killedateverycall::Batch shift{{"p0", "p1", "p2"}, u"\\d"_s, u"{n}"_s, true};
+    for (const auto& [name, kind, powerCut] : kinds) {
+        if (kind.ignoresCase)
+            continue;
+        for (const Work work : {Work::Batch, Work::Undo}) {
+            for (const Loss loss : {Loss::Kill, Loss::PowerCut}) {
+                if (loss == Loss::PowerCut && !powerCut)
+                    continue;
+                const char* workName = work == Work::Batch ? "batch" : "undo";
+                const char* lossName = loss == Loss::Kill ? "killed" : "power-cut";
+                QTest::addRow("%s/swap/%s/%s", name, workName, lossName)
+                    << kind << swap << work << loss;
+                QTest::addRow("%s/shift/%s/%s", name, workName, lossName)
+                    << kind << shift << work << loss;
+            }
+        }
+    }
 }
 
 void KilledAtEveryCallTest::killed() {
