@@ -242,7 +242,8 @@ int RenameCommand::decideAndRun() {
     }
     // A signal from here on stops the batch, or answers its question no.
     stopOnSignals();
-    return exitStatus(renameBatch(*this, UndoKey::Command));
+    RenameBatch batch(*this, *this, UndoKey::Command, control());
+    return exitStatus(drive(batch));
 }
 
 void RenameCommand::showPlan() {
