@@ -71,9 +71,9 @@ MessageBox::Asked MessageBox::askForTests(const QString& text,
             return;
         if (queued.meanwhile)
             queued.meanwhile();
-        const auto answered = boxes().testQuestions.extract(id);
-        if (answered)
-            answered.mapped()(queued.answer);
+        const auto asked = boxes().testQuestions.extract(id);
+        if (asked)
+            asked.mapped()(queued.answer);
     });
     return id;
 }
@@ -211,9 +211,9 @@ void MessageBox::answerOpenQuestion(Answer answer) {
     const Asked open = std::exchange(all.openForTests, 0);
     if (open == 0)
         return;
-    const auto answered = all.testQuestions.extract(open);
-    if (answered)
-        answered.mapped()(answer);
+    const auto asked = all.testQuestions.extract(open);
+    if (asked)
+        asked.mapped()(answer);
 }
 
 QList<MessageBox::Shown> MessageBox::takeShown() {
