@@ -74,37 +74,23 @@ CommandLine refusal(const QString& reason) {
 
 // The options of a rename without a window, and what they ask for.
 struct RenameOptions {
-    QCommandLineOption find{QStringLiteral("find"),
-                            QStringLiteral("Rename without a window: the text to find in the "
-                                           "names (empty: put the replacement in front)."),
+    QCommandLineOption find{QStringLiteral("find"), optionHelpText(OptionHelp::Find),
                             QStringLiteral("TEXT")};
-    QCommandLineOption replace{QStringLiteral("replace"),
-                               QStringLiteral("The text to put in its place (empty: remove it)."),
+    QCommandLineOption replace{QStringLiteral("replace"), optionHelpText(OptionHelp::Replace),
                                QStringLiteral("TEXT")};
-    QCommandLineOption first{QStringLiteral("first"),
-                             QStringLiteral("Replace the first occurrence in each name only.")};
+    QCommandLineOption first{QStringLiteral("first"), optionHelpText(OptionHelp::First)};
     QCommandLineOption dryRun{{QStringLiteral("n"), QStringLiteral("dry-run")},
-                              QStringLiteral("Show the plan and where it would stop; rename "
-                                             "nothing. With --undo, what it would give back.")};
+                              optionHelpText(OptionHelp::DryRun)};
     QCommandLineOption yes{{QStringLiteral("y"), QStringLiteral("yes")},
-                           QStringLiteral("Rename without asking.")};
-    QCommandLineOption json{QStringLiteral("json"),
-                            QStringLiteral("Print the plan and the result as JSON lines; with "
-                                           "--undo, its lines.")};
-    QCommandLineOption regex{QStringLiteral("regex"),
-                             QStringLiteral("The find text is a Perl-compatible regular "
-                                            "expression; see below for --replace.")};
+                           optionHelpText(OptionHelp::Yes)};
+    QCommandLineOption json{QStringLiteral("json"), optionHelpText(OptionHelp::Json)};
+    QCommandLineOption regex{QStringLiteral("regex"), optionHelpText(OptionHelp::Regex)};
     QCommandLineOption ignoreCase{{QStringLiteral("i"), QStringLiteral("ignore-case")},
-                                  QStringLiteral("Find letters in either case.")};
-    QCommandLineOption start{QStringLiteral("start"),
-                             QStringLiteral("The number {n} gives the first file (1 by default)."),
+                                  optionHelpText(OptionHelp::IgnoreCase)};
+    QCommandLineOption start{QStringLiteral("start"), optionHelpText(OptionHelp::Start),
                              QStringLiteral("N")};
-    QCommandLineOption upToStop{QStringLiteral("up-to-stop"),
-                                QStringLiteral("Rename without asking, and where a stop is "
-                                               "foreseen, the files before it.")};
-    QCommandLineOption color{QStringLiteral("color"),
-                             QStringLiteral("Colour the stop and the lines not tried: auto (on a "
-                                            "terminal, without NO_COLOR), always or never."),
+    QCommandLineOption upToStop{QStringLiteral("up-to-stop"), optionHelpText(OptionHelp::UpToStop)};
+    QCommandLineOption color{QStringLiteral("color"), optionHelpText(OptionHelp::Color),
                              QStringLiteral("WHEN")};
 
     // The options that go only with --find and --replace, those two aside.
@@ -202,17 +188,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(programDescriptionText());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+                                  optionHelpText(OptionHelp::Help));
     const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Show the version and exit."));
-    const QCommandLineOption undo(
-        QStringLiteral("undo"),
-        QStringLiteral("Give the files of the last batch their names back, without a window, and "
-                       "exit."));
-    const QCommandLineOption undoInWindow(
-        QStringLiteral("undo-in-window"),
-        QStringLiteral("The same, but ask first and tell the result in boxes, as the desktop "
-                       "menu's Undo Last Batch does."));
+                                     optionHelpText(OptionHelp::Version));
+    const QCommandLineOption undo(QStringLiteral("undo"), optionHelpText(OptionHelp::Undo));
+    const QCommandLineOption undoInWindow(QStringLiteral("undo-in-window"),
+                                          optionHelpText(OptionHelp::UndoInWindow));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(undo);
@@ -220,10 +201,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const RenameOptions renameOptions;
     renameOptions.addTo(parser);
     addQtOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 QStringLiteral("The folder to open in place of the saved one; "
-                                                "with --find, the folder to rename in, or the "
-                                                "files to rename, all of one folder."),
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), optionHelpText(OptionHelp::Folder),
                                  QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments))
@@ -260,7 +238,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         CommandLine commandLine = answer(parser.isSet(undo) ? CommandLine::Action::Undo
                                                             : CommandLine::Action::UndoInWindow);
         commandLine.undoDryRun = parser.isSet(renameOptions.dryRun);
-        commandLine.undoJson = parser.isSet(renameOptions.json);
+        commandLine.undoFormat =
+            parser.isSet(renameOptions.json) ? OutputFormat::JsonLines : OutputFormat::Lines;
         return commandLine;
     }
     if (folders.size() > 1 && !renaming)
@@ -332,8 +311,8 @@ std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
         return std::nullopt;
     case CommandLine::Action::Undo:
         if (commandLine.undoDryRun)
-            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
-        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
+            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
+        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
     case CommandLine::Action::Rename:
         return renameWithoutWindow(commandLine.rename, UndoJournal::ofUser());
     case CommandLine::Action::ShowHelp:

@@ -73,17 +73,14 @@ struct RenameTarget {
 std::variant<RenameTarget, QString> renameTarget(const QStringList& paths) {
     if (paths.size() <= 1 && (paths.isEmpty() || isFolder(paths.front()))) {
         const QString given = paths.value(0);
-        const Result<QString> folder = folderToRename(given);
-        if (!folder.ok())
-            return folderFailureText(given.isEmpty() ? QStringLiteral(".") : given, folder.error());
+        TRY_OR(folder, folderToRename(given),
+               folderFailureText(given.isEmpty() ? QStringLiteral(".") : given, folder.error()));
         return RenameTarget{folder.value(), {}};
     }
     RenameTarget target;
     struct stat firstFolder {};
     for (const QString& given : paths) {
-        const Result<QString> path = folderToRename(given);
-        if (!path.ok())
-            return folderFailureText(given, path.error());
+        TRY_OR(path, folderToRename(given), folderFailureText(given, path.error()));
         const std::optional<QByteArray> native = nativePath(path.value());
         if (!native)
             return folderFailureText(path.value(), failureFromErrno(EINVAL));
@@ -143,9 +140,9 @@ bool colourWanted(RenameRequest::Colour asked) {
 class RenameCommand : public TerminalConversation {
 public:
     RenameCommand(const RenameRequest& request, UndoJournal journal)
-        : TerminalConversation(
-              std::move(journal), request.format == RenameRequest::Format::JsonLines,
-              request.confirmation == Confirmation::Ask ? Asking::OnTerminal : Asking::No)
+        : TerminalConversation(std::move(journal), request.format,
+                               request.confirmation == Confirmation::Ask ? Asking::OnTerminal
+                                                                         : Asking::No)
         , m_request(request) {}
 
     int run() {

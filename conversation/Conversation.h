@@ -8,6 +8,7 @@ class RenamePlan;
 struct ExecutedPlan;
 struct UndoLines;
 struct UndoOffer;
+enum class UndoStage;
 
 // Where a rename or an undo tells its user what happened: a terminal or boxes. The words are the
 // same but for how each place gives names back (its UndoKey); a conversation says where they are
@@ -35,8 +36,8 @@ public:
     // The session listed the folder shown again after the work, or could not. Only a view of the
     // folder has anything to show of it.
     virtual void relisted(const Status& /*status*/) {}
-    // The lines of an undo, given back or, `foreseen`, to be given back: shown by a conversation
+    // The lines of an undo, given back or, foreseen, to be given back: shown by a conversation
     // that tells them one by one. The window's boxes tell the sum alone.
     virtual void undoLines(const UndoOffer& /*offer*/, const UndoLines& /*lines*/,
-                           bool /*foreseen*/) {}
+                           UndoStage /*stage*/) {}
 };

@@ -86,7 +86,7 @@ void UndoLastBatch::ran() {
     const ExecutedUndo& executed = *m_found->executed;
     const Result<BatchReport>& undone = executed.undone;
     if (undone.ok())
-        conversation().undoLines(offer, UndoLines{executed.steps, undone.value()}, false);
+        conversation().undoLines(offer, UndoLines{executed.steps, undone.value()}, UndoStage::Done);
     int status = 0;
     if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
         // What was asked for is done, if by another: the names are back.
@@ -117,6 +117,6 @@ int foreseeUndoOfLastBatch(RenameSession& session, Conversation& conversation) {
         conversation.warn(undoFailureText(foreseen.error()));
         return ExitRefused;
     }
-    conversation.undoLines(*found.value(), foreseen.value(), true);
+    conversation.undoLines(*found.value(), foreseen.value(), UndoStage::Foreseen);
     return foreseen.value().report.refusal ? ExitRefused : 0;
 }

@@ -139,7 +139,7 @@ QString counterText(qint64 number, int width) {
 // subject, perhaps after some matches: the caller then makes nothing of it.
 template <typename Replace>
 CompiledPattern::Outcome forEachReplaced(const CompiledPattern& pattern, MatchMode mode,
-                                         QStringView subject, bool validText, Replace replace) {
+                                         QStringView subject, SubjectText text, Replace replace) {
     using Outcome = CompiledPattern::Outcome;
     CompiledPattern::Match match;
     qsizetype from = 0;
@@ -147,7 +147,10 @@ CompiledPattern::Outcome forEachReplaced(const CompiledPattern& pattern, MatchMo
     bool previousEmpty = false;
     Outcome outcome = Outcome::NotFound;
     while (from <= subject.size()) {
-        switch (pattern.match(subject, from, previousEmpty, validText, match)) {
+        switch (pattern.match(subject, from,
+                              previousEmpty ? CompiledPattern::EmptyAtFrom::PassedOver
+                                            : CompiledPattern::EmptyAtFrom::Taken,
+                              text, match)) {
         case Outcome::GaveUp:
             return Outcome::GaveUp;
         case Outcome::NotFound:
@@ -211,10 +214,11 @@ private:
 
 } // namespace
 
-bool RenameRule::isValidText(const ListedName& file) {
+SubjectText RenameRule::textOf(const ListedName& file) {
     // A listing decodes names that are UTF-8 to valid text; a name made in memory may be
     // anything, and PCRE2 checks it.
-    return file.decodesExactly() && !file.bytes.isNull();
+    return file.decodesExactly() && !file.bytes.isNull() ? SubjectText::Valid
+                                                         : SubjectText::ToCheck;
 }
 
 RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mode)
@@ -233,7 +237,7 @@ RenameRule::RenameRule(const QString& find, const QString& replace, MatchMode mo
 // own. Where that finds nothing, or a match would cut a character that normalizing changed, the
 // name is matched as it is, as it was before: the pattern finds no fewer names than it did.
 template <typename Replace>
-CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool validText,
+CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, SubjectText text,
                                                   MatchMode mode, Replace replace) const {
     using Outcome = CompiledPattern::Outcome;
     if (!m_pattern) {
@@ -248,13 +252,15 @@ CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool vali
     if (composed) {
         std::vector<Found> found;
         bool whole = true;
-        const Outcome outcome = forEachReplaced(
-            *m_pattern, mode, composed->text, true, [&](const CompiledPattern::Match& match) {
-                std::optional<Found> mapped = Found::ofMatch(match, groups, &composed->nameAt);
-                if (mapped)
-                    found.push_back(std::move(*mapped));
-                whole = whole && mapped;
-            });
+        const Outcome outcome =
+            forEachReplaced(*m_pattern, mode, composed->text, SubjectText::Valid,
+                            [&](const CompiledPattern::Match& match) {
+                                std::optional<Found> mapped =
+                                    Found::ofMatch(match, groups, &composed->nameAt);
+                                if (mapped)
+                                    found.push_back(std::move(*mapped));
+                                whole = whole && mapped;
+                            });
         if (outcome == Outcome::GaveUp)
             return outcome;
         if (outcome == Outcome::Found && whole) {
@@ -263,7 +269,7 @@ CompiledPattern::Outcome RenameRule::forEachFound(QStringView subject, bool vali
             return outcome;
         }
     }
-    return forEachReplaced(*m_pattern, mode, subject, validText,
+    return forEachReplaced(*m_pattern, mode, subject, text,
                            [&](const CompiledPattern::Match& match) {
                                replace(*Found::ofMatch(match, groups, nullptr));
                            });
@@ -340,10 +346,10 @@ bool RenameRule::changes(const ListedName& file) const {
             // The text of a decoded name is valid UTF-16: each byte that is not UTF-8 reads as
             // U+FFFD.
             const DecodedName decoded = decodeName(file.nativeName());
-            return forEachFound(decoded.text, true, MatchMode::FirstOccurrence, none) !=
-                   CompiledPattern::Outcome::NotFound;
+            return forEachFound(decoded.text, SubjectText::Valid, MatchMode::FirstOccurrence,
+                                none) != CompiledPattern::Outcome::NotFound;
         }
-        return forEachFound(file.name, isValidText(file), MatchMode::FirstOccurrence, none) !=
+        return forEachFound(file.name, textOf(file), MatchMode::FirstOccurrence, none) !=
                CompiledPattern::Outcome::NotFound;
     }
     if (m_onBytes) {
@@ -361,11 +367,11 @@ bool RenameRule::changes(const ListedName& file) const {
 // two of the subject's code units in that form; the template's texts and counters come through
 // `partText` and `counter`. Nothing where the pattern gave up on the name.
 template <typename Made, typename Piece, typename PartText, typename Counter>
-std::optional<Made> RenameRule::replaceFound(QStringView subject, bool validText, Piece piece,
+std::optional<Made> RenameRule::replaceFound(QStringView subject, SubjectText text, Piece piece,
                                              PartText partText, Counter counter) const {
     Made made;
     qsizetype copied = 0;
-    const auto outcome = forEachFound(subject, validText, m_mode, [&](const Found& match) {
+    const auto outcome = forEachFound(subject, text, m_mode, [&](const Found& match) {
         made += piece(copied, match.start());
         for (const Part& part : m_template->parts) {
             switch (part.kind) {
@@ -389,15 +395,15 @@ std::optional<Made> RenameRule::replaceFound(QStringView subject, bool validText
     return made;
 }
 
-std::optional<QString> RenameRule::newText(QStringView name, qint64 number, bool validText) const {
+std::optional<QString> RenameRule::newText(QStringView name, qint64 number,
+                                           SubjectText text) const {
     if (!searches()) {
         if (!m_literal)
             return MakeNewName(name, QStringView(), m_replace, m_mode);
         return MakeNewName(name, *m_literal, m_replace, m_mode);
     }
     return replaceFound<QString>(
-        name, validText,
-        [&](qsizetype start, qsizetype end) { return name.sliced(start, end - start); },
+        name, text, [&](qsizetype start, qsizetype end) { return name.sliced(start, end - start); },
         [](const Part& part) -> const QString& { return part.text; },
         [&](int width) { return counterText(number, width); });
 }
@@ -410,7 +416,7 @@ std::optional<QByteArray> RenameRule::newNative(const ListedName& file, qint64 n
     // not UTF-8 reading as U+FFFD, and what the matches leave keeps its bytes.
     const DecodedName decoded = decodeName(native, ByteOffsets::Always);
     return replaceFound<QByteArray>(
-        decoded.text, true,
+        decoded.text, SubjectText::Valid,
         [&](qsizetype start, qsizetype end) {
             const auto from = decoded.byteAt[static_cast<size_t>(start)];
             return QByteArrayView(native).sliced(from,
@@ -428,7 +434,7 @@ std::optional<NewName> RenameRule::newName(const ListedName& file, qint64 number
         QString text = decodeFileName(*native);
         return NewName{std::move(text), std::move(*native), NewName::Bytes::Made};
     }
-    std::optional<QString> text = newText(file.name, number, isValidText(file));
+    std::optional<QString> text = newText(file.name, number, textOf(file));
     if (!text)
         return std::nullopt;
     if (file.decodesExactly())

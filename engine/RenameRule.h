@@ -98,19 +98,19 @@ private:
         return m_onBytes || (searches() && !file.decodesExactly());
     }
     // Whether the file's name is known to be valid UTF-16, as a pattern may be told.
-    static bool isValidText(const ListedName& file);
-    // The new name made from the name's text; valid UTF-16 where `validText` says the name is.
-    std::optional<QString> newText(QStringView name, qint64 number, bool validText) const;
+    static SubjectText textOf(const ListedName& file);
+    // The new name made from the name's text; valid UTF-16 where `text` says the name is.
+    std::optional<QString> newText(QStringView name, qint64 number, SubjectText text) const;
     // The new name made from the bytes of the file's present name.
     std::optional<QByteArray> newNative(const ListedName& file, qint64 number) const;
     template <typename Made, typename Piece, typename PartText, typename Counter>
-    std::optional<Made> replaceFound(QStringView subject, bool validText, Piece piece,
+    std::optional<Made> replaceFound(QStringView subject, SubjectText text, Piece piece,
                                      PartText partText, Counter counter) const;
     // Whether new names are made from what a search finds: a pattern, or a find text that
     // ignores case. Each is replaced by the template, as a pattern's matches are.
     bool searches() const { return m_pattern.has_value() || m_ignoresCase; }
     template <typename Replace>
-    CompiledPattern::Outcome forEachFound(QStringView subject, bool validText, MatchMode mode,
+    CompiledPattern::Outcome forEachFound(QStringView subject, SubjectText text, MatchMode mode,
                                           Replace replace) const;
 
     QString m_find;

@@ -63,3 +63,50 @@ QStringList windowHelpLines() {
         QString(),
     };
 }
+
+QString optionHelpText(OptionHelp option) {
+    switch (option) {
+    case OptionHelp::Help:
+        return QStringLiteral("Show this help and exit.");
+    case OptionHelp::Version:
+        return QStringLiteral("Show the version and exit.");
+    case OptionHelp::Undo:
+        return QStringLiteral("Give the files of the last batch their names back, without a "
+                              "window, and exit.");
+    case OptionHelp::UndoInWindow:
+        return QStringLiteral("The same, but ask first and tell the result in boxes, as the "
+                              "desktop menu's Undo Last Batch does.");
+    case OptionHelp::Find:
+        return QStringLiteral("Rename without a window: the text to find in the names (empty: "
+                              "put the replacement in front).");
+    case OptionHelp::Replace:
+        return QStringLiteral("The text to put in its place (empty: remove it).");
+    case OptionHelp::First:
+        return QStringLiteral("Replace the first occurrence in each name only.");
+    case OptionHelp::DryRun:
+        return QStringLiteral("Show the plan and where it would stop; rename nothing. With "
+                              "--undo, what it would give back.");
+    case OptionHelp::Yes:
+        return QStringLiteral("Rename without asking.");
+    case OptionHelp::Json:
+        return QStringLiteral("Print the plan and the result as JSON lines; with --undo, its "
+                              "lines.");
+    case OptionHelp::Regex:
+        return QStringLiteral("The find text is a Perl-compatible regular expression; see below "
+                              "for --replace.");
+    case OptionHelp::IgnoreCase:
+        return QStringLiteral("Find letters in either case.");
+    case OptionHelp::Start:
+        return QStringLiteral("The number {n} gives the first file (1 by default).");
+    case OptionHelp::UpToStop:
+        return QStringLiteral("Rename without asking, and where a stop is foreseen, the files "
+                              "before it.");
+    case OptionHelp::Color:
+        return QStringLiteral("Colour the stop and the lines not tried: auto (on a terminal, "
+                              "without NO_COLOR), always or never.");
+    case OptionHelp::Folder:
+        return QStringLiteral("The folder to open in place of the saved one; with --find, the "
+                              "folder to rename in, or the files to rename, all of one folder.");
+    }
+    return {};
+}

@@ -167,18 +167,14 @@ Result<DirectoryListing> relistNames(const DirectoryHandle& folder, const Direct
             continue;
         }
         listedBefore[static_cast<size_t>(named - names.begin())] = true;
-        Result<std::optional<DirectoryEntry>> now = lookAt(*named);
-        if (!now.ok())
-            return now.error();
+        TRY(now, lookAt(*named));
         if (now.value())
             take(*now.value(), entry.name);
     }
     for (size_t i = 0; i < names.size(); ++i) {
         if (listedBefore[i])
             continue;
-        Result<std::optional<DirectoryEntry>> now = lookAt(names[i]);
-        if (!now.ok())
-            return now.error();
+        TRY(now, lookAt(names[i]));
         if (now.value())
             take(*now.value(), names[i]);
     }

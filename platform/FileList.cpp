@@ -32,14 +32,10 @@ QChar* appendDecodedName(QChar* out, QByteArrayView native, bool* exact) {
 } // namespace
 
 Status FileList::setPath(const QString& path) {
-    Result<DirectoryHandle> opened = DirectoryHandle::open(path);
-    if (!opened.ok())
-        return opened.error();
+    TRY(opened, DirectoryHandle::open(path));
     auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
     std::optional<FolderStamp> stamp = FolderStamp::of(folder->fd());
-    Result<DirectoryListing> listing = readDirectory(*folder, EntryKind::File);
-    if (!listing.ok())
-        return listing.error();
+    TRY(listing, readDirectory(*folder, EntryKind::File));
     take(path, std::move(folder), stamp, std::move(listing).value());
     return {};
 }
@@ -49,9 +45,7 @@ Status FileList::refreshNames(std::vector<QByteArray> names) {
     // the whole folder tells which spelling is there.
     if (m_listAfresh || !m_folder || m_comparison != NameComparison::Exact)
         return refresh();
-    Result<DirectoryHandle> opened = DirectoryHandle::open(m_path);
-    if (!opened.ok())
-        return opened.error();
+    TRY(opened, DirectoryHandle::open(m_path));
     auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
     // Another folder at the path, or names that cannot be looked at: the whole folder is listed,
     // which tells what is wrong where something is.

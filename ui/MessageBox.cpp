@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include "messages/WindowMessages.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -9,7 +11,7 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("Tolvane");
+const QString Caption = programTitleText();
 
 } // namespace
 

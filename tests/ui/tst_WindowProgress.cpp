@@ -294,11 +294,15 @@ void WindowProgressTest::closeAfterOk() {
         if (closed == Closed::DuringProgress)
             QCOMPARE(renamed, line);
         QVERIFY2(renamed < Files, "the batch ran to its end");
-        QCOMPARE(opened.value().batchIds().size(), size_t{1});
-        const Result<JournalEntry> entry = opened.value().read(opened.value().batchIds().front());
-        QVERIFY(entry.ok() && entry.value().end);
-        QCOMPARE(entry.value().end->renamed, std::optional<qsizetype>(renamed));
-        QCOMPARE(entry.value().end->reason, u"StoppedByUser"_s);
+        // A batch stopped before its first rename may leave nothing to undo.
+        if (renamed > 0 || !opened.value().batchIds().empty()) {
+            QCOMPARE(opened.value().batchIds().size(), size_t{1});
+            const Result<JournalEntry> entry =
+                opened.value().read(opened.value().batchIds().front());
+            QVERIFY(entry.ok() && entry.value().end);
+            QCOMPARE(entry.value().end->renamed, std::optional<qsizetype>(renamed));
+            QCOMPARE(entry.value().end->reason, u"StoppedByUser"_s);
+        }
     }
     s_actAt = 0;
     WindowDriver again;
