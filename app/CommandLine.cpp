@@ -27,20 +27,29 @@ constexpr std::array QtOptionsWithValue = {
     "display",         "geometry",           "style",         "stylesheet"};
 constexpr std::array QtSwitches = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
+// Qt's -reverse lays the window out right to left; with --find, --reverse orders the files.
+constexpr QLatin1StringView ReverseSwitch("reverse");
+
+// Whose -reverse the parser knows: Qt's, for the window, or a rename's, which orders the files.
+enum class ReverseOf { Qt, Rename };
+
 // The first of Qt's window options given, or nothing.
-std::optional<QString> windowOptionGiven(const QCommandLineParser& parser) {
+std::optional<QString> windowOptionGiven(const QCommandLineParser& parser, ReverseOf reverse) {
     for (const char* name : QtOptionsWithValue) {
         if (parser.isSet(QString::fromLatin1(name)))
             return QString::fromLatin1(name);
     }
     for (const char* name : QtSwitches) {
+        if (reverse == ReverseOf::Rename && QLatin1StringView(name) == ReverseSwitch)
+            continue;
         if (parser.isSet(QString::fromLatin1(name)))
             return QString::fromLatin1(name);
     }
     return std::nullopt;
 }
 
-void addQtOptions(QCommandLineParser& parser) {
+// Qt's -reverse is left out where a rename's option bears its name.
+void addQtOptions(QCommandLineParser& parser, ReverseOf reverse = ReverseOf::Qt) {
     for (const char* name : QtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name));
         option.setValueName(QStringLiteral("value"));
@@ -48,6 +57,8 @@ void addQtOptions(QCommandLineParser& parser) {
         parser.addOption(option);
     }
     for (const char* name : QtSwitches) {
+        if (reverse == ReverseOf::Rename && QLatin1StringView(name) == ReverseSwitch)
+            continue;
         QCommandLineOption option(QString::fromLatin1(name));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
@@ -89,13 +100,23 @@ struct RenameOptions {
                                   optionHelpText(OptionHelp::IgnoreCase)};
     QCommandLineOption start{QStringLiteral("start"), optionHelpText(OptionHelp::Start),
                              QStringLiteral("N")};
+    QCommandLineOption step{QStringLiteral("step"), optionHelpText(OptionHelp::Step),
+                            QStringLiteral("N")};
+    QCommandLineOption include{QStringLiteral("include"), optionHelpText(OptionHelp::Include),
+                               QStringLiteral("GLOB")};
+    QCommandLineOption exclude{QStringLiteral("exclude"), optionHelpText(OptionHelp::Exclude),
+                               QStringLiteral("GLOB")};
+    QCommandLineOption sort{QStringLiteral("sort"), optionHelpText(OptionHelp::Sort),
+                            QStringLiteral("KEY")};
+    QCommandLineOption reverse{QString(ReverseSwitch), optionHelpText(OptionHelp::Reverse)};
     QCommandLineOption upToStop{QStringLiteral("up-to-stop"), optionHelpText(OptionHelp::UpToStop)};
     QCommandLineOption color{QStringLiteral("color"), optionHelpText(OptionHelp::Color),
                              QStringLiteral("WHEN")};
 
     // The options that go only with --find and --replace, those two aside.
-    std::array<const QCommandLineOption*, 9> switches() const {
-        return {&first, &dryRun, &yes, &json, &regex, &ignoreCase, &start, &upToStop, &color};
+    std::array<const QCommandLineOption*, 14> switches() const {
+        return {&first,    &dryRun, &yes,  &json,    &regex,   &ignoreCase, &start,
+                &upToStop, &color,  &step, &include, &exclude, &sort,       &reverse};
     }
 
     void addTo(QCommandLineParser& parser) const {
@@ -108,17 +129,20 @@ struct RenameOptions {
     // The usage error in the options of a rename, or nothing. `undoing`: --undo was given, which
     // takes --dry-run and --json too.
     std::optional<QString> misuse(const QCommandLineParser& parser, bool undoing) const {
-        for (const QCommandLineOption* option : {&find, &replace, &start, &color}) {
+        for (const QCommandLineOption* option : {&start, &color, &step, &sort}) {
             if (parser.values(*option).size() > 1)
                 return optionGivenTwiceText(option->names().constLast());
         }
-        const bool findGiven = parser.isSet(find);
-        const bool replaceGiven = parser.isSet(replace);
-        if (findGiven != replaceGiven)
-            return findWithoutReplaceText(findGiven ? RenameOption::Find : RenameOption::Replace);
-        if (!findGiven) {
+        const qsizetype finds = parser.values(find).size();
+        const qsizetype replaces = parser.values(replace).size();
+        if ((finds == 0) != (replaces == 0))
+            return findWithoutReplaceText(finds > 0 ? RenameOption::Find : RenameOption::Replace);
+        if (finds != replaces)
+            return findsAndReplacesUnpairedText(finds, replaces);
+        if (finds == 0) {
             for (const QCommandLineOption* option : switches()) {
-                if (!parser.isSet(*option))
+                // Without --find, -reverse is Qt's, for the window.
+                if (!parser.isSet(*option) || (option == &reverse && !undoing))
                     continue;
                 if (!undoing)
                     return optionNeedsFindText(option->names().constLast());
@@ -133,6 +157,12 @@ struct RenameOptions {
             return startWithoutRegexText();
         if (parser.isSet(start) && !startNumber(parser))
             return badStartText(parser.value(start));
+        if (parser.isSet(step) && !parser.isSet(regex))
+            return stepWithoutRegexText();
+        if (parser.isSet(step) && !stepNumber(parser))
+            return badStepText(parser.value(step));
+        if (parser.isSet(sort) && !orderAsked(parser))
+            return badSortText(parser.value(sort));
         if (parser.isSet(color) && !colourAsked(parser))
             return badColourText(parser.value(color));
         return std::nullopt;
@@ -150,6 +180,31 @@ struct RenameOptions {
         return number;
     }
 
+    std::optional<qint64> stepNumber(const QCommandLineParser& parser) const {
+        if (!parser.isSet(step))
+            return 1;
+        bool ok = false;
+        const qint64 number = parser.value(step).toLongLong(&ok);
+        // A step of 0 numbers every file alike; a counter goes up.
+        constexpr qint64 Largest = 999'999'999;
+        if (!ok || number < 1 || number > Largest || parser.value(step).startsWith(u'+'))
+            return std::nullopt;
+        return number;
+    }
+
+    std::optional<FileOrder> orderAsked(const QCommandLineParser& parser) const {
+        const QString value = parser.value(sort);
+        if (!parser.isSet(sort) || value == u"name")
+            return FileOrder::Name;
+        if (value == u"mtime")
+            return FileOrder::Modified;
+        if (value == u"size")
+            return FileOrder::Size;
+        if (value == u"taken")
+            return FileOrder::Taken;
+        return std::nullopt;
+    }
+
     std::optional<RenameRequest::Colour> colourAsked(const QCommandLineParser& parser) const {
         const QString value = parser.value(color);
         if (!parser.isSet(color) || value == u"auto")
@@ -163,11 +218,17 @@ struct RenameOptions {
 
     RenameRequest request(const QCommandLineParser& parser, const QStringList& paths) const {
         RenameRequest request;
-        request.find = parser.value(find);
-        request.replace = parser.value(replace);
+        request.finds = parser.values(find);
+        request.replaces = parser.values(replace);
         request.mode = parser.isSet(first) ? MatchMode::FirstOccurrence : MatchMode::AllOccurrences;
-        request.rule = {parser.isSet(regex), parser.isSet(ignoreCase),
-                        startNumber(parser).value_or(1)};
+        request.rule.pattern = parser.isSet(regex);
+        request.rule.ignoreCase = parser.isSet(ignoreCase);
+        request.rule.start = startNumber(parser).value_or(1);
+        request.rule.step = stepNumber(parser).value_or(1);
+        request.rule.include = parser.values(include);
+        request.rule.exclude = parser.values(exclude);
+        request.rule.order = orderAsked(parser).value_or(FileOrder::Name);
+        request.rule.reverse = parser.isSet(reverse);
         if (parser.isSet(dryRun))
             request.confirmation = RenameRequest::Confirmation::DryRun;
         else if (parser.isSet(yes) || parser.isSet(upToStop))
@@ -200,7 +261,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.addOption(undoInWindow);
     const RenameOptions renameOptions;
     renameOptions.addTo(parser);
-    addQtOptions(parser);
+    addQtOptions(parser, ReverseOf::Rename);
     parser.addPositionalArgument(QStringLiteral("FOLDER"), optionHelpText(OptionHelp::Folder),
                                  QStringLiteral("[FOLDER]"));
 
@@ -221,7 +282,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const bool renaming = parser.isSet(renameOptions.find);
     const bool undoing = parser.isSet(undo) || parser.isSet(undoInWindow);
     if (renaming || parser.isSet(undo)) {
-        if (const std::optional<QString> option = windowOptionGiven(parser))
+        if (const std::optional<QString> option =
+                windowOptionGiven(parser, renaming ? ReverseOf::Rename : ReverseOf::Qt))
             return refusal(windowOptionWithoutWindowText(*option));
     }
     if (renaming && undoing)

@@ -18,8 +18,9 @@ struct RenameRequest {
     // Where colour marks the line where a batch would stop and the lines after it.
     enum class Colour { Auto, Always, Never };
 
-    QString find;
-    QString replace;
+    // The find texts and replacements, paired in order: each rule is applied in turn.
+    QStringList finds;
+    QStringList replaces;
     MatchMode mode = MatchMode::AllOccurrences;
     RuleOptions rule;
     Confirmation confirmation = Confirmation::Ask;

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -172,10 +173,14 @@ int RenameCommand::decideAndRun() {
         output().error(noTerminalText());
         return ExitUsage;
     }
+    // Globs match names, and dates are written, as the shell and `date` do in the user's
+    // language.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_TIME, "");
     const std::variant<RenameRule, RuleProblem> rule = RenameRule::fromCommandLine(
-        m_request.find, m_request.replace, m_request.mode, m_request.rule);
+        m_request.finds, m_request.replaces, m_request.mode, m_request.rule);
     if (const auto* problem = std::get_if<RuleProblem>(&rule)) {
-        output().error(ruleProblemText(*problem, m_request.find));
+        output().error(ruleProblemText(*problem, m_request.finds.value(problem->rule)));
         return ExitUsage;
     }
     const std::variant<RenameTarget, QString> target = renameTarget(m_request.paths);
@@ -205,7 +210,7 @@ int RenameCommand::decideAndRun() {
     // The numbers given: the plan's lines', and those the names beyond it take.
     if (const std::optional<RuleProblem> overflow =
             plan.rule().whyNumbersDoNotFit(plan.entryCount() + plan.furtherChanges())) {
-        output().error(ruleProblemText(*overflow, m_request.find));
+        output().error(ruleProblemText(*overflow, m_request.finds.value(overflow->rule)));
         return ExitUsage;
     }
     showPlan();

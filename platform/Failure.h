@@ -42,6 +42,11 @@ enum class Kind {
     NameHasHalfCharacter,
     NameBytesNotExact,
     PatternGaveUp, // the pattern of --regex hit its limits on the present name
+    // The file lacks what the replacement asks of it.
+    FileNotAnImage,     // {taken}: no image whose metadata can be read
+    FileLacksDateTaken, // {taken}: an image without the date it was taken
+    FileLacksTag,       // subject: the tag ("artist", "track", ...)
+    GroupNotANumber,    // {$1:3}: subject: the group ("$1"), which holds no number
     // New names that the folder's file system refuses, or would change without a word.
     NameHasForbiddenCharacter, // subject: the character
     NameNotAscii,
