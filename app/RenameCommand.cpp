@@ -250,7 +250,8 @@ int RenameCommand::decideAndRun() {
     }
     // A signal from here on stops the batch, or answers its question no.
     stopOnSignals();
-    return exitStatus(std::max(renameBatch(*this, UndoKey::Command), leftStatus));
+    RenameBatch batch(*this, *this, UndoKey::Command, control());
+    return exitStatus(std::max(drive(batch), leftStatus));
 }
 
 void RenameCommand::showPlan() {

@@ -60,12 +60,25 @@ TerminalConversation::TerminalConversation(UndoJournal journal, OutputFormat for
 
 TerminalConversation::~TerminalConversation() = default;
 
-bool TerminalConversation::confirm(const QString& question, const QStringList& notes) {
-    for (const QString& note : notes)
+int TerminalConversation::drive(Flow& flow) {
+    QObject::connect(&flow, &Flow::stageChanged, [this, &flow](Flow::Stage stage) {
+        if (stage == Flow::Stage::Running)
+            runStarted(flow);
+    });
+    QObject::connect(&flow, &Flow::runEnded, [this] { runEnded(); });
+    flow.start();
+    // Only a question waits here: the session's work is done as soon as it is handed over.
+    while (flow.stage() == Flow::Stage::Asking)
+        flow.answer(confirmed(flow) ? Flow::Answer::Yes : Flow::Answer::No);
+    return flow.exitStatus();
+}
+
+bool TerminalConversation::confirmed(const Flow& flow) {
+    for (const QString& note : flow.notes())
         m_output.error(note);
     if (m_asking == Asking::No)
         return true;
-    if (answeredYes(m_output, question, m_control))
+    if (answeredYes(m_output, flow.question(), *m_control))
         return true;
     m_output.error(notConfirmedText());
     return false;
@@ -89,24 +102,23 @@ void TerminalConversation::finished(const QString& done, const QString& stop) {
 
 void TerminalConversation::stopOnSignals() {
     if (!m_stopOnSignals)
-        m_stopOnSignals = std::make_unique<StopOnSignals>(m_control);
+        m_stopOnSignals = std::make_unique<StopOnSignals>(*m_control);
 }
 
-void TerminalConversation::withProgress(ProgressKind kind, qsizetype total,
-                                        std::function<QString(qsizetype line)> /*nameOfLine*/,
-                                        const BatchWork& work) {
-    // Where no one asked for the signals before, they stop this work alone.
-    const bool forThisWorkAlone = !m_stopOnSignals;
+void TerminalConversation::runStarted(const Flow& flow) {
+    // Where no one asked for the signals before, they stop this run alone.
+    m_signalsForRunAlone = !m_stopOnSignals;
     stopOnSignals();
-    {
-        const BatchProgress progress(m_control,
-                                     kind == ProgressKind::Renaming
-                                         ? BatchProgress::renaming(total)
-                                         : BatchProgress::givingBack(total),
-                                     m_output);
-        work(m_session, m_control);
-    }
-    if (forThisWorkAlone)
+    m_progress = std::make_unique<BatchProgress>(*m_control,
+                                                 flow.progressKind() == ProgressKind::Renaming
+                                                     ? BatchProgress::renaming(flow.lines())
+                                                     : BatchProgress::givingBack(flow.lines()),
+                                                 m_output);
+}
+
+void TerminalConversation::runEnded() {
+    m_progress.reset();
+    if (std::exchange(m_signalsForRunAlone, false))
         m_stopOnSignals.reset();
 }
 

@@ -6,14 +6,15 @@
 
 int undoWithoutWindow(UndoJournal journal, OutputFormat format) {
     TerminalConversation terminal(std::move(journal), format);
-    const int status = undoLastBatch(terminal, UndoKey::Command);
+    UndoLastBatch undo(terminal, terminal, UndoKey::Command, terminal.control());
+    const int status = terminal.drive(undo);
     terminal.output().tellIfLost(outputNotWrittenText());
     return terminal.allWritten() ? status : 1;
 }
 
 int foreseeUndoWithoutWindow(UndoJournal journal, OutputFormat format) {
     TerminalConversation terminal(std::move(journal), format);
-    const int status = foreseeUndoOfLastBatch(terminal);
+    const int status = foreseeUndoOfLastBatch(terminal.session(), terminal);
     terminal.output().tellIfLost(outputNotWrittenText());
     return terminal.allWritten() ? status : 1;
 }

@@ -1,62 +1,90 @@
 #include "conversation/RenameBatch.h"
 
 #include "conversation/Conversation.h"
-#include "engine/RenameSession.h"
 #include "messages/BatchMessages.h"
-
-#include <optional>
 
 namespace {
 
 constexpr int ExitStopped = 1;
 
-// The batch as it is put to the user: the plan on show with its prediction, and what recording it
-// and probing its folder found.
-struct OfferedBatch {
+} // namespace
+
+// The batch as it is put to the user: the plan on show with its prediction, what recording it and
+// probing its folder found, and once it has run, what it did. Filled on the session's thread.
+struct RenameBatch::Offer {
     SessionView view;
     Status journaled;
     bool mayReplaceNewFiles = false;
+    std::optional<ExecutedPlan> executed;
+
+    QStringList notes() const {
+        QStringList notes;
+        if (mayReplaceNewFiles)
+            notes << mayReplaceNewFilesText();
+        if (view.prediction().stops())
+            notes << predictedStopText(view.plan(), view.prediction());
+        if (!journaled.ok())
+            notes << unjournaledBatchText(journaled.error());
+        return notes;
+    }
 };
 
-QStringList notesBefore(const OfferedBatch& batch) {
-    QStringList notes;
-    if (batch.mayReplaceNewFiles)
-        notes << mayReplaceNewFilesText();
-    if (batch.view.prediction().stops())
-        notes << predictedStopText(batch.view.plan(), batch.view.prediction());
-    if (!batch.journaled.ok())
-        notes << unjournaledBatchText(batch.journaled.error());
-    return notes;
+RenameBatch::RenameBatch(SessionRunner& session, Conversation& conversation, UndoKey key,
+                         std::shared_ptr<BatchControl> control)
+    : Flow(session, conversation, std::move(control))
+    , m_key(key)
+    , m_offer(std::make_shared<Offer>()) {}
+
+void RenameBatch::start() {
+    onSession(
+        [offer = m_offer](RenameSession& session) {
+            offer->journaled = session.recordBatch();
+            offer->mayReplaceNewFiles = session.batchMayReplaceNewFiles();
+            offer->view = session.view();
+        },
+        [this] { offered(); });
 }
 
-} // namespace
-
-int renameBatch(Conversation& conversation, UndoKey key) {
-    OfferedBatch batch;
-    conversation.onSession([&batch](RenameSession& session) {
-        batch.journaled = session.recordBatch();
-        batch.mayReplaceNewFiles = session.batchMayReplaceNewFiles();
-        batch.view = session.view();
-    });
-    const RenamePlan& plan = batch.view.plan();
-    if (!conversation.confirm(batchQuestion(plan, batch.view.prediction(), key),
-                              notesBefore(batch))) {
-        conversation.handOver([](RenameSession& session) { session.forgetBatch(); });
-        return ExitStopped;
+void RenameBatch::offered() {
+    if (stopped()) {
+        decline();
+        return;
     }
-    std::optional<ExecutedPlan> executed;
-    conversation.withProgress(
-        ProgressKind::Renaming, plan.entryCount(),
-        [view = batch.view](qsizetype line) { return view.plan().entry(line).oldName; },
-        [&executed](RenameSession& session, BatchControl& control) {
-            executed.emplace(session.runBatch(&control));
-        });
-    conversation.showOutcome(plan, *executed, batch.journaled.ok());
-    const BatchReport& report = executed->report;
+    ask(batchQuestion(m_offer->view.plan(), m_offer->view.prediction(), m_key), m_offer->notes());
+}
+
+void RenameBatch::answered(Answer answer) {
+    if (answer == Answer::No) {
+        declined();
+        return;
+    }
+    run(
+        ProgressKind::Renaming, m_offer->view.plan().entryCount(),
+        [view = m_offer->view](qsizetype line) { return view.plan().entry(line).oldName; },
+        [offer = m_offer](RenameSession& session, BatchControl& control) {
+            offer->executed.emplace(session.runBatch(&control));
+        },
+        [this] { ran(); });
+}
+
+// Nothing is renamed: the record made for the batch goes.
+void RenameBatch::declined() {
+    onSession([](RenameSession& session) { session.forgetBatch(); },
+              [this] {
+                  if (!stopReason().isEmpty())
+                      conversation().warn(stopReason());
+                  finish(ExitStopped);
+              });
+}
+
+void RenameBatch::ran() {
+    const ExecutedPlan& executed = *m_offer->executed;
+    conversation().showOutcome(m_offer->view.plan(), executed, m_offer->journaled.ok());
+    const BatchReport& report = executed.report;
     if (report.refusal)
-        conversation.warn(batchStoppedText(report, key));
-    if (!executed->discrepancies.empty())
-        conversation.warn(discrepancyText(executed->discrepancies));
-    conversation.relisted(executed->relisted);
-    return !report.refusal && executed->discrepancies.empty() ? 0 : ExitStopped;
+        conversation().warn(batchStoppedText(report, m_key));
+    if (!executed.discrepancies.empty())
+        conversation().warn(discrepancyText(executed.discrepancies));
+    conversation().relisted(executed.relisted);
+    finish(!report.refusal && executed.discrepancies.empty() ? 0 : ExitStopped);
 }

@@ -1,10 +1,8 @@
 #include "conversation/UndoLastBatch.h"
 
 #include "conversation/Conversation.h"
-#include "engine/RenameSession.h"
 #include "platform/FileNameEncoding.h"
 
-#include <optional>
 #include <utility>
 
 namespace {
@@ -27,68 +25,98 @@ std::optional<int> withoutOffer(Conversation& conversation,
 
 } // namespace
 
-int undoLastBatch(Conversation& conversation, UndoKey key) {
+// What the session found and, once it has run, what the undo did. Filled on the session's thread.
+struct UndoLastBatch::Found {
     std::vector<InterruptedBatch> interrupted;
-    std::optional<Result<std::optional<UndoOffer>>> found;
-    conversation.onSession([&](RenameSession& session) {
-        UndoStart start = session.startUndo();
-        interrupted = std::move(start.interrupted);
-        found.emplace(std::move(start.found));
-    });
-    if (!interrupted.empty())
-        conversation.tell(interruptedBatchesText(interrupted, key));
-    if (const std::optional<int> status = withoutOffer(conversation, *found))
-        return *status;
-    const UndoOffer offer = *found->value();
-    if (!conversation.confirm(undoConfirmationText(offer)))
-        return 0;
+    std::optional<Result<std::optional<UndoOffer>>> offer;
     std::optional<ExecutedUndo> executed;
-    conversation.withProgress(
+};
+
+UndoLastBatch::UndoLastBatch(SessionRunner& session, Conversation& conversation, UndoKey key,
+                             std::shared_ptr<BatchControl> control)
+    : Flow(session, conversation, std::move(control))
+    , m_key(key)
+    , m_found(std::make_shared<Found>()) {}
+
+void UndoLastBatch::start() {
+    onSession(
+        [found = m_found](RenameSession& session) {
+            UndoStart start = session.startUndo();
+            found->interrupted = std::move(start.interrupted);
+            found->offer.emplace(std::move(start.found));
+        },
+        [this] { found(); });
+}
+
+void UndoLastBatch::found() {
+    if (!m_found->interrupted.empty())
+        conversation().tell(interruptedBatchesText(m_found->interrupted, m_key));
+    if (const std::optional<int> status = withoutOffer(conversation(), *m_found->offer)) {
+        finish(*status);
+        return;
+    }
+    if (stopped()) {
+        decline();
+        return;
+    }
+    ask(undoConfirmationText(*m_found->offer->value()), {});
+}
+
+void UndoLastBatch::answered(Answer answer) {
+    if (answer == Answer::No) {
+        if (!stopReason().isEmpty())
+            conversation().warn(stopReason());
+        finish(0);
+        return;
+    }
+    const UndoOffer& offer = *m_found->offer->value();
+    run(
         ProgressKind::GivingBack, offer.lines,
         [batch = offer.entry.batch](qsizetype line) {
             return decodeFileName(batch->lines[static_cast<size_t>(line - 1)].newName);
         },
-        [&](RenameSession& session, BatchControl& control) {
-            executed.emplace(session.runUndo(offer, &control));
-        });
-    const Result<BatchReport>& undone = executed->undone;
+        [found = m_found](RenameSession& session, BatchControl& control) {
+            found->executed.emplace(session.runUndo(*found->offer->value(), &control));
+        },
+        [this] { ran(); });
+}
+
+void UndoLastBatch::ran() {
+    const UndoOffer& offer = *m_found->offer->value();
+    const ExecutedUndo& executed = *m_found->executed;
+    const Result<BatchReport>& undone = executed.undone;
     if (undone.ok())
-        conversation.undoLines(offer, UndoLines{executed->steps, undone.value()}, UndoStage::Done);
+        conversation().undoLines(offer, UndoLines{executed.steps, undone.value()}, UndoStage::Done);
     int status = 0;
     if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
         // What was asked for is done, if by another: the names are back.
-        conversation.tell(undoFailureText(undone.error()));
+        conversation().tell(undoFailureText(undone.error()));
     } else if (!undone.ok()) {
-        conversation.warn(undoFailureText(undone.error()));
+        conversation().warn(undoFailureText(undone.error()));
         status = ExitRefused;
     } else {
         const BatchReport& report = undone.value();
-        conversation.finished(undoneText(offer, report), undoStoppedText(report, key));
+        conversation().finished(undoneText(offer, report), undoStoppedText(report, m_key));
         status = report.refusal ? ExitRefused : 0;
     }
-    conversation.relisted(executed->relisted);
-    return status;
+    conversation().relisted(executed.relisted);
+    finish(status);
 }
 
-int foreseeUndoOfLastBatch(Conversation& conversation) {
-    std::optional<Result<std::optional<UndoOffer>>> found;
-    std::optional<Result<UndoLines>> foreseen;
-    conversation.onSession([&](RenameSession& session) {
-        found.emplace(session.newestBatchToUndo());
-        if (found->ok() && found->value())
-            foreseen.emplace(session.lookAtUndo(*found->value()));
-    });
-    if (const std::optional<int> status = withoutOffer(conversation, *found))
+int foreseeUndoOfLastBatch(RenameSession& session, Conversation& conversation) {
+    const Result<std::optional<UndoOffer>> found = session.newestBatchToUndo();
+    if (const std::optional<int> status = withoutOffer(conversation, found))
         return *status;
-    if (!foreseen->ok()) {
+    const Result<UndoLines> foreseen = session.lookAtUndo(*found.value());
+    if (!foreseen.ok()) {
         // Another program gave the names back since the batch was found.
-        if (foreseen->error().kind == FailureKind::BatchUndoneElsewhere) {
+        if (foreseen.error().kind == FailureKind::BatchUndoneElsewhere) {
             conversation.tell(nothingToUndoText());
             return 0;
         }
-        conversation.warn(undoFailureText(foreseen->error()));
+        conversation.warn(undoFailureText(foreseen.error()));
         return ExitRefused;
     }
-    conversation.undoLines(*found->value(), foreseen->value(), UndoStage::Foreseen);
-    return foreseen->value().report.refusal ? ExitRefused : 0;
+    conversation.undoLines(*found.value(), foreseen.value(), UndoStage::Foreseen);
+    return foreseen.value().report.refusal ? ExitRefused : 0;
 }

@@ -1,25 +1,20 @@
 #include "ui/BoxConversation.h"
 
 #include "conversation/UndoLastBatch.h"
+#include "ui/FlowBoxes.h"
 #include "ui/MessageBox.h"
-#include "ui/ProgressBox.h"
 #include "ui/SessionThread.h"
 
-#include <memory>
-
-bool BoxConversation::confirm(const QString& question, const QStringList& notes) {
-    QString text = question;
-    for (const QString& note : notes)
-        text += u'\n' + note;
-    return MessageBox::confirm(m_window, text) == MessageBox::Answer::Ok;
-}
+#include <QEventLoop>
 
 void BoxConversation::tell(const QString& text) {
-    MessageBox::tell(m_window, text);
+    if (!m_silent)
+        MessageBox::tell(m_window, text);
 }
 
 void BoxConversation::warn(const QString& text) {
-    MessageBox::warn(m_window, text);
+    if (!m_silent)
+        MessageBox::warn(m_window, text);
 }
 
 void BoxConversation::finished(const QString& done, const QString& stop) {
@@ -29,28 +24,29 @@ void BoxConversation::finished(const QString& done, const QString& stop) {
         warn(stop);
 }
 
-void BoxConversation::onSession(const SessionWork& work) {
-    m_session.await([&work](RenameSession& session) {
-        work(session);
-        return true;
-    });
-}
-
-void BoxConversation::withProgress(ProgressKind kind, qsizetype total,
-                                   std::function<QString(qsizetype line)> nameOfLine,
-                                   const BatchWork& work) {
-    auto control = std::make_shared<BatchControl>();
-    const ProgressBox progress(m_window, kind, total, control, std::move(nameOfLine));
-    m_session.await(
-        [&work, control](RenameSession& session) {
-            work(session, *control);
-            return true;
-        },
-        [&progress] { return progress.isVisible(); });
+void BoxConversation::relisted(const Status& status) {
+    if (!m_silent && m_relisted)
+        m_relisted(status);
 }
 
 int undoInBoxes(UndoJournal journal) {
     SessionThread session(std::move(journal));
-    BoxConversation boxes(nullptr, session);
-    return undoLastBatch(boxes, UndoKey::DesktopAction);
+    BoxConversation boxes(nullptr);
+    UndoLastBatch undo(session, boxes, UndoKey::DesktopAction);
+    new FlowBoxes(nullptr, undo);
+    // This program's own loop: it ends with the undo's last box.
+    QEventLoop loop;
+    bool over = false;
+    QObject::connect(&undo, &Flow::stageChanged, &loop, [&loop, &over](Flow::Stage stage) {
+        if (stage != Flow::Stage::Done)
+            return;
+        MessageBox::afterBoxes([&loop, &over] {
+            over = true;
+            loop.quit();
+        });
+    });
+    undo.start();
+    if (!over)
+        loop.exec();
+    return undo.exitStatus();
 }

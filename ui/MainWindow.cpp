@@ -2,7 +2,6 @@
 
 #include "conversation/RenameBatch.h"
 #include "conversation/UndoLastBatch.h"
-#include "engine/BatchRename.h"
 #include "messages/FolderMessages.h"
 #include "messages/HelpMessages.h"
 #include "messages/UndoMessages.h"
@@ -11,19 +10,17 @@
 #include "platform/NativePath.h"
 #include "platform/volumes/Drives.h"
 #include "settings/SourceDirectorySetting.h"
-#include "ui/BoxConversation.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ClientArea.h"
 #include "ui/DirectoryList.h"
 #include "ui/DriveList.h"
 #include "ui/FileView.h"
+#include "ui/FlowBoxes.h"
 #include "ui/FolderWatcher.h"
 #include "ui/HelpKeys.h"
-#include "ui/InputBlock.h"
 #include "ui/LinkedScrolling.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanListModel.h"
-#include "ui/ProgressBox.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -81,29 +78,12 @@ template <typename Answer> struct Answered {
 
 } // namespace
 
-// A wait for the session, which takes no input meanwhile: a busy cursor shows, and a close asked
-// for in the meantime comes once the last wait has ended.
-class MainWindow::Waiting {
-public:
-    explicit Waiting(MainWindow& window)
-        : m_window(window) {
-        ++m_window.m_waiting;
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    }
-    ~Waiting() {
-        QApplication::restoreOverrideCursor();
-        if (--m_window.m_waiting == 0 && m_window.m_closeWhenIdle)
-            QTimer::singleShot(0, &m_window, &QWidget::close);
-    }
-    Waiting(const Waiting&) = delete;
-    Waiting& operator=(const Waiting&) = delete;
-
-private:
-    MainWindow& m_window;
-};
-
 MainWindow::MainWindow(QString startFolder)
-    : m_startFolder(std::move(startFolder)) {
+    : m_startFolder(std::move(startFolder))
+    , m_boxes(this, [this](const Status& relisted) {
+        if (!relisted.ok())
+            reportFolderFailure(m_shown.files().path(), relisted.error());
+    }) {
     setWindowTitle(programTitleText());
     setWindowIcon(QApplication::windowIcon());
     QPalette yellow = palette();
@@ -126,106 +106,13 @@ MainWindow::MainWindow(QString startFolder)
     QMetaObject::invokeMethod(this, &MainWindow::start, Qt::QueuedConnection);
 }
 
-template <typename Work>
-auto MainWindow::await(Work work, const std::function<bool()>& takesInput)
-    -> std::invoke_result_t<Work&, RenameSession&> {
-    const Waiting waiting(*this);
-    return m_session.await(std::move(work), takesInput);
-}
-
-// A batch or an undo: the box shows how far it got once it has run for a while, and its Stop,
-// or a close of the window, ends it after the rename in flight. While renames are left to make,
-// the window drops the user's input, as it would under a modal box, so that a close from the
-// window system comes through at once, from the first moment on; once they are over, input waits
-// for the journal and the listing as it waits for any work.
-template <typename Work>
-auto MainWindow::runWithProgress(ProgressKind kind, qsizetype total,
-                                 std::function<QString(qsizetype)> nameOfLine, Work work) {
-    // A call with nothing to do wakes the wait below to take input again. The window outlives
-    // the session's thread, which its first member ends.
-    m_running = std::make_shared<BatchControl>([this] {
-        QMetaObject::invokeMethod(
-            this, [] {}, Qt::QueuedConnection);
-    });
-    ProgressBox progress(this, kind, total, m_running, std::move(nameOfLine));
-    const InputBlock block(this);
-    auto result = await([control = m_running, work = std::move(work)](
-                            RenameSession& session) { return work(session, control.get()); },
-                        [control = m_running] { return control->renaming(); });
-    m_running.reset();
-    // The box goes, and the window takes the keyboard back, as it would from a modal box.
-    if (progress.isActiveWindow()) {
-        progress.hide();
-        activateWindow();
-    }
-    // The changes the folder shows now are the batch's own, and the session has listed them.
-    m_folderWatcher->forgetChanges();
-    return result;
-}
-
-// The window's side of a conversation: its boxes, the session's work awaited as the window's
-// other work is, and what the work leaves shown. A window asked to close says no more and asks
-// nothing.
-class MainWindow::Boxes : public BoxConversation {
-public:
-    explicit Boxes(MainWindow& window)
-        : BoxConversation(&window, window.m_session)
-        , m_window(window) {}
-
-    bool confirm(const QString& question, const QStringList& notes) override {
-        return !m_window.closing() && BoxConversation::confirm(question, notes) &&
-               !m_window.closing();
-    }
-    void tell(const QString& text) override {
-        if (!m_window.closing())
-            BoxConversation::tell(text);
-    }
-    void warn(const QString& text) override {
-        if (!m_window.closing())
-            BoxConversation::warn(text);
-    }
-    void onSession(const SessionWork& work) override {
-        m_window.await([&work](RenameSession& session) {
-            work(session);
-            return true;
-        });
-    }
-    // The window goes on taking input meanwhile; it counts the work as in hand till it is done.
-    void handOver(const SessionWork& work) override {
-        ++m_window.m_posted;
-        m_window.m_session.post(
-            [work](RenameSession& session) {
-                work(session);
-                return 0;
-            },
-            [&window = m_window](int) { --window.m_posted; });
-    }
-    void withProgress(ProgressKind kind, qsizetype total,
-                      std::function<QString(qsizetype line)> nameOfLine,
-                      const BatchWork& work) override {
-        m_window.showView(
-            m_window.runWithProgress(kind, total, std::move(nameOfLine),
-                                     [&work](RenameSession& session, BatchControl* control) {
-                                         work(session, *control);
-                                         return session.view();
-                                     }));
-    }
-    void relisted(const Status& status) override {
-        if (!status.ok() && !m_window.closing())
-            m_window.reportFolderFailure(m_window.m_shown.files().path(), status.error());
-    }
-
-private:
-    MainWindow& m_window;
-};
-
 MainWindow::~MainWindow() {
-    if (m_running)
-        m_running->requestStop();
+    if (m_flow)
+        m_flow->control()->requestStop();
 }
 
 bool MainWindow::showsCurrentPlan() const {
-    return m_started && m_waiting == 0 && m_posted == 0 &&
+    return m_started && !m_flow && m_requested == Request::None && m_posted == 0 &&
            !m_session.latestPending(SessionThread::Latest::Plan) &&
            !m_session.latestPending(SessionThread::Latest::Folders);
 }
@@ -240,19 +127,21 @@ void MainWindow::start() {
         const QSignalBlocker quiet(Dir1);
         shown = Dir1->showNearest(currentDirectory());
     }
-    const std::vector<InterruptedBatch> interrupted =
-        await([](RenameSession& session) { return session.settleBatchesCutShort(); });
-    if (closing())
-        return;
-    if (!interrupted.empty())
-        MessageBox::warn(this, interruptedBatchesText(interrupted, UndoKey::CtrlZ));
-    if (!shown.ok())
-        MessageBox::warn(this, folderFailureText(Dir1->path(), shown.error()));
-    requestPlan(Dir1->path(), [folder = Dir1->path()](RenameSession& session) {
-        return session.listFolder(folder);
-    });
-    LoadSourceDirectory();
-    m_started = true;
+    ++m_posted;
+    m_session.post([](RenameSession& session) { return session.settleBatchesCutShort(); },
+                   [this, shown](const std::vector<InterruptedBatch>& interrupted) {
+                       --m_posted;
+                       if (!interrupted.empty())
+                           MessageBox::warn(this,
+                                            interruptedBatchesText(interrupted, UndoKey::CtrlZ));
+                       if (!shown.ok())
+                           MessageBox::warn(this, folderFailureText(Dir1->path(), shown.error()));
+                       requestPlan(Dir1->path(), [folder = Dir1->path()](RenameSession& session) {
+                           return session.listFolder(folder);
+                       });
+                       LoadSourceDirectory();
+                       m_started = true;
+                   });
 }
 
 // A shortcut of the window, not of a control: a text box with the focus takes Ctrl+Z first and
@@ -399,15 +288,62 @@ void MainWindow::ClearPlan() {
 }
 
 void MainWindow::ExecutePlan() {
-    waitForCurrentPlan();
-    Boxes boxes(*this);
-    static_cast<void>(renameBatch(boxes, UndoKey::CtrlZ));
+    request(Request::Batch);
 }
 
 void MainWindow::UndoKeyPressed() {
-    waitForCurrentPlan();
-    Boxes boxes(*this);
-    static_cast<void>(undoLastBatch(boxes, UndoKey::CtrlZ));
+    request(Request::Undo);
+}
+
+// OK and Ctrl+Z act on the plan of the texts on screen: one pressed while that plan is still being
+// built starts once it is shown. While a batch or an undo is in hand, they do nothing.
+void MainWindow::request(Request request) {
+    if (m_flow)
+        return;
+    m_requested = request;
+    startRequested();
+}
+
+void MainWindow::startRequested() {
+    if (m_requested == Request::None || m_flow ||
+        m_session.latestPending(SessionThread::Latest::Plan))
+        return;
+    if (std::exchange(m_requested, Request::None) == Request::Batch)
+        m_flow = new RenameBatch(m_session, m_boxes, UndoKey::CtrlZ);
+    else
+        m_flow = new UndoLastBatch(m_session, m_boxes, UndoKey::CtrlZ);
+    m_flow->setParent(this);
+    new FlowBoxes(this, *m_flow);
+    connect(m_flow, &Flow::runEnded, this, &MainWindow::flowRan);
+    connect(m_flow, &Flow::stageChanged, this, [this](Flow::Stage stage) {
+        if (stage == Flow::Stage::Done)
+            flowEnded();
+    });
+    m_flow->start();
+}
+
+// The session listed the folder as the work left it; a newer plan, handed over meanwhile, shows
+// instead. The changes the folder shows now are the work's own.
+void MainWindow::flowRan() {
+    if (std::optional<SessionView> view = m_flow->takeViewAfterRun()) {
+        if (m_session.latestPending(SessionThread::Latest::Plan))
+            m_session.dispose(std::move(*view));
+        else
+            showView(std::move(*view));
+    }
+    m_folderWatcher->forgetChanges();
+}
+
+void MainWindow::flowEnded() {
+    const bool listAgain = m_flow->folderNeedsListing();
+    m_flow->deleteLater();
+    m_flow = nullptr;
+    if (m_closeAfterFlow) {
+        close();
+        return;
+    }
+    if (listAgain)
+        folderChangedElsewhere();
 }
 
 // Hands the session work that changes what the window shows; newer work of the kind makes it
@@ -421,6 +357,7 @@ void MainWindow::requestPlan(const QString& folder, std::function<Status(RenameS
         },
         [this, folder](Answered<Status> planned) {
             showPlanned(folder, planned.answer, std::move(planned.view));
+            startRequested();
         });
 }
 
@@ -452,25 +389,17 @@ void MainWindow::showView(SessionView view) {
         m_folderWatcher->watch(m_shown.files().path());
 }
 
-// OK and Ctrl+Z act on the plan of the texts on screen: a rebuild still to come is waited for.
-void MainWindow::waitForCurrentPlan() {
-    if (!m_session.latestPending(SessionThread::Latest::Plan))
-        return;
-    const Waiting waiting(*this);
-    SessionThread::waitUntil(
-        [this] { return !m_session.latestPending(SessionThread::Latest::Plan); });
-}
-
+// A batch or an undo in hand ends first, after the rename in flight with its end journaled, or its
+// question is answered no; the window closes once it has ended, without a word more.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_waiting == 0) {
+    m_requested = Request::None;
+    if (!m_flow) {
         QWidget::closeEvent(event);
         return;
     }
-    // The work in hand ends first, a batch or an undo after the rename in flight with its end
-    // journaled; the window closes once the wait for it is over.
-    if (m_running)
-        m_running->requestStop();
-    m_closeWhenIdle = true;
+    m_closeAfterFlow = true;
+    m_boxes.fallSilent();
+    m_flow->stop();
     event->ignore();
 }
 
@@ -482,10 +411,16 @@ MatchMode MainWindow::chosenMode() const {
 void MainWindow::SaveAndEnd() {
     SourceDirectory = Dir1->path();
     const Status saved = writeSourceDirectory(SourceDirectory);
-    if (!saved.ok())
-        MessageBox::warn(this, saveFailureText(saved.error()));
-    close();
-    QCoreApplication::quit();
+    const auto end = [this] {
+        // A window that closes only once its batch has ended ends the program then, as the last
+        // window closed.
+        if (close())
+            QCoreApplication::quit();
+    };
+    if (saved.ok())
+        end();
+    else
+        MessageBox::warn(this, saveFailureText(saved.error()), end);
 }
 
 void MainWindow::ShowHelp() {
@@ -535,8 +470,10 @@ void MainWindow::moveViewByItself(const QString& path) {
 // lists it too. One listing at a time: a change that comes while the folder is listed is listed a
 // while after, so a folder slower to list than it changes is never listed on end.
 void MainWindow::folderChangedElsewhere() {
-    if (m_running)
+    if (m_flow) {
+        m_flow->folderChanged();
         return;
+    }
     if (m_refreshing) {
         m_refreshAgain = true;
         return;
@@ -578,7 +515,14 @@ void MainWindow::mountsChanged() {
             // A folder the user has left since needs no word.
             if (checked.still.ok() || checked.path != Dir1->path())
                 return;
-            MessageBox::warn(this, folderFailureText(checked.path, checked.still.error()));
+            const QString why = folderFailureText(checked.path, checked.still.error());
+            // A question about the folder is answered with why; a run ends by itself, at the
+            // rename that fails.
+            if (m_flow && (m_flow->stage() == Flow::Stage::Starting ||
+                           m_flow->stage() == Flow::Stage::Asking))
+                m_flow->stop(why);
+            else
+                MessageBox::warn(this, why);
             moveViewByItself(Dir1->path());
         });
 }

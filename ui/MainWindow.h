@@ -1,18 +1,19 @@
 #pragma once
 
 #include "engine/RenameSession.h"
-#include "messages/ProgressMessages.h"
+#include "ui/BoxConversation.h"
 #include "ui/SessionThread.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 class ClickableLabel;
 class ClientArea;
 class DirectoryList;
 class DriveList;
 class FileView;
+class Flow;
 class FolderWatcher;
 class PlanListModel;
 class QLabel;
@@ -26,8 +27,9 @@ class QRadioButton;
 // and the session that holds the folder's files, the texts and the plan, which works on a thread
 // of its own. Its handlers read the controls, hand the session its work and show what it holds;
 // the window goes on painting and answering meanwhile. A rebuild for texts that changed again is
-// dropped; OK and Ctrl+Z first wait for the plan of the texts on screen, taking no input, and a
-// batch or an undo that lasts shows a box with its progress and Stop.
+// dropped. OK and Ctrl+Z start a flow (a batch, an undo) on the plan of the texts on screen, once
+// that plan is shown; the window watches the flow in its boxes and gives it its inputs: the
+// answer, a close of the window, the folder's volume gone, the folder changed by another program.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -64,8 +66,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class Waiting;
-    class Boxes;
+    // What OK and Ctrl+Z ask for.
+    enum class Request { None, Batch, Undo };
 
     void start();
     void createControls();
@@ -76,14 +78,10 @@ private:
     void requestPlan(const QString& folder, std::function<Status(RenameSession&)> work);
     void showPlanned(const QString& folder, const Status& status, SessionView view);
     void showView(SessionView view);
-    void waitForCurrentPlan();
-    template <typename Work>
-    auto await(Work work, const std::function<bool()>& takesInput = {})
-        -> std::invoke_result_t<Work&, RenameSession&>;
-    template <typename Work>
-    auto runWithProgress(ProgressKind kind, qsizetype total,
-                         std::function<QString(qsizetype)> nameOfLine, Work work);
-    bool closing() const { return m_closeWhenIdle; }
+    void request(Request request);
+    void startRequested();
+    void flowRan();
+    void flowEnded();
     void openDrive(const QString& drive);
     void reportFolderFailure(const QString& path, const Failure& why);
     void moveViewByItself(const QString& path);
@@ -96,13 +94,15 @@ private:
     QString SourceDirectory;
     QString m_startFolder;
     bool m_started = false;
-    int m_waiting = 0;           // nested waits for the session, each taking no input
     int m_posted = 0;            // work handed to the session whose answer has yet to come
     bool m_refreshing = false;   // a listing after another program's change is in hand
     bool m_refreshAgain = false; // and the folder changed again meanwhile
-    bool m_closeWhenIdle = false;
-    // The batch or undo in hand, shared with the session's thread, which it tells to stop.
-    std::shared_ptr<BatchControl> m_running;
+    // OK or Ctrl+Z pressed while the plan of the texts on screen was still being built.
+    Request m_requested = Request::None;
+    // The batch or the undo in hand, a child of the window; one at a time.
+    QPointer<Flow> m_flow;
+    bool m_closeAfterFlow = false;
+    BoxConversation m_boxes;
     ClientArea* m_clientArea = nullptr;
     FolderWatcher* m_folderWatcher = nullptr;
 

@@ -1,9 +1,7 @@
 #include "ui/ProgressBox.h"
 
-#include "engine/undo/UndoBatch.h"
 #include "messages/TextParts.h"
 #include "messages/WindowMessages.h"
-#include "platform/FileNameEncoding.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -59,12 +57,6 @@ ProgressBox::ProgressBox(QWidget* window, ProgressKind kind, qsizetype total,
     m_running.start();
     connect(&m_refresh, &QTimer::timeout, this, &ProgressBox::refresh);
     QTimer::singleShot(DelayMs, this, &ProgressBox::appear);
-}
-
-std::function<QString(qsizetype)> ProgressBox::namesGivenBack(const UndoOffer& offer) {
-    return [batch = offer.entry.batch](qsizetype line) {
-        return decodeFileName(batch->lines[static_cast<size_t>(line - 1)].newName);
-    };
 }
 
 void ProgressBox::appear() {

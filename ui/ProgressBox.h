@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-struct UndoOffer;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -29,9 +28,6 @@ public:
                 std::function<QString(qsizetype line)> nameOfLine);
 
     static constexpr int DelayMs = 500;
-
-    // The names an undo of `offer` gives back, as `nameOfLine` wants them.
-    static std::function<QString(qsizetype line)> namesGivenBack(const UndoOffer& offer);
 
     void reject() override;
 

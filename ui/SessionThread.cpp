@@ -17,12 +17,3 @@ SessionThread::~SessionThread() {
         &m_worker, [this] { m_thread.quit(); }, Qt::QueuedConnection);
     m_thread.wait();
 }
-
-void SessionThread::waitUntil(const std::function<bool()>& done,
-                              const std::function<bool()>& takesInput) {
-    while (!done()) {
-        const QEventLoop::ProcessEventsFlags flags =
-            takesInput && takesInput() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
-    }
-}

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "conversation/Flow.h"
 #include "engine/RenameSession.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 #include <array>
 #include <atomic>
 #include <functional>
-#include <optional>
-#include <type_traits>
 #include <utility>
 
 // The session on a thread of its own, so that listing, planning, renaming and the journal never
@@ -18,7 +15,7 @@
 // handed over before it, one piece at a time; its result comes back by a queued call on the thread
 // that handed it over. The session is reached only through here, so only that one thread ever
 // touches it: whatever crosses over is a copy, or shared and never changed.
-class SessionThread : public QObject {
+class SessionThread : public QObject, public SessionRunner {
     Q_OBJECT
 
 public:
@@ -66,21 +63,16 @@ public:
             &m_worker, [value = std::move(value)] {}, Qt::QueuedConnection);
     }
 
-    // Runs `work(session)` and returns its result. Meanwhile every event is handled but the user's
-    // input, which waits until `takesInput()` holds (a modal box is up) or the work is done: the
-    // window paints and answers, and no control changes under the work.
-    template <typename Work>
-    auto await(Work work, const std::function<bool()>& takesInput = {})
-        -> std::invoke_result_t<Work&, RenameSession&> {
-        std::optional<std::invoke_result_t<Work&, RenameSession&>> result;
-        post(std::move(work), [&result](auto value) { result.emplace(std::move(value)); });
-        waitUntil([&result] { return result.has_value(); }, takesInput);
-        return std::move(*result);
+    // A flow's work, as post() hands it over.
+    void perform(std::function<void(RenameSession& session)> work,
+                 std::function<void()> done) override {
+        post(
+            [work = std::move(work)](RenameSession& session) {
+                work(session);
+                return 0;
+            },
+            [done = std::move(done)](int) { done(); });
     }
-
-    // Handles events as await() does until `done()` holds.
-    static void waitUntil(const std::function<bool()>& done,
-                          const std::function<bool()>& takesInput = {});
 
 private:
     static constexpr size_t index(Latest kind) { return static_cast<size_t>(kind); }

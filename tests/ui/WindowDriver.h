@@ -99,12 +99,13 @@ public:
             qFatal("the window did not become active");
     }
 
-    // Ctrl+Z where the focus is, or on the control named.
+    // Ctrl+Z where the focus is, or on the control named, and whatever it started, to its end.
     void pressUndo(const char* name = nullptr) {
         if (name)
             control(name)->setFocus();
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+        settle();
     }
 
     // Types as a user does who looks at the lists after each keystroke.
@@ -114,7 +115,11 @@ public:
             settle();
         }
     }
-    void click(const char* name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+    // A click, and whatever it started, to its end: a batch runs while the window goes on.
+    void click(const char* name) {
+        QTest::mouseClick(control(name), Qt::LeftButton);
+        settle();
+    }
 
     // Clicks OK and answers the confirmation box.
     void confirm(MessageBox::Answer answer) {

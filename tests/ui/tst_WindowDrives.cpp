@@ -34,6 +34,8 @@ private Q_SLOTS:
     void longLineCutInTheMiddle();
     void volumeGoneWhileShown_data();
     void volumeGoneWhileShown();
+    void volumeGoneWhileAsked_data();
+    void volumeGoneWhileAsked();
     void folderNotHeldWhileIdle();
     void unmountedWhileIdle();
 
@@ -235,6 +237,55 @@ void WindowDrivesTest::volumeGoneWhileShown() {
     QCOMPARE(drives->findData(card()), -1);
     QVERIFY(!drives->driveText().isEmpty());
     QVERIFY(card().startsWith(drives->driveText()));
+    driver.confirm(MessageBox::Answer::Ok);
+    QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 0 files?"_s});
+}
+
+void WindowDrivesTest::volumeGoneWhileAsked_data() {
+    QTest::addColumn<bool>("unmounted"); // a real card unmounted, or the folder moved away
+    QTest::newRow("folder-moved-away") << false;
+    QTest::newRow("card-unmounted") << true;
+}
+
+// The folder's volume goes while the confirmation is open: the question is answered with why (its
+// box closes and the reason is told), nothing is renamed, and the window moves to a folder that
+// exists, where OK asks again.
+void WindowDrivesTest::volumeGoneWhileAsked() {
+    QFETCH(bool, unmounted);
+    if (unmounted) {
+        REQUIRE_PRIVATE_MOUNTS();
+        mountCard();
+    } else {
+        QVERIFY(QDir().mkpath(card() + u"/photos"_s));
+        testfiles::writeFiles(card() + u"/photos"_s, {"IMG_1.JPG", "IMG_2.JPG"});
+    }
+    const QString folder = card() + u"/photos"_s;
+    WindowDriver driver(folder);
+    driver.show();
+    driver.type("FindText", u"IMG_"_s);
+    QCOMPARE(driver.lines("OldListBox").size(), 2);
+    MessageBox::leaveNextOpen();
+    QTest::mouseClick(driver.control("OKButton"), Qt::LeftButton);
+    QVERIFY(waitUntil([] { return MessageBox::questionOpen(); }));
+
+    if (unmounted) {
+        QVERIFY(testmounts::unmountLazily(card()));
+        QTRY_COMPARE(driver.control<DriveList>("Drive1")->findData(card()), -1);
+        driver.settle();
+    } else {
+        QVERIFY(QDir().rename(card(), work() + u"/moved"_s));
+        toldOfAMountChange(driver);
+    }
+    QVERIFY(!MessageBox::questionOpen());
+    QCOMPARE(MessageBox::takeShownTexts(),
+             (QStringList{u"OK to rename 2 files?"_s,
+                          unmounted ? volumeRemoved(folder) : gone(folder)}));
+    if (!unmounted) {
+        QCOMPARE(testfiles::entries(work() + u"/moved/photos"_s),
+                 (QByteArrayList{"IMG_1.JPG", "IMG_2.JPG"}));
+    }
+    QVERIFY(QFileInfo(driver.directory()).isDir());
+    QVERIFY(driver.lines("OldListBox").isEmpty());
     driver.confirm(MessageBox::Answer::Ok);
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 0 files?"_s});
 }

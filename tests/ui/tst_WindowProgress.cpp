@@ -23,10 +23,10 @@ using namespace Qt::StringLiterals;
 using Box = MessageBox::Kind;
 
 // Long work in the real window: the box that follows a batch or an undo (the desktop menu's undo in
-// boxes too) and its Stop, a close of
-// the window while a batch runs, and OK pressed while the plan of the texts typed is still being
-// built. The session works on a thread of its own; the renames it makes are caught there, through
-// the system-call seam, at a line the test picks, and the test acts on the window at that moment.
+// boxes too) and its Stop, a close of the window at each moment after OK, and OK pressed while the
+// plan of the texts typed is still being built. The session works on a thread of its own; the
+// renames it makes are caught there, through the system-call seam, at a line the test picks, and
+// the test acts on the window at that moment.
 class WindowProgressTest : public QObject {
     Q_OBJECT
 
@@ -36,7 +36,8 @@ private Q_SLOTS:
     void cleanup();
     void stopAtRandomLine_data();
     void stopAtRandomLine();
-    void closeMidBatch();
+    void closeAfterOk_data();
+    void closeAfterOk();
     void okAfterFastTyping();
 
 private:
@@ -233,33 +234,85 @@ void WindowProgressTest::stopAtRandomLine() {
     QCOMPARE(driver.lines("File1").size(), Files);
 }
 
-// Closing the window while a batch runs stops it as Stop does, journaled; the window then closes
-// without a word more, and the next start finds nothing cut short.
-void WindowProgressTest::closeMidBatch() {
+namespace {
+
+// When the window is closed after OK.
+enum class Closed { QuestionOpen, RightAfterYes, DuringProgress };
+
+} // namespace
+
+void WindowProgressTest::closeAfterOk_data() {
+    QTest::addColumn<Closed>("closed");
+    QTest::newRow("question open") << Closed::QuestionOpen;
+    QTest::newRow("right after yes") << Closed::RightAfterYes;
+    QTest::newRow("during progress") << Closed::DuringProgress;
+}
+
+// Closing the window after OK, at any moment: with the question open it is answered no and
+// nothing is renamed; once it was answered yes the batch stops as Stop stops it, journaled. The
+// window then closes without a word more, and the next start finds nothing cut short.
+void WindowProgressTest::closeAfterOk() {
+    QFETCH(Closed, closed);
     QRandomGenerator random = testrandom::seeded();
     const int line = static_cast<int>(random.bounded(1, Files));
     {
         WindowDriver driver;
         driver.showActive();
+        driver.type("FindText", u"photo"_s);
+        driver.type("ReplaceText", u"image"_s);
         const QPointer<MainWindow> window = &driver.window();
-        s_act = [window] {
+        if (closed == Closed::DuringProgress) {
+            s_act = [window] {
+                window->close();
+                return true;
+            };
+            s_watched = "photo";
+            s_actAt = line;
+            MessageBox::answerNextWith(MessageBox::Answer::Ok);
+        } else {
+            MessageBox::leaveNextOpen();
+        }
+        QTest::mouseClick(driver.control("OKButton"), Qt::LeftButton);
+        if (closed != Closed::DuringProgress) {
+            QVERIFY(waitUntil([] { return MessageBox::questionOpen(); }));
+            if (closed == Closed::RightAfterYes)
+                MessageBox::answerOpenQuestion(MessageBox::Answer::Ok);
             window->close();
-            return true;
-        };
-        s_watched = "photo";
-        s_actAt = line;
-        driver.rename(u"photo"_s, u"image"_s);
+        }
         QVERIFY(waitUntil([window] { return !window->isVisible(); }));
+        QVERIFY(!MessageBox::questionOpen());
         QCOMPARE(kindsOf(MessageBox::takeShown()), QList{Box::Question});
-        QCOMPARE(namesStarting(work(), "image"), line);
+    }
+    const qsizetype renamed = namesStarting(work(), "image");
+    Result<OpenJournal> opened = OpenJournal::open(journal());
+    QVERIFY(opened.ok());
+    if (closed == Closed::QuestionOpen) {
+        // The record made for the question went with its answer.
+        QCOMPARE(renamed, 0);
+        QVERIFY(opened.value().batchIds().empty());
+    } else {
+        if (closed == Closed::DuringProgress)
+            QCOMPARE(renamed, line);
+        QVERIFY2(renamed < Files, "the batch ran to its end");
+        // A batch stopped before its first rename may leave nothing to undo.
+        if (renamed > 0 || !opened.value().batchIds().empty()) {
+            QCOMPARE(opened.value().batchIds().size(), size_t{1});
+            const Result<JournalEntry> entry =
+                opened.value().read(opened.value().batchIds().front());
+            QVERIFY(entry.ok() && entry.value().end);
+            QCOMPARE(entry.value().end->renamed, std::optional<qsizetype>(renamed));
+            QCOMPARE(entry.value().end->reason, u"StoppedByUser"_s);
+        }
     }
     s_actAt = 0;
     WindowDriver again;
     QCOMPARE(MessageBox::takeShownTexts(), QStringList());
+    if (renamed == 0)
+        return;
     again.showActive();
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     again.pressUndo();
-    QVERIFY(MessageBox::takeShownTexts().value(0).startsWith(u"OK to give %1 "_s.arg(line)));
+    QVERIFY(MessageBox::takeShownTexts().value(0).startsWith(u"OK to give %1 "_s.arg(renamed)));
     QCOMPARE(namesStarting(work(), "photo"), Files);
 }
 

@@ -130,6 +130,7 @@ void WindowSmallScreenTest::clicksWhereTheControlsShow() {
     driver.type("ReplaceText", u"b"_s);
     MessageBox::answerNextWith(MessageBox::Answer::Ok);
     clickWhereShown("OKButton");
+    driver.settle();
     QCOMPARE(MessageBox::takeShownTexts(), QStringList{u"OK to rename 2 files?"_s});
     QCOMPARE(testfiles::entries(m_environment.work()), (QByteArrayList{"b1.txt", "b2.txt"}));
     clickWhereShown("EndButton");
