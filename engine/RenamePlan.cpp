@@ -51,8 +51,8 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     m_comparison = files.comparison();
     // A list sorted as it was listed (one the window shows) is walked in its order: its first
     // files that change are the plan's.
-    if (const std::vector<ListedName>* sorted = files.itemsIfSorted()) {
-        planEntries(*sorted);
+    if (const std::vector<quint32>* order = files.orderIfSorted()) {
+        planEntries(files.unorderedItems(), order);
         return;
     }
     // A list left in the folder's order (the command line's): only the first files of the file
@@ -94,22 +94,27 @@ void RenamePlan::build(const QString& directoryPath, const std::vector<ListedNam
     m_folder.reset();
     m_rules = {};
     m_comparison = NameComparison::Exact;
-    planEntries(files);
+    planEntries(files, nullptr);
 }
 
-void RenamePlan::planEntries(const std::vector<ListedName>& files) {
+void RenamePlan::planEntries(const std::vector<ListedName>& files,
+                             const std::vector<quint32>* order) {
+    const auto fileAt = [&files, order](size_t at) -> const ListedName& {
+        return files[order ? (*order)[at] : at];
+    };
     if (m_rule.mayKeepName()) {
         std::vector<const ListedName*> found;
-        for (const ListedName& file : files) {
-            if (m_rule.changes(file))
-                found.push_back(&file);
+        for (size_t at = 0; at < files.size(); ++at) {
+            if (m_rule.changes(fileAt(at)))
+                found.push_back(&fileAt(at));
         }
         planInTurn(found);
         return;
     }
     std::vector<ListedName> changing;
     qsizetype changes = 0;
-    for (const ListedName& file : files) {
+    for (size_t at = 0; at < files.size(); ++at) {
+        const ListedName& file = fileAt(at);
         if (!m_rule.changes(file))
             continue;
         if (++changes <= MaxEntries)
