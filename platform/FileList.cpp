@@ -77,6 +77,11 @@ void sortByWords(std::span<Keyed> range, const NaturalKeys& keys, qsizetype from
 std::vector<quint32> naturalOrderOf(const std::vector<ListedName>& items) {
     NaturalKeys keys;
     keys.start.reserve(items.size() + 1);
+    // A key is its name twice and a few bytes for each number: room for most at once.
+    qsizetype bytes = 0;
+    for (const ListedName& item : items)
+        bytes += 2 * item.bytes.size() + 8;
+    keys.bytes.reserve(bytes);
     std::vector<Keyed> keyed;
     keyed.reserve(items.size());
     std::vector<quint32> others;
@@ -207,10 +212,7 @@ bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
         // The names are looked up in the listing itself, which the table keeps.
-        auto names = std::make_shared<DirectoryNames>(m_comparison, m_listed);
-        names->reserve(static_cast<qsizetype>(entries().size()));
-        for (const DirectoryEntry& entry : entries())
-            names->insertKept(entry.name);
+        auto names = std::make_shared<DirectoryNames>(m_comparison, m_listed, entries());
         m_names = std::move(names);
         m_namesGeneration = m_generation;
     }

@@ -180,8 +180,6 @@ std::optional<int> naturalCompareBytes(QByteArrayView a, QByteArrayView b) {
 
 bool appendNaturalKey(QByteArray& key, QByteArrayView name) {
     const qsizetype start = key.size();
-    // Most keys are the name's length and a few bytes: one growth for most.
-    key.reserve(start + 2 * name.size() + 8);
     for (qsizetype i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c >= 0x80) {
