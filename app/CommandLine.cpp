@@ -27,20 +27,29 @@ constexpr std::array QtOptionsWithValue = {
     "display",         "geometry",           "style",         "stylesheet"};
 constexpr std::array QtSwitches = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
+// Qt's -reverse lays the window out right to left; with --find, --reverse orders the files.
+constexpr QLatin1StringView ReverseSwitch("reverse");
+
+// Whose -reverse the parser knows: Qt's, for the window, or a rename's, which orders the files.
+enum class ReverseOf { Qt, Rename };
+
 // The first of Qt's window options given, or nothing.
-std::optional<QString> windowOptionGiven(const QCommandLineParser& parser) {
+std::optional<QString> windowOptionGiven(const QCommandLineParser& parser, ReverseOf reverse) {
     for (const char* name : QtOptionsWithValue) {
         if (parser.isSet(QString::fromLatin1(name)))
             return QString::fromLatin1(name);
     }
     for (const char* name : QtSwitches) {
+        if (reverse == ReverseOf::Rename && QLatin1StringView(name) == ReverseSwitch)
+            continue;
         if (parser.isSet(QString::fromLatin1(name)))
             return QString::fromLatin1(name);
     }
     return std::nullopt;
 }
 
-void addQtOptions(QCommandLineParser& parser) {
+// Qt's -reverse is left out where a rename's option bears its name.
+void addQtOptions(QCommandLineParser& parser, ReverseOf reverse = ReverseOf::Qt) {
     for (const char* name : QtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name));
         option.setValueName(QStringLiteral("value"));
@@ -48,6 +57,8 @@ void addQtOptions(QCommandLineParser& parser) {
         parser.addOption(option);
     }
     for (const char* name : QtSwitches) {
+        if (reverse == ReverseOf::Rename && QLatin1StringView(name) == ReverseSwitch)
+            continue;
         QCommandLineOption option(QString::fromLatin1(name));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
@@ -74,42 +85,38 @@ CommandLine refusal(const QString& reason) {
 
 // The options of a rename without a window, and what they ask for.
 struct RenameOptions {
-    QCommandLineOption find{QStringLiteral("find"),
-                            QStringLiteral("Rename without a window: the text to find in the "
-                                           "names (empty: put the replacement in front)."),
+    QCommandLineOption find{QStringLiteral("find"), optionHelpText(OptionHelp::Find),
                             QStringLiteral("TEXT")};
-    QCommandLineOption replace{QStringLiteral("replace"),
-                               QStringLiteral("The text to put in its place (empty: remove it)."),
+    QCommandLineOption replace{QStringLiteral("replace"), optionHelpText(OptionHelp::Replace),
                                QStringLiteral("TEXT")};
-    QCommandLineOption first{QStringLiteral("first"),
-                             QStringLiteral("Replace the first occurrence in each name only.")};
+    QCommandLineOption first{QStringLiteral("first"), optionHelpText(OptionHelp::First)};
     QCommandLineOption dryRun{{QStringLiteral("n"), QStringLiteral("dry-run")},
-                              QStringLiteral("Show the plan and where it would stop; rename "
-                                             "nothing. With --undo, what it would give back.")};
+                              optionHelpText(OptionHelp::DryRun)};
     QCommandLineOption yes{{QStringLiteral("y"), QStringLiteral("yes")},
-                           QStringLiteral("Rename without asking.")};
-    QCommandLineOption json{QStringLiteral("json"),
-                            QStringLiteral("Print the plan and the result as JSON lines; with "
-                                           "--undo, its lines.")};
-    QCommandLineOption regex{QStringLiteral("regex"),
-                             QStringLiteral("The find text is a Perl-compatible regular "
-                                            "expression; see below for --replace.")};
+                           optionHelpText(OptionHelp::Yes)};
+    QCommandLineOption json{QStringLiteral("json"), optionHelpText(OptionHelp::Json)};
+    QCommandLineOption regex{QStringLiteral("regex"), optionHelpText(OptionHelp::Regex)};
     QCommandLineOption ignoreCase{{QStringLiteral("i"), QStringLiteral("ignore-case")},
-                                  QStringLiteral("Find letters in either case.")};
-    QCommandLineOption start{QStringLiteral("start"),
-                             QStringLiteral("The number {n} gives the first file (1 by default)."),
+                                  optionHelpText(OptionHelp::IgnoreCase)};
+    QCommandLineOption start{QStringLiteral("start"), optionHelpText(OptionHelp::Start),
                              QStringLiteral("N")};
-    QCommandLineOption upToStop{QStringLiteral("up-to-stop"),
-                                QStringLiteral("Rename without asking, and where a stop is "
-                                               "foreseen, the files before it.")};
-    QCommandLineOption color{QStringLiteral("color"),
-                             QStringLiteral("Colour the stop and the lines not tried: auto (on a "
-                                            "terminal, without NO_COLOR), always or never."),
+    QCommandLineOption step{QStringLiteral("step"), optionHelpText(OptionHelp::Step),
+                            QStringLiteral("N")};
+    QCommandLineOption include{QStringLiteral("include"), optionHelpText(OptionHelp::Include),
+                               QStringLiteral("GLOB")};
+    QCommandLineOption exclude{QStringLiteral("exclude"), optionHelpText(OptionHelp::Exclude),
+                               QStringLiteral("GLOB")};
+    QCommandLineOption sort{QStringLiteral("sort"), optionHelpText(OptionHelp::Sort),
+                            QStringLiteral("KEY")};
+    QCommandLineOption reverse{QString(ReverseSwitch), optionHelpText(OptionHelp::Reverse)};
+    QCommandLineOption upToStop{QStringLiteral("up-to-stop"), optionHelpText(OptionHelp::UpToStop)};
+    QCommandLineOption color{QStringLiteral("color"), optionHelpText(OptionHelp::Color),
                              QStringLiteral("WHEN")};
 
     // The options that go only with --find and --replace, those two aside.
-    std::array<const QCommandLineOption*, 9> switches() const {
-        return {&first, &dryRun, &yes, &json, &regex, &ignoreCase, &start, &upToStop, &color};
+    std::array<const QCommandLineOption*, 14> switches() const {
+        return {&first,    &dryRun, &yes,  &json,    &regex,   &ignoreCase, &start,
+                &upToStop, &color,  &step, &include, &exclude, &sort,       &reverse};
     }
 
     void addTo(QCommandLineParser& parser) const {
@@ -122,17 +129,20 @@ struct RenameOptions {
     // The usage error in the options of a rename, or nothing. `undoing`: --undo was given, which
     // takes --dry-run and --json too.
     std::optional<QString> misuse(const QCommandLineParser& parser, bool undoing) const {
-        for (const QCommandLineOption* option : {&find, &replace, &start, &color}) {
+        for (const QCommandLineOption* option : {&start, &color, &step, &sort}) {
             if (parser.values(*option).size() > 1)
                 return optionGivenTwiceText(option->names().constLast());
         }
-        const bool findGiven = parser.isSet(find);
-        const bool replaceGiven = parser.isSet(replace);
-        if (findGiven != replaceGiven)
-            return findWithoutReplaceText(findGiven ? RenameOption::Find : RenameOption::Replace);
-        if (!findGiven) {
+        const qsizetype finds = parser.values(find).size();
+        const qsizetype replaces = parser.values(replace).size();
+        if ((finds == 0) != (replaces == 0))
+            return findWithoutReplaceText(finds > 0 ? RenameOption::Find : RenameOption::Replace);
+        if (finds != replaces)
+            return findsAndReplacesUnpairedText(finds, replaces);
+        if (finds == 0) {
             for (const QCommandLineOption* option : switches()) {
-                if (!parser.isSet(*option))
+                // Without --find, -reverse is Qt's, for the window.
+                if (!parser.isSet(*option) || (option == &reverse && !undoing))
                     continue;
                 if (!undoing)
                     return optionNeedsFindText(option->names().constLast());
@@ -147,6 +157,12 @@ struct RenameOptions {
             return startWithoutRegexText();
         if (parser.isSet(start) && !startNumber(parser))
             return badStartText(parser.value(start));
+        if (parser.isSet(step) && !parser.isSet(regex))
+            return stepWithoutRegexText();
+        if (parser.isSet(step) && !stepNumber(parser))
+            return badStepText(parser.value(step));
+        if (parser.isSet(sort) && !orderAsked(parser))
+            return badSortText(parser.value(sort));
         if (parser.isSet(color) && !colourAsked(parser))
             return badColourText(parser.value(color));
         return std::nullopt;
@@ -164,6 +180,31 @@ struct RenameOptions {
         return number;
     }
 
+    std::optional<qint64> stepNumber(const QCommandLineParser& parser) const {
+        if (!parser.isSet(step))
+            return 1;
+        bool ok = false;
+        const qint64 number = parser.value(step).toLongLong(&ok);
+        // A step of 0 numbers every file alike; a counter goes up.
+        constexpr qint64 Largest = 999'999'999;
+        if (!ok || number < 1 || number > Largest || parser.value(step).startsWith(u'+'))
+            return std::nullopt;
+        return number;
+    }
+
+    std::optional<FileOrder> orderAsked(const QCommandLineParser& parser) const {
+        const QString value = parser.value(sort);
+        if (!parser.isSet(sort) || value == u"name")
+            return FileOrder::Name;
+        if (value == u"mtime")
+            return FileOrder::Modified;
+        if (value == u"size")
+            return FileOrder::Size;
+        if (value == u"taken")
+            return FileOrder::Taken;
+        return std::nullopt;
+    }
+
     std::optional<RenameRequest::Colour> colourAsked(const QCommandLineParser& parser) const {
         const QString value = parser.value(color);
         if (!parser.isSet(color) || value == u"auto")
@@ -177,11 +218,17 @@ struct RenameOptions {
 
     RenameRequest request(const QCommandLineParser& parser, const QStringList& paths) const {
         RenameRequest request;
-        request.find = parser.value(find);
-        request.replace = parser.value(replace);
+        request.finds = parser.values(find);
+        request.replaces = parser.values(replace);
         request.mode = parser.isSet(first) ? MatchMode::FirstOccurrence : MatchMode::AllOccurrences;
-        request.rule = {parser.isSet(regex), parser.isSet(ignoreCase),
-                        startNumber(parser).value_or(1)};
+        request.rule.pattern = parser.isSet(regex);
+        request.rule.ignoreCase = parser.isSet(ignoreCase);
+        request.rule.start = startNumber(parser).value_or(1);
+        request.rule.step = stepNumber(parser).value_or(1);
+        request.rule.include = parser.values(include);
+        request.rule.exclude = parser.values(exclude);
+        request.rule.order = orderAsked(parser).value_or(FileOrder::Name);
+        request.rule.reverse = parser.isSet(reverse);
         if (parser.isSet(dryRun))
             request.confirmation = RenameRequest::Confirmation::DryRun;
         else if (parser.isSet(yes) || parser.isSet(upToStop))
@@ -202,28 +249,20 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(programDescriptionText());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+                                  optionHelpText(OptionHelp::Help));
     const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Show the version and exit."));
-    const QCommandLineOption undo(
-        QStringLiteral("undo"),
-        QStringLiteral("Give the files of the last batch their names back, without a window, and "
-                       "exit."));
-    const QCommandLineOption undoInWindow(
-        QStringLiteral("undo-in-window"),
-        QStringLiteral("The same, but ask first and tell the result in boxes, as the desktop "
-                       "menu's Undo Last Batch does."));
+                                     optionHelpText(OptionHelp::Version));
+    const QCommandLineOption undo(QStringLiteral("undo"), optionHelpText(OptionHelp::Undo));
+    const QCommandLineOption undoInWindow(QStringLiteral("undo-in-window"),
+                                          optionHelpText(OptionHelp::UndoInWindow));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(undo);
     parser.addOption(undoInWindow);
     const RenameOptions renameOptions;
     renameOptions.addTo(parser);
-    addQtOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 QStringLiteral("The folder to open in place of the saved one; "
-                                                "with --find, the folder to rename in, or the "
-                                                "files to rename, all of one folder."),
+    addQtOptions(parser, ReverseOf::Rename);
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), optionHelpText(OptionHelp::Folder),
                                  QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments))
@@ -243,7 +282,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const bool renaming = parser.isSet(renameOptions.find);
     const bool undoing = parser.isSet(undo) || parser.isSet(undoInWindow);
     if (renaming || parser.isSet(undo)) {
-        if (const std::optional<QString> option = windowOptionGiven(parser))
+        if (const std::optional<QString> option =
+                windowOptionGiven(parser, renaming ? ReverseOf::Rename : ReverseOf::Qt))
             return refusal(windowOptionWithoutWindowText(*option));
     }
     if (renaming && undoing)
@@ -260,7 +300,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         CommandLine commandLine = answer(parser.isSet(undo) ? CommandLine::Action::Undo
                                                             : CommandLine::Action::UndoInWindow);
         commandLine.undoDryRun = parser.isSet(renameOptions.dryRun);
-        commandLine.undoJson = parser.isSet(renameOptions.json);
+        commandLine.undoFormat =
+            parser.isSet(renameOptions.json) ? OutputFormat::JsonLines : OutputFormat::Lines;
         return commandLine;
     }
     if (folders.size() > 1 && !renaming)
@@ -332,8 +373,8 @@ std::optional<int> runWithoutWindow(const CommandLine& commandLine) {
         return std::nullopt;
     case CommandLine::Action::Undo:
         if (commandLine.undoDryRun)
-            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
-        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoJson);
+            return foreseeUndoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
+        return undoWithoutWindow(UndoJournal::ofUser(), commandLine.undoFormat);
     case CommandLine::Action::Rename:
         return renameWithoutWindow(commandLine.rename, UndoJournal::ofUser());
     case CommandLine::Action::ShowHelp:

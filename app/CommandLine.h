@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TerminalOutput.h"
 #include "engine/RenameRule.h"
 
 #include <QString>
@@ -13,12 +14,13 @@ struct RenameRequest {
         Yes,    // rename without asking
         DryRun, // show the plan, rename nothing
     };
-    enum class Format { Lines, JsonLines };
+    using Format = OutputFormat;
     // Where colour marks the line where a batch would stop and the lines after it.
     enum class Colour { Auto, Always, Never };
 
-    QString find;
-    QString replace;
+    // The find texts and replacements, paired in order: each rule is applied in turn.
+    QStringList finds;
+    QStringList replaces;
     MatchMode mode = MatchMode::AllOccurrences;
     RuleOptions rule;
     Confirmation confirmation = Confirmation::Ask;
@@ -49,7 +51,7 @@ struct CommandLine {
     RenameRequest rename;
     // Undo: show what the undo would give back and rename nothing; print the lines as JSON lines.
     bool undoDryRun = false;
-    bool undoJson = false;
+    OutputFormat undoFormat = OutputFormat::Lines;
 };
 
 // Exit status of a command line that could not be understood.

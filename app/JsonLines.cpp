@@ -142,7 +142,8 @@ QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, 
     return lines;
 }
 
-QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, bool foreseen) {
+QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, UndoStage stage) {
+    const bool foreseen = stage == UndoStage::Foreseen;
     const BatchReport& report = undo.report;
     const auto refusedIndex = static_cast<size_t>(report.renamed);
     QByteArray lines;

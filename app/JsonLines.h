@@ -38,8 +38,9 @@ class RenamePlan;
 struct BatchPrediction;
 struct ExecutedPlan;
 struct UndoLines;
+enum class UndoStage;
 struct UndoOffer;
 
 QByteArray planJsonLines(const RenamePlan& plan, const BatchPrediction& prediction);
 QByteArray batchJsonLines(const RenamePlan& plan, const ExecutedPlan& executed, bool undoable);
-QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, bool foreseen);
+QByteArray undoJsonLines(const UndoOffer& offer, const UndoLines& undo, UndoStage stage);

@@ -41,9 +41,11 @@ QString noDisplaySentence(const Held& state) {
         const QString platform = message.text.section(u'"', 1, 1);
         if (message.category != "qt.qpa.plugin" || platform.isEmpty())
             continue;
-        const bool found = message.text.startsWith(u"Could not load"_s);
+        const PlatformPlugin plugin = message.text.startsWith(u"Could not load"_s)
+                                          ? PlatformPlugin::Found
+                                          : PlatformPlugin::Missing;
         failures.append(platformFailureText(
-            platform, found, platform == u"xcb"_s ? state.xDisplay : waylandDisplay));
+            platform, plugin, platform == u"xcb"_s ? state.xDisplay : waylandDisplay));
     }
     failures.removeDuplicates();
     return noDisplayText(failures);

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -73,17 +74,14 @@ struct RenameTarget {
 std::variant<RenameTarget, QString> renameTarget(const QStringList& paths) {
     if (paths.size() <= 1 && (paths.isEmpty() || isFolder(paths.front()))) {
         const QString given = paths.value(0);
-        const Result<QString> folder = folderToRename(given);
-        if (!folder.ok())
-            return folderFailureText(given.isEmpty() ? QStringLiteral(".") : given, folder.error());
+        TRY_OR(folder, folderToRename(given),
+               folderFailureText(given.isEmpty() ? QStringLiteral(".") : given, folder.error()));
         return RenameTarget{folder.value(), {}};
     }
     RenameTarget target;
     struct stat firstFolder {};
     for (const QString& given : paths) {
-        const Result<QString> path = folderToRename(given);
-        if (!path.ok())
-            return folderFailureText(given, path.error());
+        TRY_OR(path, folderToRename(given), folderFailureText(given, path.error()));
         const std::optional<QByteArray> native = nativePath(path.value());
         if (!native)
             return folderFailureText(path.value(), failureFromErrno(EINVAL));
@@ -143,9 +141,9 @@ bool colourWanted(RenameRequest::Colour asked) {
 class RenameCommand : public TerminalConversation {
 public:
     RenameCommand(const RenameRequest& request, UndoJournal journal)
-        : TerminalConversation(
-              std::move(journal), request.format == RenameRequest::Format::JsonLines,
-              request.confirmation == Confirmation::Ask ? Asking::OnTerminal : Asking::No)
+        : TerminalConversation(std::move(journal), request.format,
+                               request.confirmation == Confirmation::Ask ? Asking::OnTerminal
+                                                                         : Asking::No)
         , m_request(request) {}
 
     int run() {
@@ -175,10 +173,14 @@ int RenameCommand::decideAndRun() {
         output().error(noTerminalText());
         return ExitUsage;
     }
+    // Globs match names, and dates are written, as the shell and `date` do in the user's
+    // language.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_TIME, "");
     const std::variant<RenameRule, RuleProblem> rule = RenameRule::fromCommandLine(
-        m_request.find, m_request.replace, m_request.mode, m_request.rule);
+        m_request.finds, m_request.replaces, m_request.mode, m_request.rule);
     if (const auto* problem = std::get_if<RuleProblem>(&rule)) {
-        output().error(ruleProblemText(*problem, m_request.find));
+        output().error(ruleProblemText(*problem, m_request.finds.value(problem->rule)));
         return ExitUsage;
     }
     const std::variant<RenameTarget, QString> target = renameTarget(m_request.paths);
@@ -208,7 +210,7 @@ int RenameCommand::decideAndRun() {
     // The numbers given: the plan's lines', and those the names beyond it take.
     if (const std::optional<RuleProblem> overflow =
             plan.rule().whyNumbersDoNotFit(plan.entryCount() + plan.furtherChanges())) {
-        output().error(ruleProblemText(*overflow, m_request.find));
+        output().error(ruleProblemText(*overflow, m_request.finds.value(overflow->rule)));
         return ExitUsage;
     }
     showPlan();

@@ -45,9 +45,9 @@ void catchStopSignals() {
     }
 }
 
-void releaseStopSignals(bool withPipe) {
+void releaseStopSignals(SigPipe pipe) {
     for (size_t i = 0; i < Signals.size(); ++i) {
-        if (s_installed[i] && (withPipe || Signals[i] != SIGPIPE)) {
+        if (s_installed[i] && (pipe == SigPipe::Released || Signals[i] != SIGPIPE)) {
             ::sigaction(Signals[i], &s_previous[i], nullptr);
             s_installed[i] = false;
         }

@@ -14,9 +14,10 @@ class BatchControl;
 void catchStopSignals();
 // Gives SIGINT, SIGTERM and SIGHUP back their dispositions from before catchStopSignals(), for a
 // command that renames nothing, which they end as they would any program, and SIGPIPE too with
-// `withPipe`, for a program that takes this process's place. A signal already caught then ends
-// this process as it would have.
-void releaseStopSignals(bool withPipe = false);
+// SigPipe::Released, for a program that takes this process's place. A signal already caught then
+// ends this process as it would have.
+enum class SigPipe { StaysIgnored, Released };
+void releaseStopSignals(SigPipe pipe = SigPipe::StaysIgnored);
 // The first signal caught, or 0.
 int caughtStopSignal();
 // What stops the batch or undo of `control` at a caught signal: BatchControl::requestStop's

@@ -53,9 +53,9 @@ bool answeredYes(TerminalOutput& output, const QString& question, const BatchCon
 
 // No file list is shown here: the listing stays in the folder's order, and a plan orders only
 // the files it takes.
-TerminalConversation::TerminalConversation(UndoJournal journal, bool json, Asking asking)
+TerminalConversation::TerminalConversation(UndoJournal journal, OutputFormat format, Asking asking)
     : m_session(std::move(journal), FileList::Order::AsRead)
-    , m_json(json)
+    , m_json(format == OutputFormat::JsonLines)
     , m_asking(asking) {}
 
 TerminalConversation::~TerminalConversation() = default;
@@ -111,9 +111,10 @@ void TerminalConversation::withProgress(ProgressKind kind, qsizetype total,
 }
 
 void TerminalConversation::undoLines(const UndoOffer& offer, const UndoLines& lines,
-                                     bool foreseen) {
+                                     UndoStage stage) {
+    const bool foreseen = stage == UndoStage::Foreseen;
     if (m_json) {
-        m_output.bytes(undoJsonLines(offer, lines, foreseen));
+        m_output.bytes(undoJsonLines(offer, lines, stage));
     } else if (foreseen) {
         // A few writes of a few dozen kilobytes each, as a rename's plan goes out.
         constexpr qsizetype PartSize = qsizetype{32} * 1024;

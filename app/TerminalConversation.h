@@ -12,14 +12,14 @@ class StopOnSignals;
 // The terminal's side of a conversation: the command was the request, news goes to standard
 // output, reasons to standard error. The session runs here, in the program's one thread; a batch
 // or an undo shows how far it got on standard error where that is a terminal, and Ctrl+C, SIGTERM
-// or SIGHUP stop it after the rename in flight. With `json`, standard output gets the lines as
+// or SIGHUP stop it after the rename in flight. With JsonLines, standard output gets the lines as
 // JSON lines for a script, and what is told goes to standard error.
 class TerminalConversation : public Conversation {
 public:
     // Whether a question is put to the user on the terminal, or the command was the answer.
     enum class Asking { No, OnTerminal };
 
-    explicit TerminalConversation(UndoJournal journal, bool json = false,
+    explicit TerminalConversation(UndoJournal journal, OutputFormat format = OutputFormat::Lines,
                                   Asking asking = Asking::No);
     ~TerminalConversation() override;
     TerminalConversation(const TerminalConversation&) = delete;
@@ -37,7 +37,7 @@ public:
     void withProgress(ProgressKind kind, qsizetype total,
                       std::function<QString(qsizetype line)> nameOfLine,
                       const BatchWork& work) override;
-    void undoLines(const UndoOffer& offer, const UndoLines& lines, bool foreseen) override;
+    void undoLines(const UndoOffer& offer, const UndoLines& lines, UndoStage stage) override;
 
     // From now on to the end of the conversation, the signals stop the batch to come, and a
     // question waiting for its answer is answered no: a batch journaled before it is confirmed is

@@ -4,6 +4,9 @@
 #include <QString>
 #include <functional>
 
+// How a command prints its lines: for a person, or as JSON lines for a script.
+enum class OutputFormat { Lines, JsonLines };
+
 // The lines the command line prints: answers on standard output, reasons on standard error after
 // the program's name, as terminal programs give them. It remembers whether every line reached its
 // stream, so that a full disk or a closed pipe is not answered with success.
@@ -37,7 +40,8 @@ public:
     bool allWritten() const { return m_allWritten; }
 
 private:
-    void write(bool toError, const QByteArray& data);
+    enum class Stream { Output, Error };
+    void write(Stream to, const QByteArray& data);
 
     bool m_allWritten = true;
     bool m_lossTold = false;

@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
         releaseStopSignals();
     if (const std::optional<int> status = runWithoutWindow(commandLine))
         return *status;
-    releaseStopSignals(true);
+    releaseStopSignals(SigPipe::Released);
     return startWindowProgram(argv);
 }

@@ -4,11 +4,16 @@
 against Perl's `rename -n` with the same substitution (Debian's package `rename`), which reads the
 names from a file prepared beforehand, since 100,000 names do not fit on a command line; and the
 same with a regular expression and a group, `tolvane --regex` against `rename -n 's/.../$1/'`.
+And on a folder of 2,000 small JPEG images, each with the date it was taken in its EXIF data, a
+dry run that names them by that date, `tolvane --regex --find '.*' --replace
+'{taken:%Y-%m-%d}_{n:4}{ext}'`, against exiv2's own program reading the same date of the same
+files, `exiv2 -g Exif.Photo.DateTimeOriginal FILE...` (Debian's package `exiv2`; without it that
+figure is left out).
 
 Each command runs in turns with the others, several times, its standard output going to
 /dev/null; the figures are ratios of the medians of the wall-clock times. The last line reads
-`cli_vs_ls_100k= cli_vs_perl_rename_10k= cli_vs_perl_rename_100k= cli_regex_vs_perl_rename_100k=`;
-the line before it gives the medians in milliseconds.
+`cli_vs_ls_100k= cli_vs_perl_rename_10k= cli_vs_perl_rename_100k= cli_regex_vs_perl_rename_100k=
+taken_vs_exiv2_2k=`; the line before it gives the medians in milliseconds.
 
     bench/cli_vs_listing.py [--runs N] [--scratch DIR] PATH/TO/tolvane
 
@@ -20,6 +25,7 @@ import argparse
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -41,6 +47,43 @@ def make_folder(parent, count):
     with open(name_list, "w", encoding="utf-8") as listed:
         listed.write("".join(name + "\n" for name in names))
     return folder, name_list
+
+
+# The smallest JPEG image there is (one pixel), after its first marker (SOI).
+ONE_PIXEL_JPEG_BODY = bytes.fromhex(
+    "ffe000104a46494600010101004800480000ffdb004300030202020202030202020303030304060404040404"
+    "080606050609080a0a090809090a0c0f0c0a0b0e0b09090d110d0e0f101011100a0c12131210130f101010ffc900"
+    "0b080001000101011100ffcc000600101005ffda0008010100003f00d2cf20ffd9")
+TAKEN_COUNT = 2_000
+TAKEN_KEY = "Exif.Photo.DateTimeOriginal"
+
+
+def exif_segment(taken):
+    """An APP1 segment whose EXIF data holds only the date the photo was taken."""
+    date = taken.encode("ascii") + b"\0"  # 20 bytes
+    # Little-endian TIFF: IFD0 at 8 with one entry, the pointer to the EXIF IFD (at 26), which has
+    # one entry, DateTimeOriginal, its 20 bytes at 44.
+    tiff = b"II*\0" + struct.pack("<I", 8)
+    tiff += struct.pack("<H", 1) + struct.pack("<HHII", 0x8769, 4, 1, 26) + struct.pack("<I", 0)
+    tiff += struct.pack("<H", 1) + struct.pack("<HHII", 0x9003, 2, len(date), 44)
+    tiff += struct.pack("<I", 0) + date
+    payload = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+
+
+def make_photos(parent):
+    """A folder of small JPEG files of a few kilobytes, each with its date taken."""
+    folder = os.path.join(parent, "photos")
+    os.mkdir(folder)
+    filler = b"\xff\xfe" + struct.pack(">H", 3000 + 2) + b"x" * 3000  # a comment: a few KB
+    names = []
+    for i in range(TAKEN_COUNT):
+        taken = f"2024:{1 + i % 12:02d}:{1 + i % 28:02d} {i % 24:02d}:{i % 60:02d}:{(i * 7) % 60:02d}"
+        name = f"IMG_{i:04d}.JPG"
+        with open(os.path.join(folder, name), "wb") as photo:
+            photo.write(b"\xff\xd8" + exif_segment(taken) + filler + ONE_PIXEL_JPEG_BODY)
+        names.append(name)
+    return folder, names
 
 
 def timed(command, cwd, stdin_path=None):
@@ -103,6 +146,26 @@ def main():
             for name, samples in times.items():
                 medians[(name, count)] = statistics.median(samples)
             shutil.rmtree(folder)
+        exiv2 = shutil.which("exiv2")
+        if exiv2:
+            folder, names = make_photos(scratch)
+            commands = {
+                "taken": [tolvane, "--regex", "--find", ".*", "--replace",
+                          "{taken:%Y-%m-%d}_{n:4}{ext}", "--dry-run", folder],
+                "exiv2": [exiv2, "-q", "-g", TAKEN_KEY] + names,
+            }
+            times = {name: [] for name in commands}
+            for run in range(arguments.runs + 1):
+                for name, command in commands.items():
+                    elapsed = timed(command, folder)
+                    if run > 0:
+                        times[name].append(elapsed)
+            for name, samples in times.items():
+                medians[(name, TAKEN_COUNT)] = statistics.median(samples)
+            shutil.rmtree(folder)
+        else:
+            print("exiv2 is missing (apt-get install exiv2): taken_vs_exiv2_2k is left out",
+                  file=sys.stderr)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -112,7 +175,10 @@ def main():
           f"cli_vs_perl_rename_10k={medians[('cli', 10_000)] / medians[('perl', 10_000)]:.2f} "
           f"cli_vs_perl_rename_100k={medians[('cli', 100_000)] / medians[('perl', 100_000)]:.2f} "
           f"cli_regex_vs_perl_rename_100k="
-          f"{medians[('cli_regex', 100_000)] / medians[('perl_regex', 100_000)]:.2f}")
+          f"{medians[('cli_regex', 100_000)] / medians[('perl_regex', 100_000)]:.2f}"
+          + (f" taken_vs_exiv2_2k="
+             f"{medians[('taken', TAKEN_COUNT)] / medians[('exiv2', TAKEN_COUNT)]:.2f}"
+             if ('taken', TAKEN_COUNT) in medians else ""))
 
 
 if __name__ == "__main__":

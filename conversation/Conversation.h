@@ -13,6 +13,7 @@ class RenameSession;
 struct ExecutedPlan;
 struct UndoLines;
 struct UndoOffer;
+enum class UndoStage;
 
 // How a rename or an undo talks to its user: in a terminal or in boxes. The steps are the same, and
 // so are the words but for how each place asks and gives names back (its UndoKey); a conversation
@@ -58,8 +59,8 @@ public:
     // The session listed the folder shown again after the work, or could not. Only a view of the
     // folder has anything to show of it.
     virtual void relisted(const Status& /*status*/) {}
-    // The lines of an undo, given back or, `foreseen`, to be given back: shown by a conversation
+    // The lines of an undo, given back or, foreseen, to be given back: shown by a conversation
     // that tells them one by one. The window's boxes tell the sum alone.
     virtual void undoLines(const UndoOffer& /*offer*/, const UndoLines& /*lines*/,
-                           bool /*foreseen*/) {}
+                           UndoStage /*stage*/) {}
 };

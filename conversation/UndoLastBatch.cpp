@@ -53,7 +53,7 @@ int undoLastBatch(Conversation& conversation, UndoKey key) {
         });
     const Result<BatchReport>& undone = executed->undone;
     if (undone.ok())
-        conversation.undoLines(offer, UndoLines{executed->steps, undone.value()}, false);
+        conversation.undoLines(offer, UndoLines{executed->steps, undone.value()}, UndoStage::Done);
     int status = 0;
     if (!undone.ok() && undone.error().kind == FailureKind::BatchUndoneElsewhere) {
         // What was asked for is done, if by another: the names are back.
@@ -89,6 +89,6 @@ int foreseeUndoOfLastBatch(Conversation& conversation) {
         conversation.warn(undoFailureText(foreseen->error()));
         return ExitRefused;
     }
-    conversation.undoLines(*found->value(), foreseen->value(), true);
+    conversation.undoLines(*found->value(), foreseen->value(), UndoStage::Foreseen);
     return foreseen->value().report.refusal ? ExitRefused : 0;
 }

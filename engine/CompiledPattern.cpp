@@ -147,15 +147,15 @@ bool CompiledPattern::usesJit() const {
 }
 
 CompiledPattern::Outcome CompiledPattern::match(QStringView subject, qsizetype from,
-                                                bool notEmptyAtFrom, bool validText,
+                                                EmptyAtFrom emptyAtFrom, SubjectText text,
                                                 Match& found) const {
     pcre2_match_data* data = threadMatchData(m_compiled->pairs);
     if (!data)
         return Outcome::GaveUp;
     uint32_t options = 0;
-    if (notEmptyAtFrom)
+    if (emptyAtFrom == EmptyAtFrom::PassedOver)
         options |= PCRE2_NOTEMPTY_ATSTART;
-    if (validText)
+    if (text == SubjectText::Valid)
         options |= PCRE2_NO_UTF_CHECK;
     const int result = pcre2_match(
         m_compiled->code, patternUnits(subject), static_cast<PCRE2_SIZE>(subject.size()),

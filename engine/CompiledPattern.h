@@ -6,6 +6,9 @@
 #include <memory>
 #include <variant>
 
+// Whether a subject is known to be valid UTF-16, or is to be checked.
+enum class SubjectText { Valid, ToCheck };
+
 // A Perl-compatible regular expression (PCRE2, on UTF-16), compiled once, by the JIT where the
 // machine has one, and matched against name after name. A match runs under limits low enough
 // that a pattern that backtracks without end gives up on a name within a millisecond or so; that
@@ -59,11 +62,13 @@ public:
     // Whether matches run on the JIT's code.
     bool usesJit() const;
 
-    // Looks for the first match in `subject` that begins at `from` or after. With
-    // `notEmptyAtFrom`, a match of nothing right at `from` is passed over. `validText` says the
-    // subject is known to be valid UTF-16, so that PCRE2 need not check it again; otherwise it
-    // is checked, and a subject that is not valid gives Outcome::GaveUp, never a match.
-    Outcome match(QStringView subject, qsizetype from, bool notEmptyAtFrom, bool validText,
+    // Whether a match of nothing right at `from` is taken or passed over.
+    enum class EmptyAtFrom { Taken, PassedOver };
+    // Looks for the first match in `subject` that begins at `from` or after. SubjectText::Valid
+    // says the subject is known to be valid UTF-16, so that PCRE2 need not check it again;
+    // otherwise it is checked, and a subject that is not valid gives Outcome::GaveUp, never a
+    // match.
+    Outcome match(QStringView subject, qsizetype from, EmptyAtFrom emptyAtFrom, SubjectText text,
                   Match& found) const;
 
 private:

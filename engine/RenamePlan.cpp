@@ -6,14 +6,9 @@
 
 namespace {
 
-// The file view's order, for a sort of pointers.
-constexpr auto listedBefore = [](const ListedName* a, const ListedName* b) {
-    return FileList::listedBefore(*a, *b);
-};
-
-// Puts the first `kept` of `files` in the file view's order at the front, in that order.
-void orderFirst(std::vector<const ListedName*>& files, size_t kept) {
-    const auto before = listedBefore;
+// Puts the first `kept` of `files` in the order `before` at the front, in that order.
+template <typename Before>
+void orderFirst(std::vector<const ListedName*>& files, size_t kept, const Before& before) {
     const auto first = files.begin();
     const auto end = first + static_cast<std::ptrdiff_t>(kept);
     auto candidatesEnd = files.end();
@@ -41,7 +36,43 @@ void orderFirst(std::vector<const ListedName*>& files, size_t kept) {
     std::sort(first, end, before);
 }
 
+bool refusedByRule(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::PatternGaveUp:
+    case FailureKind::FileNotAnImage:
+    case FailureKind::FileLacksDateTaken:
+    case FailureKind::FileLacksTag:
+    case FailureKind::GroupNotANumber:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+// The reader of the files' facts that a rule asks for, for as long as a plan is built.
+class RenamePlan::FactsWhileBuilding {
+public:
+    FactsWhileBuilding(RenamePlan& plan, std::shared_ptr<const DirectoryHandle> folder)
+        : m_plan(plan) {
+        if (plan.m_rule.asksOfFiles()) {
+            m_reader.emplace(std::move(folder), plan.m_directoryPath, plan.m_rule.factsWanted());
+            plan.m_facts = &*m_reader;
+        }
+    }
+    FactsWhileBuilding(const FactsWhileBuilding&) = delete;
+    FactsWhileBuilding& operator=(const FactsWhileBuilding&) = delete;
+    ~FactsWhileBuilding() { m_plan.m_facts = nullptr; }
+
+private:
+    RenamePlan& m_plan;
+    std::optional<FileFactsReader> m_reader;
+};
+
+bool RenamePlan::inOrder(const ListedName* a, const ListedName* b) const {
+    return m_rule.before(*a, *b, m_facts);
+}
 
 void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     m_directoryPath = files.path();
@@ -49,17 +80,22 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
     m_folder = files.folder();
     m_rules = files.rules();
     m_comparison = files.comparison();
+    const FactsWhileBuilding facts(*this, m_folder);
+    const auto listedBefore = [this](const ListedName* a, const ListedName* b) {
+        return inOrder(a, b);
+    };
     // A list sorted as it was listed (one the window shows) is walked in its order: its first
     // files that change are the plan's.
-    if (const std::vector<quint32>* order = files.orderIfSorted()) {
+    const std::vector<quint32>* order = files.orderIfSorted();
+    if (order && !m_rule.ordersFiles()) {
         planEntries(files.unorderedItems(), order);
         return;
     }
     // A list left in the folder's order (the command line's): only the first files of the file
     // view's order among those that change are ordered, not every file of the folder.
     std::vector<const ListedName*> changing;
-    for (const ListedName& file : files.unorderedItems()) {
-        if (m_rule.changes(file))
+    for (qsizetype at = 0; at < files.count(); ++at) {
+        if (const ListedName& file = files.item(at); m_rule.changes(file))
             changing.push_back(&file);
     }
     if (m_rule.mayKeepName()) {
@@ -77,7 +113,7 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule) {
         });
     }
     const auto kept = std::min(changing.size(), static_cast<size_t>(MaxEntries));
-    orderFirst(changing, kept);
+    orderFirst(changing, kept, listedBefore);
     const auto end = changing.begin() + static_cast<std::ptrdiff_t>(kept);
     std::vector<ListedName> ordered;
     ordered.reserve(kept);
@@ -94,7 +130,15 @@ void RenamePlan::build(const QString& directoryPath, const std::vector<ListedNam
     m_folder.reset();
     m_rules = {};
     m_comparison = NameComparison::Exact;
-    planEntries(files, nullptr);
+    const FactsWhileBuilding facts(*this, nullptr);
+    if (!m_rule.ordersFiles()) {
+        planEntries(files, nullptr);
+        return;
+    }
+    std::vector<ListedName> ordered = files;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [this](const ListedName& a, const ListedName& b) { return inOrder(&a, &b); });
+    planEntries(ordered, nullptr);
 }
 
 void RenamePlan::planEntries(const std::vector<ListedName>& files,
@@ -139,9 +183,9 @@ void RenamePlan::planInTurn(const std::vector<const ListedName*>& found) {
     for (const ListedName* file : found) {
         if (entryCount() < MaxEntries) {
             PlanEntry entry = makeEntry(*file, number);
-            // A name the pattern gave up on stays, refused.
+            // A name the rule makes none for stays, refused.
             if (entry.newName == entry.oldName && entry.newNative == entry.oldNative &&
-                !(entry.notAllowed && entry.notAllowed->kind == FailureKind::PatternGaveUp))
+                !(entry.notAllowed && refusedByRule(entry.notAllowed->kind)))
                 continue;
             m_entries.push_back(std::move(entry));
         } else if (keepsName(*file, number)) {
@@ -155,8 +199,8 @@ void RenamePlan::planInTurn(const std::vector<const ListedName*>& found) {
 
 bool RenamePlan::keepsName(const ListedName& file, qint64 number) const {
     // A name the pattern gives up on is no name kept: it is planned, to be refused.
-    const std::optional<NewName> made = m_rule.newName(file, number);
-    if (!made)
+    const std::optional<NewName> made = m_rule.newName(file, number, m_facts);
+    if (!made || made->refused)
         return false;
     if (made->bytes == NewName::Bytes::Made)
         return made->native == file.nativeName();
@@ -176,21 +220,23 @@ QString RenamePlan::NewPaths(qsizetype slot) const {
     return joinPath(m_directoryPath, entry(slot).newName);
 }
 
-PlanEntry RenamePlan::gaveUpEntry(const ListedName& file) const {
+PlanEntry RenamePlan::refusedEntry(const ListedName& file, Failure why) const {
     // No new name: the line shows the name as it is, with the reason.
     return PlanEntry{file.name.toString(),
                      file.name.toString(),
                      file.nativeName(),
                      {},
-                     Failure{FailureKind::PatternGaveUp, 0, {}},
+                     std::move(why),
                      file.type,
                      m_rules.lastingInodes ? static_cast<quint64>(file.inode) : 0};
 }
 
 PlanEntry RenamePlan::makeEntry(const ListedName& file, qint64 number) const {
-    std::optional<NewName> made = m_rule.newName(file, number);
+    std::optional<NewName> made = m_rule.newName(file, number, m_facts);
     if (!made)
-        return gaveUpEntry(file);
+        return refusedEntry(file, Failure{FailureKind::PatternGaveUp, 0, {}});
+    if (made->refused)
+        return refusedEntry(file, std::move(*made->refused));
     PlanEntry entry{file.name.toString(),
                     std::move(made->text),
                     file.nativeName(),

@@ -33,7 +33,9 @@ struct PlanEntry {
 // in this folder carry a reason here: those no file system takes, those the folder's own file
 // system refuses or would change, and the present names a pattern gave up on. The plan keeps the
 // folder its files were listed from, open, so that it is carried out there and nowhere else; it
-// does not list the folder itself, and it renames nothing.
+// does not list the folder itself, and it renames nothing. A rule may take only some files, order
+// them otherwise than the file view and ask for their facts, read once each while the plan is
+// built.
 class RenamePlan {
 public:
     static constexpr qsizetype MaxEntries = 5000;
@@ -87,8 +89,12 @@ private:
     bool keepsName(const ListedName& file, qint64 number) const;
     // The entry of the file that has the number `number` among the files the rule changes.
     PlanEntry makeEntry(const ListedName& file, qint64 number) const;
-    // The entry of a file whose name the rule's pattern gave up on: refused.
-    PlanEntry gaveUpEntry(const ListedName& file) const;
+    // The entry of a file the rule makes no name for (its pattern gave up on the name, or the
+    // file lacks what the replacement asks of it): refused.
+    PlanEntry refusedEntry(const ListedName& file, Failure why) const;
+    // Whether `a` comes before `b` in the rule's order, the file view's unless it has its own.
+    bool inOrder(const ListedName* a, const ListedName* b) const;
+    class FactsWhileBuilding;
 
     QString m_directoryPath;
     std::shared_ptr<const DirectoryHandle> m_folder;
@@ -97,4 +103,6 @@ private:
     NameComparison m_comparison = NameComparison::Exact;
     std::vector<PlanEntry> m_entries;
     qsizetype m_furtherChanges = 0;
+    // While a plan is built for a rule that asks for the files' facts: their reader.
+    FileFactsReader* m_facts = nullptr;
 };

@@ -1,8 +1,7 @@
 #include "engine/RenameSession.h"
 
 Status RenameSession::listAndPlan(const QString& folder, const RenameRule& rule) {
-    if (Status listed = m_files.setPath(folder); !listed.ok())
-        return listed;
+    TRY_STATUS(m_files.setPath(folder));
     auto plan = std::make_shared<RenamePlan>();
     plan->build(m_files, rule);
     m_prediction = predict(*plan);
@@ -45,9 +44,7 @@ void RenameSession::dropPlan() {
 
 Status RenameSession::recordBatch() {
     m_batchNames = OwnNames::fresh();
-    Result<JournaledBatch> recorded = m_journal.recordStart(*m_plan, m_batchNames);
-    if (!recorded.ok())
-        return recorded.error();
+    TRY(recorded, m_journal.recordStart(*m_plan, m_batchNames));
     m_journaledBatch = std::move(recorded).value();
     return {};
 }

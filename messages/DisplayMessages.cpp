@@ -2,7 +2,9 @@
 
 using namespace Qt::StringLiterals;
 
-QString platformFailureText(const QString& platform, bool pluginFound, const QString& display) {
+QString platformFailureText(const QString& platform, PlatformPlugin plugin,
+                            const QString& display) {
+    const bool pluginFound = plugin == PlatformPlugin::Found;
     if (platform == u"xcb"_s) {
         if (!pluginFound)
             return u"Qt's X11 plugin is not installed"_s;

@@ -6,9 +6,10 @@
 #include <QStringList>
 
 // Why one window-system platform that Qt tried could not show the window: `platform` is Qt's name
-// for it ("xcb", "wayland", ...), `pluginFound` whether Qt has its plugin, and `display` the
-// display it tried, empty where none was named.
-QString platformFailureText(const QString& platform, bool pluginFound, const QString& display);
+// for it ("xcb", "wayland", ...), `plugin` whether Qt has its plugin, and `display` the display
+// it tried, empty where none was named.
+enum class PlatformPlugin { Found, Missing };
+QString platformFailureText(const QString& platform, PlatformPlugin plugin, const QString& display);
 
 // The window has no display to be shown on, with the failures of the platforms Qt tried.
 QString noDisplayText(const QStringList& platformFailures);

@@ -75,6 +75,18 @@ QString failureText(const Failure& failure) {
                               "made to its bytes exactly");
     case FailureKind::PatternGaveUp:
         return QStringLiteral("the pattern gave up on this name");
+    case FailureKind::FileNotAnImage:
+        return QStringLiteral("{taken} asks for the date a photo was taken, and this file is no "
+                              "image whose metadata can be read");
+    case FailureKind::FileLacksDateTaken:
+        return QStringLiteral("{taken} asks for the date a photo was taken, and this image holds "
+                              "none (no EXIF DateTimeOriginal)");
+    case FailureKind::FileLacksTag:
+        return QStringLiteral("{%1} asks for the file's %1 tag, and it has none")
+            .arg(failure.subject);
+    case FailureKind::GroupNotANumber:
+        return QStringLiteral("{%1:...} pads a number, and %1 holds none in this name")
+            .arg(failure.subject);
     case FailureKind::NameHasForbiddenCharacter:
         return QStringLiteral("not allowed on this file system: a name cannot contain %1")
             .arg(quoted(failure.subject));

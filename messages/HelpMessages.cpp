@@ -21,12 +21,28 @@ QString helpNotesText(const QString& program) {
                "renames nothing; --up-to-stop renames the files before it.\n"
                "With --regex, --replace takes $1, $2 ... ($10 is group 10; ${1}0 is group 1\n"
                "then 0), ${name} and $$ for the pattern's groups and a dollar sign, {n} and\n"
-               "{n:3} for the file's number (from --start, 1 by default), {{ and }} for braces.\n"
+               "{n:3} for the file's number (from --start, 1 by default, adding --step),\n"
+               "{$1:3} for group 1's number padded to 3 digits, {{ and }} for braces, and:\n"
+               "  \\L \\U      lower or upper case up to \\E or the end; \\u \\l the next letter\n"
+               "  {name} {ext}  the name without its last extension, that extension (\".jpg\")\n"
+               "  {parent}      the folder's name\n"
+               "  {mtime:FORMAT}  the file's modification time, FORMAT as date(1) writes it\n"
+               "  {taken:FORMAT}  the date a photo was taken (EXIF DateTimeOriginal)\n"
+               "  {artist} {album} {title} {track} {track:2} {year}  a song's tags\n"
+               "A file that lacks what the replacement asks for (no date taken, no tag) is\n"
+               "where the batch would stop: the plan names it and what it lacks.\n"
+               "--find and --replace given again make further rules, applied in turn to the\n"
+               "name the one before made. --include and --exclude GLOB (again and again) take\n"
+               "only the files whose names match, as the shell matches; --sort and --reverse\n"
+               "set the order of the plan, the numbers and the batch.\n"
                "\nExamples:\n"
                "  %1 --find IMG_ --replace Lisbon_ --dry-run ~/Pictures/Holiday\n"
                "  %1 --find 'img_' --replace Lisbon_ -i --yes *.JPG\n"
                "  %1 --regex --find '^(\\d+)-(.*)$' --replace '$2-$1' --dry-run .\n"
                "  %1 --regex --find '.*(\\.jpg)$' --replace 'Lisbon_{n:3}$1' --yes .\n"
+               "  %1 --regex --find '.*' --replace '{taken:%Y-%m-%d}_{n:4}\\L{ext}' \\\n"
+               "      --sort taken --include '*.JPG' --dry-run ~/Pictures/Card\n"
+               "  %1 --regex --find '.*' --replace '{track:2} {artist} - {title}{ext}' -n .\n"
                "  %1 --undo --dry-run\n"
                "\n--undo takes --dry-run, to show which files would get which names back\n"
                "(NOW -> BACK, in the order the undo renames them) and where it would stop,\n"
@@ -62,4 +78,65 @@ QStringList windowHelpLines() {
         QStringLiteral("Click HERE to close Help"),
         QString(),
     };
+}
+
+QString optionHelpText(OptionHelp option) {
+    switch (option) {
+    case OptionHelp::Help:
+        return QStringLiteral("Show this help and exit.");
+    case OptionHelp::Version:
+        return QStringLiteral("Show the version and exit.");
+    case OptionHelp::Undo:
+        return QStringLiteral("Give the files of the last batch their names back, without a "
+                              "window, and exit.");
+    case OptionHelp::UndoInWindow:
+        return QStringLiteral("The same, but ask first and tell the result in boxes, as the "
+                              "desktop menu's Undo Last Batch does.");
+    case OptionHelp::Find:
+        return QStringLiteral("Rename without a window: the text to find in the names (empty: "
+                              "put the replacement in front). Given again with another "
+                              "--replace, a further rule, applied in turn.");
+    case OptionHelp::Replace:
+        return QStringLiteral("The text to put in its place (empty: remove it).");
+    case OptionHelp::First:
+        return QStringLiteral("Replace the first occurrence in each name only.");
+    case OptionHelp::DryRun:
+        return QStringLiteral("Show the plan and where it would stop; rename nothing. With "
+                              "--undo, what it would give back.");
+    case OptionHelp::Yes:
+        return QStringLiteral("Rename without asking.");
+    case OptionHelp::Json:
+        return QStringLiteral("Print the plan and the result as JSON lines; with --undo, its "
+                              "lines.");
+    case OptionHelp::Regex:
+        return QStringLiteral("The find text is a Perl-compatible regular expression; see below "
+                              "for --replace.");
+    case OptionHelp::IgnoreCase:
+        return QStringLiteral("Find letters in either case.");
+    case OptionHelp::Start:
+        return QStringLiteral("The number {n} gives the first file (1 by default).");
+    case OptionHelp::Step:
+        return QStringLiteral("What {n} adds from one file to the next (1 by default).");
+    case OptionHelp::Include:
+        return QStringLiteral("Rename only the files whose names match GLOB, as the shell "
+                              "matches it; may be given again.");
+    case OptionHelp::Exclude:
+        return QStringLiteral("Leave the files whose names match GLOB as they are; may be given "
+                              "again.");
+    case OptionHelp::Sort:
+        return QStringLiteral("The order of the plan, {n} and the batch: name (the default), "
+                              "mtime, size or taken.");
+    case OptionHelp::Reverse:
+        return QStringLiteral("The same order reversed.");
+    case OptionHelp::UpToStop:
+        return QStringLiteral("Rename without asking, and where a stop is foreseen, the files "
+                              "before it.");
+    case OptionHelp::Color:
+        return QStringLiteral("Colour the stop and the lines not tried: auto (on a terminal, "
+                              "without NO_COLOR), always or never.");
+    case OptionHelp::Folder:
+        return QStringLiteral("The folder to open in place of the saved one; with --find, the "
+                              "folder to rename in, or the files to rename, all of one folder.");
+    }
+    return {};
 }

@@ -18,3 +18,29 @@ QString usageLinesText(const QString& program);
 QString helpNotesText(const QString& program);
 // A usage error, `reason`, on its own line after the program's name, and where to read more.
 QString usageErrorText(const QString& program, const QString& reason);
+
+// The one-line descriptions --help gives each option and the FOLDER argument.
+enum class OptionHelp {
+    Help,
+    Version,
+    Undo,
+    UndoInWindow,
+    Find,
+    Replace,
+    First,
+    DryRun,
+    Yes,
+    Json,
+    Regex,
+    IgnoreCase,
+    Start,
+    Step,
+    Include,
+    Exclude,
+    Sort,
+    Reverse,
+    UpToStop,
+    Color,
+    Folder,
+};
+QString optionHelpText(OptionHelp option);

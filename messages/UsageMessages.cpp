@@ -53,6 +53,32 @@ QString badStartText(const QString& given) {
         .arg(shellQuotedText(given));
 }
 
+QString stepWithoutRegexText() {
+    return QStringLiteral("--step goes only with --regex, whose replacement numbers the files "
+                          "with {n}.");
+}
+
+QString badStepText(const QString& given) {
+    return QStringLiteral("--step takes a whole number from 1 to 999999999, not %1.")
+        .arg(shellQuotedText(given));
+}
+
+QString badSortText(const QString& given) {
+    return QStringLiteral("--sort takes name, mtime, size or taken, not %1.")
+        .arg(shellQuotedText(given));
+}
+
+QString findsAndReplacesUnpairedText(qsizetype finds, qsizetype replaces) {
+    const auto times = [](qsizetype count) {
+        if (count <= 2)
+            return count == 1 ? QStringLiteral("once") : QStringLiteral("twice");
+        return QStringLiteral("%1 times").arg(countText(count));
+    };
+    return QStringLiteral("--find was given %1 and --replace %2: each --find takes the "
+                          "--replace that comes in the same place, one rule each.")
+        .arg(times(finds), times(replaces));
+}
+
 QString badColourText(const QString& given) {
     return QStringLiteral("--color takes auto, always or never, not %1.")
         .arg(shellQuotedText(given));
@@ -120,8 +146,23 @@ QString ruleProblemText(const RuleProblem& problem, const QString& pattern) {
             .arg(problem.detail)
             .arg(countText(problem.at + 1));
     case Kind::UnknownField:
-        return QStringLiteral("--replace has %1 at character %2, which is no counter: {n} and "
-                              "{n:3} number the files, {{ and }} are braces.")
+        return QStringLiteral("--replace has %1 at character %2, which is no counter and no "
+                              "field: {n} and {n:3} number the files, {$1:3} pads group 1; "
+                              "{name}, {ext}, {parent}, {mtime:FORMAT}, {taken:FORMAT}, "
+                              "{artist}, {album}, {title}, {track}, {track:2} and {year} are the "
+                              "fields; {{ and }} are braces.")
+            .arg(problem.detail)
+            .arg(countText(problem.at + 1));
+    case Kind::BadTimeFormat:
+        return QStringLiteral("--replace has %1 at character %2, whose FORMAT is not one date "
+                              "and strftime write: each % is followed by a conversion, as in "
+                              "%Y-%m-%d or %H.%M.%S.")
+            .arg(problem.detail)
+            .arg(countText(problem.at + 1));
+    case Kind::CaseWithoutPattern:
+        return QStringLiteral("--replace has %1 at character %2, which changes case only in the "
+                              "replacement of a pattern: add --regex (and a pattern to --find), "
+                              "or write \\\\ for a backslash.")
             .arg(problem.detail)
             .arg(countText(problem.at + 1));
     case Kind::CounterTooLarge:

@@ -27,6 +27,14 @@ QString dryRunWithUpToStopText();
 QString startWithoutRegexText();
 // --start with what is not a number of files.
 QString badStartText(const QString& given);
+// --step without --regex, whose replacement alone has counters.
+QString stepWithoutRegexText();
+// --step with what is not a whole number from 1.
+QString badStepText(const QString& given);
+// --sort with what is none of name, mtime, size and taken.
+QString badSortText(const QString& given);
+// --find and --replace given a different number of times.
+QString findsAndReplacesUnpairedText(qsizetype finds, qsizetype replaces);
 // --color with what is none of auto, always and never.
 QString badColourText(const QString& given);
 QString undoWithFindText();

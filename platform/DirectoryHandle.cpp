@@ -178,7 +178,7 @@ Status DirectoryHandle::renameNoReplace(const QByteArray& from, const QByteArray
     }
     // The system answers alike for a file, a folder, a link or a pipe there: a look tells which.
     if (const std::optional<EntryNow> taken = entryNow(*this, to))
-        return Failure{takenBy(taken->type), moved.error().code, {}};
+        return moved.error().as(takenBy(taken->type), {});
     return moved;
 }
 
@@ -313,14 +313,12 @@ bool DirectoryHandle::sameEntry(const QByteArray& a, const QByteArray& b) const 
 // fails.
 Status DirectoryHandle::moveThroughTemporaryName(const QByteArray& from, const QByteArray& to,
                                                  const QByteArray& temporary) const {
-    if (Status aside = moveWithoutReplacing(from, temporary); !aside.ok())
-        return aside;
+    TRY_STATUS(moveWithoutReplacing(from, temporary));
     Status moved = moveWithoutReplacing(temporary, to);
     if (moved.ok())
         return moved;
     if (!moveWithoutReplacing(temporary, from).ok()) {
-        return Failure{FailureKind::LeftUnderTemporaryName, moved.error().code,
-                       decodeFileName(temporary)};
+        return moved.error().as(FailureKind::LeftUnderTemporaryName, decodeFileName(temporary));
     }
     return moved;
 }

@@ -42,6 +42,11 @@ enum class Kind {
     NameHasHalfCharacter,
     NameBytesNotExact,
     PatternGaveUp, // the pattern of --regex hit its limits on the present name
+    // The file lacks what the replacement asks of it.
+    FileNotAnImage,     // {taken}: no image whose metadata can be read
+    FileLacksDateTaken, // {taken}: an image without the date it was taken
+    FileLacksTag,       // subject: the tag ("artist", "track", ...)
+    GroupNotANumber,    // {$1:3}: subject: the group ("$1"), which holds no number
     // New names that the folder's file system refuses, or would change without a word.
     NameHasForbiddenCharacter, // subject: the character
     NameNotAscii,
@@ -104,6 +109,11 @@ struct Failure {
     FailureKind kind = FailureKind::OtherSystemError;
     int code = 0; // errno, or 0 where the system gave none
     QString subject;
+
+    // The same failure told as another kind, of another subject; the system's error stays.
+    Failure as(FailureKind otherKind, QString otherSubject) const {
+        return Failure{otherKind, code, std::move(otherSubject)};
+    }
 };
 
 // The failure the system reports with this error number.
@@ -146,3 +156,23 @@ private:
     Failure m_error;
     bool m_failed = false;
 };
+
+// Passing a failure upward is the commonest step of the program; these say it in one statement,
+// in standard C++ (no statement expressions).
+// A name declared cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+// Declares `name` as the Result of `expr`, and returns its failure where it failed.
+#define TRY(name, expr)                                                                            \
+    auto name = (expr);                                                                            \
+    if (!(name).ok())                                                                              \
+    return (name).error()
+// The same, returning `failure` in its place: an expression that may read `name.error()`.
+#define TRY_OR(name, expr, failure)                                                                \
+    auto name = (expr);                                                                            \
+    if (!(name).ok())                                                                              \
+    return (failure)
+// NOLINTEND(bugprone-macro-parentheses)
+// Returns the failure of the Status `expr`, where it failed.
+#define TRY_STATUS(expr)                                                                           \
+    if (Status tryStatus_ = (expr); !tryStatus_.ok())                                              \
+    return tryStatus_.error()

@@ -114,14 +114,10 @@ std::vector<quint32> naturalOrderOf(const std::vector<ListedName>& items) {
 } // namespace
 
 Status FileList::setPath(const QString& path) {
-    Result<DirectoryHandle> opened = DirectoryHandle::open(path);
-    if (!opened.ok())
-        return opened.error();
+    TRY(opened, DirectoryHandle::open(path));
     auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
     std::optional<FolderStamp> stamp = FolderStamp::of(folder->fd());
-    Result<DirectoryListing> listing = readDirectory(*folder, EntryKind::File);
-    if (!listing.ok())
-        return listing.error();
+    TRY(listing, readDirectory(*folder, EntryKind::File));
     take(path, std::move(folder), stamp, std::move(listing).value());
     return {};
 }

@@ -7,12 +7,8 @@
 #include <algorithm>
 
 Result<QStringList> listFolders(const QString& path) {
-    const Result<DirectoryHandle> folder = DirectoryHandle::open(path);
-    if (!folder.ok())
-        return folder.error();
-    const Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::Folder);
-    if (!listing.ok())
-        return listing.error();
+    TRY(folder, DirectoryHandle::open(path));
+    TRY(listing, readDirectory(folder.value(), EntryKind::Folder));
     QStringList folders;
     for (const DirectoryEntry& entry : listing.value().entries()) {
         if (entry.shown)

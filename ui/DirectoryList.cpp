@@ -81,9 +81,7 @@ Status DirectoryList::setPath(const QString& path) {
     const bool differs = target != m_path;
     m_path = target;
     if (!m_lister) {
-        Result<QStringList> folders = listFolders(target);
-        if (!folders.ok())
-            return folders.error();
+        TRY(folders, listFolders(target));
         m_folders = std::move(folders).value();
     } else if (differs) {
         m_folders.clear();

@@ -6,6 +6,7 @@
 #include "messages/FolderMessages.h"
 #include "messages/HelpMessages.h"
 #include "messages/UndoMessages.h"
+#include "messages/WindowMessages.h"
 #include "platform/FolderList.h"
 #include "platform/FolderWatcher.h"
 #include "platform/NativePath.h"
@@ -103,7 +104,7 @@ private:
 
 MainWindow::MainWindow(QString startFolder)
     : m_startFolder(std::move(startFolder)) {
-    setWindowTitle(QStringLiteral("Tolvane"));
+    setWindowTitle(programTitleText());
     setWindowIcon(QApplication::windowIcon());
     QPalette yellow = palette();
     yellow.setColor(QPalette::Window, Yellow);
@@ -265,61 +266,62 @@ void MainWindow::addUndoKey() {
 void MainWindow::createControls() {
     QWidget* area = m_clientArea->surface();
     Drive1 = place<DriveList>(area, "Drive1", twipsRect(120, 120, 2895, 315));
-    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Drive1->setAccessibleName(windowText(WindowText::Drive));
     Dir1 = place<DirectoryList>(area, "Dir1", twipsRect(120, 600, 2895, 3465));
-    Dir1->setAccessibleName(QStringLiteral("Folders"));
+    Dir1->setAccessibleName(windowText(WindowText::Folders));
     File1 = place<FileView>(area, "File1", twipsRect(120, 4080, 2925, 3990), m_shown.files());
-    File1->setAccessibleName(QStringLiteral("Files"));
+    File1->setAccessibleName(windowText(WindowText::Files));
 
     auto* label6 = placeLabel(area, "Label6", twipsRect(3360, 240, 2415, 255),
-                              QStringLiteral("Selected Files"));
+                              windowText(WindowText::SelectedFiles));
     label6->setFont(boldFont(8.25));
     m_oldNames = new PlanListModel(m_shown, PlanListModel::Side::OldNames, this);
     OldListBox = placeNameList(area, "OldListBox", twipsRect(3120, 600, 5475, 7470), m_oldNames);
-    OldListBox->setAccessibleName(QStringLiteral("Selected Files"));
+    OldListBox->setAccessibleName(windowText(WindowText::SelectedFiles));
 
     auto* label8 = placeLabel(area, "Label8", twipsRect(9000, 240, 2415, 255),
-                              QStringLiteral("New File Names"));
+                              windowText(WindowText::NewFileNames));
     label8->setFont(boldFont(8.25));
     m_newNames = new PlanListModel(m_shown, PlanListModel::Side::NewNames, this);
     NewListBox = placeNameList(area, "NewListBox", twipsRect(8520, 600, 6675, 7470), m_newNames);
-    NewListBox->setAccessibleName(QStringLiteral("New File Names"));
+    NewListBox->setAccessibleName(windowText(WindowText::NewFileNames));
 
     HelpList = place<QListWidget>(area, "HelpList", twipsRect(8280, 1080, 5295, 6495));
-    HelpList->setAccessibleName(QStringLiteral("Help"));
+    HelpList->setAccessibleName(windowText(WindowText::Help));
     HelpList->hide();
     HelpButton = place<ClickableLabel>(area, "HelpButton", twipsRect(14040, 0, 1095, 495),
-                                       QStringLiteral("HELP"));
+                                       windowText(WindowText::HelpButton));
     HelpButton->setFont(boldFont(18));
     HelpButton->setAutoFillBackground(true);
 
-    placeLabel(area, "Label1", twipsRect(1680, 8280, 855, 255), QStringLiteral("Find String"));
+    placeLabel(area, "Label1", twipsRect(1680, 8280, 855, 255), windowText(WindowText::FindString));
     FindText = place<QLineEdit>(area, "FindText", twipsRect(2640, 8280, 2415, 285));
-    FindText->setAccessibleName(QStringLiteral("Find String"));
-    placeLabel(area, "Label2", twipsRect(1440, 8640, 1095, 255), QStringLiteral("Replace String"));
+    FindText->setAccessibleName(windowText(WindowText::FindString));
+    placeLabel(area, "Label2", twipsRect(1440, 8640, 1095, 255),
+               windowText(WindowText::ReplaceString));
     ReplaceText = place<QLineEdit>(area, "ReplaceText", twipsRect(2640, 8640, 2415, 285));
-    ReplaceText->setAccessibleName(QStringLiteral("Replace String"));
-    placeLabel(
-        area, "Label7", twipsRect(5160, 8280, 4575, 255),
-        QStringLiteral("Note that, if Find String is empty, replace string will be prefixed."));
+    ReplaceText->setAccessibleName(windowText(WindowText::ReplaceString));
+    placeLabel(area, "Label7", twipsRect(5160, 8280, 4575, 255),
+               windowText(WindowText::PrefixNote));
 
     placeLabel(area, "Label3", twipsRect(6600, 8520, 1935, 255),
-               QStringLiteral("First Occurrence only"));
-    placeLabel(area, "Label4", twipsRect(6600, 8760, 1935, 255), QStringLiteral("All Occurrences"));
+               windowText(WindowText::FirstOccurrence));
+    placeLabel(area, "Label4", twipsRect(6600, 8760, 1935, 255),
+               windowText(WindowText::AllOccurrences));
     FirstRadio = place<QRadioButton>(area, "FirstRadio", twipsRect(6120, 8520, 255, 195),
-                                     QStringLiteral("Option1"));
-    FirstRadio->setAccessibleName(QStringLiteral("First Occurrence only"));
+                                     windowText(WindowText::FirstRadio));
+    FirstRadio->setAccessibleName(windowText(WindowText::FirstOccurrence));
     AllRadio = place<QRadioButton>(area, "AllRadio", twipsRect(6120, 8760, 255, 195),
-                                   QStringLiteral("Option2"));
-    AllRadio->setAccessibleName(QStringLiteral("All Occurrences"));
+                                   windowText(WindowText::AllRadio));
+    AllRadio->setAccessibleName(windowText(WindowText::AllOccurrences));
     AllRadio->setChecked(true);
 
     OKButton = place<QPushButton>(area, "OKButton", twipsRect(9840, 8400, 1215, 495),
-                                  QStringLiteral("OK"));
+                                  windowText(WindowText::OK));
     CancelButton = place<QPushButton>(area, "CancelButton", twipsRect(11280, 8520, 1095, 255),
-                                      QStringLiteral("Cancel"));
+                                      windowText(WindowText::Cancel));
     EndButton = place<QPushButton>(area, "EndButton", twipsRect(12600, 8400, 1215, 495),
-                                   QStringLiteral("End"));
+                                   windowText(WindowText::End));
     for (QPushButton* button : {OKButton, CancelButton, EndButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);

@@ -1,10 +1,12 @@
 #include "ui/MessageBox.h"
 
+#include "messages/WindowMessages.h"
+
 #include <QMessageBox>
 
 namespace {
 
-const QString Caption = QStringLiteral("Tolvane");
+const QString Caption = programTitleText();
 
 } // namespace
 

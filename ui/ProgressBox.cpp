@@ -2,6 +2,7 @@
 
 #include "engine/undo/UndoBatch.h"
 #include "messages/TextParts.h"
+#include "messages/WindowMessages.h"
 #include "platform/FileNameEncoding.h"
 
 #include <QCloseEvent>
@@ -29,9 +30,9 @@ ProgressBox::ProgressBox(QWidget* window, ProgressKind kind, qsizetype total,
     , m_bar(new QProgressBar(this))
     , m_name(new QLabel(this))
     , m_timeLeft(new QLabel(this))
-    , m_stop(new QPushButton(QStringLiteral("Stop"), this)) {
+    , m_stop(new QPushButton(stopButtonText(), this)) {
     setObjectName(QStringLiteral("ProgressBox"));
-    setWindowTitle(QStringLiteral("Tolvane"));
+    setWindowTitle(programTitleText());
     m_count->setObjectName(QStringLiteral("ProgressCount"));
     m_name->setObjectName(QStringLiteral("ProgressName"));
     m_timeLeft->setObjectName(QStringLiteral("ProgressTimeLeft"));

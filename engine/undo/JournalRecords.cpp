@@ -145,12 +145,14 @@ public:
         return value;
     }
 
+    // Whether a number field may say "unknown".
+    enum class Unknown { Allowed, Refused };
     // "<name> <number>\n", or "<name> unknown\n" where unknown is allowed.
-    std::optional<std::optional<qulonglong>> numberField(QByteArrayView name, bool unknownAllowed) {
+    std::optional<std::optional<qulonglong>> numberField(QByteArrayView name, Unknown unknown) {
         if (!fieldName(name))
             return std::nullopt;
         std::optional<qulonglong> value;
-        if (!(unknownAllowed && literal("unknown"))) {
+        if (!(unknown == Unknown::Allowed && literal("unknown"))) {
             value = decimal();
             if (!value)
                 return std::nullopt;
@@ -304,7 +306,7 @@ bool readFolderIdentity(RecordReader& reader, BatchRecord& record) {
     if (!volume || !reader.lineEnd())
         return false;
     record.volume = volume->toByteArray();
-    const auto ownNames = reader.numberField("names", false);
+    const auto ownNames = reader.numberField("names", RecordReader::Unknown::Refused);
     if (!ownNames || **ownNames == 0 || !reader.fieldName("comparison"))
         return false;
     record.ownNames = **ownNames;
@@ -408,9 +410,7 @@ QByteArray encodeRecord(const UndoRecord& record) {
 }
 
 Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
-    const Result<RecordBody> body = recordBody(bytes, "batch", BatchVersion, OldestBatchVersion);
-    if (!body.ok())
-        return body.error();
+    TRY(body, recordBody(bytes, "batch", BatchVersion, OldestBatchVersion));
     const bool withBirths = body.value().version >= 3;
     const Failure damaged = fault(FailureKind::JournalDamaged);
     RecordReader reader(body.value().fields);
@@ -423,11 +423,11 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
     if (!folder || !folder->startsWith('/') || folder->contains('\0') || !reader.lineEnd())
         return damaged;
     record.folderPath = folder->toByteArray();
-    const auto device = reader.numberField("device", false);
-    const auto inode = reader.numberField("inode", false);
+    const auto device = reader.numberField("device", RecordReader::Unknown::Refused);
+    const auto inode = reader.numberField("inode", RecordReader::Unknown::Refused);
     if (!device || !inode || !readFolderIdentity(reader, record))
         return damaged;
-    const auto lines = reader.numberField("lines", false);
+    const auto lines = reader.numberField("lines", RecordReader::Unknown::Refused);
     if (!lines)
         return damaged;
     record.device = **device;
@@ -480,14 +480,12 @@ Result<BatchRecord> decodeBatchRecord(QByteArrayView bytes) {
 }
 
 Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes) {
-    const Result<RecordBody> body = recordBody(bytes, "end", EndVersion);
-    if (!body.ok())
-        return body.error();
+    TRY(body, recordBody(bytes, "end", EndVersion));
     const Failure damaged = fault(FailureKind::JournalDamaged);
     RecordReader reader(body.value().fields);
     BatchEndRecord record;
     const std::optional<QDateTime> time = reader.timeField();
-    const auto renamed = reader.numberField("renamed", true);
+    const auto renamed = reader.numberField("renamed", RecordReader::Unknown::Allowed);
     const std::optional<bool> cutShort = reader.yesNoField("cut-short");
     if (!time || !renamed || !cutShort || !reader.fieldName("stopped-at"))
         return damaged;
@@ -514,13 +512,11 @@ Result<BatchEndRecord> decodeBatchEndRecord(QByteArrayView bytes) {
 }
 
 Result<UndoRecord> decodeUndoRecord(QByteArrayView bytes) {
-    const Result<RecordBody> body = recordBody(bytes, "undo", UndoVersion);
-    if (!body.ok())
-        return body.error();
+    TRY(body, recordBody(bytes, "undo", UndoVersion));
     RecordReader reader(body.value().fields);
     UndoRecord record;
     const std::optional<QDateTime> time = reader.timeField();
-    const auto remaining = reader.numberField("remaining", true);
+    const auto remaining = reader.numberField("remaining", RecordReader::Unknown::Allowed);
     const std::optional<bool> running = reader.yesNoField("running");
     const Failure damaged = fault(FailureKind::JournalDamaged);
     if (!time || !remaining || !running || !reader.atEnd())

@@ -160,9 +160,8 @@ void sortOut(Ownership ownership, const QByteArray& name, DiskProgress& progress
 Result<DiskProgress> progressOnDisk(const DirectoryHandle& folder, const BatchRecord& batch,
                                     CutShort cutShort, const QDateTime& since) {
     const QString folderText = decodeFileName(batch.folderPath);
-    const Result<DirectoryListing> listing = readDirectory(folder, EntryKind::File);
-    if (!listing.ok())
-        return Failure{FailureKind::BatchFolderUnreachable, listing.error().code, folderText};
+    TRY_OR(listing, readDirectory(folder, EntryKind::File),
+           listing.error().as(FailureKind::BatchFolderUnreachable, folderText));
     const Failure unknown{FailureKind::BatchProgressUnknown, 0, folderText};
     const std::vector<JournalLine>& lines = batch.lines;
     QSet<QByteArray> onDisk;

@@ -104,9 +104,9 @@ StagedFile::~StagedFile() {
         static_cast<void>(systemCalls().unlinkat(m_folder->fd(), m_temporaryName.constData(), 0));
 }
 
-Status StagedFile::publish(const QByteArray& name, bool replace) {
+Status StagedFile::publish(const QByteArray& name, Taken taken) {
     const int dir = m_folder->fd();
-    if (replace) {
+    if (taken == Taken::Replaced) {
         if (systemCalls().renameat2(dir, m_temporaryName.constData(), dir, name.constData(), 0) !=
             0)
             return failureFromErrno(errno);
@@ -125,8 +125,7 @@ Result<RecordFolder> RecordFolder::openOrCreate(const QByteArray& path) {
     Result<RecordFolder> opened = open(path);
     if (opened.ok() || opened.error().code != ENOENT)
         return opened;
-    if (const Status created = createFolders(path); !created.ok())
-        return created.error();
+    TRY_STATUS(createFolders(path));
     return open(path);
 }
 
@@ -148,9 +147,7 @@ Result<RecordFolder> RecordFolder::open(const QByteArray& path) {
 }
 
 Result<std::vector<QByteArray>> RecordFolder::fileNames() const {
-    const Result<DirectoryListing> listing = readDirectory(*m_folder, EntryKind::File);
-    if (!listing.ok())
-        return listing.error();
+    TRY(listing, readDirectory(*m_folder, EntryKind::File));
     std::vector<QByteArray> names;
     for (const DirectoryEntry& entry : listing.value().entries()) {
         if (!entry.name.startsWith(StagedFilePrefix))
@@ -160,9 +157,7 @@ Result<std::vector<QByteArray>> RecordFolder::fileNames() const {
 }
 
 Result<QByteArray> RecordFolder::read(const QByteArray& name, qsizetype maxSize) const {
-    const Result<UniqueFd> fd = openRegularFile(m_folder->fd(), name);
-    if (!fd.ok())
-        return fd.error();
+    TRY(fd, openRegularFile(m_folder->fd(), name));
     return readToEnd(fd.value().get(), maxSize);
 }
 
@@ -202,9 +197,7 @@ Status RecordFolder::remove(const QByteArray& name) const {
 }
 
 Result<FileLock> RecordFolder::tryLock(const QByteArray& name) const {
-    Result<UniqueFd> fd = openRegularFile(m_folder->fd(), name);
-    if (!fd.ok())
-        return fd.error();
+    TRY(fd, openRegularFile(m_folder->fd(), name));
     if (lockWithoutWaiting(fd.value().get()) != 0)
         return failureFromErrno(errno);
     return FileLock(std::move(fd).value());

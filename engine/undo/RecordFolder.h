@@ -32,10 +32,12 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
     ~StagedFile();
 
+    // Whether publishing replaces a file already under the name.
+    enum class Taken { Replaced, Refused };
     // Renames it into place as `name` and flushes the folder, so that the file survives a power
-    // cut from then on. Without `replace` a name already taken is refused (AlreadyExists) and
+    // cut from then on. With Taken::Refused a name already taken is refused (AlreadyExists) and
     // the file stays staged, to be published under another name.
-    Status publish(const QByteArray& name, bool replace);
+    Status publish(const QByteArray& name, Taken taken);
     // The lock taken when the file was staged, kept past its publication.
     FileLock keepLock() &&;
 

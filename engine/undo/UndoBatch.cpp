@@ -35,24 +35,24 @@ bool nextUnderTemporaryName(const BatchRecord& batch, qsizetype lines, const Pre
            !present(batch.lines[static_cast<size_t>(lines)].oldName);
 }
 
+// Whether what the program left of its own in the folder (a temporary name) is removed.
+enum class Leftovers { Go, Stay };
+
 // What remains of the batch to give back: from its records where they tell, else from the disk,
-// where what the program left of its own is removed when `leftoversGo` says so. Where the disk
+// where what the program left of its own is removed when `leftovers` says so. Where the disk
 // must tell, the caller holds the batch's lock.
 template <typename Present>
 Result<Remaining> remainingOf(const JournalEntry& entry, const DirectoryHandle& folder,
-                              const Present& present, bool leftoversGo) {
+                              const Present& present, Leftovers leftovers) {
     const BatchRecord& batch = *entry.batch;
     if (const std::optional<qsizetype> recorded = recordedProgress(entry))
         return Remaining{*recorded, nextUnderTemporaryName(batch, *recorded, present), {}};
     // The disk tells how far the undo got where its record cannot; else how far the batch got,
     // with no end record or with one that could not tell.
     const bool undoCutShort = static_cast<bool>(entry.undo);
-    const Result<DiskProgress> progress =
-        progressOnDisk(folder, batch, undoCutShort ? CutShort::Undo : CutShort::Batch,
-                       undoCutShort ? entry.undo->time : batch.time);
-    if (!progress.ok())
-        return progress.error();
-    if (leftoversGo)
+    TRY(progress, progressOnDisk(folder, batch, undoCutShort ? CutShort::Undo : CutShort::Batch,
+                                 undoCutShort ? entry.undo->time : batch.time));
+    if (leftovers == Leftovers::Go)
         removeLeftovers(folder, progress.value());
     return Remaining{progress.value().renamed, progress.value().nextUnderTemporaryName,
                      progress.value().leftovers};
@@ -133,19 +133,15 @@ Result<Remaining> linesToGiveBack(const OpenJournal& journal, const JournalEntry
         return looksPresent(folder, name);
     };
     if (recordedProgress(entry))
-        return remainingOf(entry, folder, present, false);
-    const Result<FileLock> lock = journal.lock(entry.id);
-    if (!lock.ok())
-        return lock.error();
-    return remainingOf(entry, folder, present, false);
+        return remainingOf(entry, folder, present, Leftovers::Stay);
+    TRY(lock, journal.lock(entry.id));
+    return remainingOf(entry, folder, present, Leftovers::Stay);
 }
 
 } // namespace
 
 Result<std::optional<UndoOffer>> findBatchToUndo(const UndoJournal& journal) {
-    Result<OpenJournal> opened = OpenJournal::open(journal);
-    if (!opened.ok())
-        return opened.error();
+    TRY(opened, OpenJournal::open(journal));
     return findBatchToUndo(opened.value());
 }
 
@@ -159,9 +155,7 @@ UndoStart settleAndFindBatchToUndo(const UndoJournal& journal) {
 
 Result<std::optional<UndoOffer>> findBatchToUndo(OpenJournal& journal) {
     for (const qsizetype id : journal.batchIds()) {
-        const Result<JournalEntry> entry = journal.read(id);
-        if (!entry.ok())
-            return entry.error();
+        TRY(entry, journal.read(id));
         const BatchRecord& batch = *entry.value().batch;
         const Result<DirectoryHandle> folder = openBatchFolder(batch);
         if (!folder.ok()) {
@@ -170,9 +164,7 @@ Result<std::optional<UndoOffer>> findBatchToUndo(OpenJournal& journal) {
                 continue;
             return folder.error();
         }
-        const Result<Remaining> remaining = linesToGiveBack(journal, entry.value(), folder.value());
-        if (!remaining.ok())
-            return remaining.error();
+        TRY(remaining, linesToGiveBack(journal, entry.value(), folder.value()));
         if (remaining.value().toGiveBack() == 0)
             continue;
         return std::optional<UndoOffer>(
@@ -192,13 +184,10 @@ struct ListedFolder {
 };
 
 Result<ListedFolder> openAndList(const BatchRecord& batch) {
-    Result<DirectoryHandle> folder = openBatchFolder(batch);
-    if (!folder.ok())
-        return folder.error();
-    Result<DirectoryListing> listing = readDirectory(folder.value(), EntryKind::File);
-    if (!listing.ok())
-        return Failure{FailureKind::BatchFolderUnreachable, listing.error().code,
-                       decodeFileName(batch.folderPath)};
+    TRY(folder, openBatchFolder(batch));
+    TRY_OR(
+        listing, readDirectory(folder.value(), EntryKind::File),
+        listing.error().as(FailureKind::BatchFolderUnreachable, decodeFileName(batch.folderPath)));
     return ListedFolder{std::move(folder.value()), std::move(listing.value())};
 }
 
@@ -356,49 +345,37 @@ struct RenamingFolder {
 Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype id,
                                       const UndoOffer* offer, BatchControl* control,
                                       std::vector<UndoStep>* stepsTaken) {
-    Result<OpenJournal> opened = OpenJournal::open(undoJournal);
-    if (!opened.ok())
-        return opened.error();
+    TRY(opened, OpenJournal::open(undoJournal));
     OpenJournal& journal = opened.value();
-    const Result<FileLock> lock = journal.lock(id);
-    if (!lock.ok())
-        return lock.error();
+    TRY(lock, journal.lock(id));
     // Read again under the lock: another process may have undone some of it since the offer.
-    const Result<JournalEntry> entry = journal.read(id, offer ? &offer->entry : nullptr);
-    if (!entry.ok())
-        return entry.error();
+    TRY(entry, journal.read(id, offer ? &offer->entry : nullptr));
     const BatchRecord& batch = *entry.value().batch;
-    const Result<ListedFolder> listed = openAndList(batch);
-    if (!listed.ok())
-        return listed.error();
+    TRY(listed, openAndList(batch));
     const DirectoryHandle& folder = listed.value().folder;
     const DirectoryListing& listing = listed.value().listing;
     FolderEntries entries(folder, listing);
-    const Result<Remaining> remaining = remainingOf(
-        entry.value(), folder,
-        [&entries](const QByteArray& name) { return entries.contains(name); }, true);
-    if (!remaining.ok())
-        return remaining.error();
+    TRY(remaining,
+        remainingOf(
+            entry.value(), folder,
+            [&entries](const QByteArray& name) { return entries.contains(name); }, Leftovers::Go));
     const qsizetype lines = remaining.value().lines;
     if (offer && remaining.value().toGiveBack() == 0)
         return Failure{FailureKind::BatchUndoneElsewhere, 0, {}};
     // Where the disk told how far the work got, what it told (renames of a process killed before
     // it flushed them, leftovers just removed) must last before a record counts it.
     if (!recordedProgress(entry.value())) {
-        if (const Status flushed = folder.flushToDisk(); !flushed.ok())
-            return Failure{FailureKind::BatchFolderUnreachable, flushed.error().code,
-                           decodeFileName(batch.folderPath)};
+        TRY_OR(flushed, folder.flushToDisk(),
+               flushed.error().as(FailureKind::BatchFolderUnreachable,
+                                  decodeFileName(batch.folderPath)));
     }
     // A batch cut short since the last start has no end record yet: the disk told how far it
     // got, and an undo record is only ever read after an end record.
     if (!entry.value().end) {
-        if (const Status recorded = journal.writeEnd(id, {recordTime(), lines, true, 0, {}});
-            !recorded.ok())
-            return recorded.error();
+        TRY_STATUS(journal.writeEnd(id, {recordTime(), lines, true, 0, {}}));
     }
     // Recorded before the first rename, so that an undo cut short is told from the disk.
-    if (const Status recorded = journal.writeUndo(id, {recordTime(), lines, true}); !recorded.ok())
-        return recorded.error();
+    TRY_STATUS(journal.writeUndo(id, {recordTime(), lines, true}));
 
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();
     const std::vector<UndoStep> steps = undoSteps(batch, remaining.value(), names);
@@ -425,24 +402,16 @@ Result<BatchReport> undoRecordedBatch(const UndoJournal& undoJournal, qsizetype 
 } // namespace
 
 Result<UndoLines> foreseeUndo(const UndoJournal& undoJournal, const UndoOffer& offer) {
-    Result<OpenJournal> opened = OpenJournal::open(undoJournal);
-    if (!opened.ok())
-        return opened.error();
-    const Result<JournalEntry> entry = opened.value().read(offer.id, &offer.entry);
-    if (!entry.ok())
-        return entry.error();
+    TRY(opened, OpenJournal::open(undoJournal));
+    TRY(entry, opened.value().read(offer.id, &offer.entry));
     const BatchRecord& batch = *entry.value().batch;
-    const Result<ListedFolder> listed = openAndList(batch);
-    if (!listed.ok())
-        return listed.error();
+    TRY(listed, openAndList(batch));
     const DirectoryHandle& folder = listed.value().folder;
     const DirectoryListing& listing = listed.value().listing;
     const FolderEntries entries(folder, listing);
     // Where the records do not tell how far the work got, the disk tells under the batch's lock,
     // which is let go again, and what the program left there stays.
-    const Result<Remaining> remaining = linesToGiveBack(opened.value(), entry.value(), folder);
-    if (!remaining.ok())
-        return remaining.error();
+    TRY(remaining, linesToGiveBack(opened.value(), entry.value(), folder));
     if (remaining.value().toGiveBack() == 0)
         return Failure{FailureKind::BatchUndoneElsewhere, 0, {}};
     const OwnNames names = batch.ownNames != 0 ? OwnNames(batch.ownNames) : OwnNames::fresh();

@@ -53,6 +53,9 @@ struct UndoLines {
     BatchReport report;
 };
 
+// Whether the lines of an undo are to be given back (its dry run) or were given back.
+enum class UndoStage { Foreseen, Done };
+
 // What undoBatch() would do with the batch of an offer, foreseen by its own checks on the folder
 // as it is now, renaming nothing and writing nothing to the journal: the renames in the order the
 // undo makes them, and the report it would give, with the line where it would stop and why. What

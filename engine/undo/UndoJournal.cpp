@@ -43,12 +43,12 @@ std::optional<std::pair<qsizetype, QByteArray>> parseFileName(const QByteArray& 
 Failure folderFailure(FailureKind kind, const QByteArray& folder, const Failure& why) {
     if (why.kind == FailureKind::JournalFolderNotPrivate)
         return Failure{why.kind, 0, decodeFileName(folder)};
-    return Failure{kind, why.code, decodeFileName(folder)};
+    return why.as(kind, decodeFileName(folder));
 }
 
 // A failure of a record's decoding, told of the file that holds the record.
 Failure named(const Failure& why, const QString& file) {
-    return Failure{why.kind, why.code, file};
+    return why.as(why.kind, file);
 }
 
 Failure notWritable(const QByteArray& folder, const Failure& why) {
@@ -153,7 +153,8 @@ Status JournaledBatch::recordEnd(const BatchReport& report) {
     if (!staged.ok())
         written = staged.error();
     else
-        written = staged.value().publish(journalFileName(m_id, EndExtension), true);
+        written = staged.value().publish(journalFileName(m_id, EndExtension),
+                                         StagedFile::Taken::Replaced);
     m_lock.reset();
     // Only a batch that renamed makes an older one go.
     keepNewest(*m_folder);
@@ -183,9 +184,8 @@ QString UndoJournal::fileText(qsizetype id, QByteArrayView extension) const {
 Result<RecordFolder> UndoJournal::openForWriting() const {
     if (!m_folderPath)
         return Failure{FailureKind::JournalNowhere, 0, {}};
-    Result<RecordFolder> folder = RecordFolder::openOrCreate(*m_folderPath);
-    if (!folder.ok())
-        return notWritable(*m_folderPath, folder.error());
+    TRY_OR(folder, RecordFolder::openOrCreate(*m_folderPath),
+           notWritable(*m_folderPath, folder.error()));
     return folder;
 }
 
@@ -196,8 +196,7 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
         return JournaledBatch();
     // The folder may have been closed since it was listed; a record of a batch that cannot run
     // there would be kept for nothing.
-    if (const Status open = planFolder->reopen(); !open.ok())
-        return open.error();
+    TRY_STATUS(planFolder->reopen());
     BatchRecord record;
     // Where the folder's file system keeps when it was made, it keeps it for each file: one look
     // at each, whose inode number must still be the listed one.
@@ -232,17 +231,15 @@ Result<JournaledBatch> UndoJournal::recordStart(const RenamePlan& plan,
     record.ownNames = names.token();
     record.comparison = plan.comparison();
 
-    Result<RecordFolder> folder = openForWriting();
-    if (!folder.ok())
-        return folder.error();
-    Result<StagedFile> staged = folder.value().stage(encodeRecord(record));
-    if (!staged.ok())
-        return notWritable(*m_folderPath, staged.error());
+    TRY(folder, openForWriting());
+    TRY_OR(staged, folder.value().stage(encodeRecord(record)),
+           notWritable(*m_folderPath, staged.error()));
     // Another process may take the same number at the same moment; the name is never replaced.
     for (qsizetype id = nextId(folder.value());; ++id) {
         if (id > MaxId)
             return notWritable(*m_folderPath, failureFromErrno(EOVERFLOW));
-        const Status published = staged.value().publish(journalFileName(id, BatchExtension), false);
+        const Status published =
+            staged.value().publish(journalFileName(id, BatchExtension), StagedFile::Taken::Refused);
         if (published.ok())
             return JournaledBatch(std::move(folder).value(), id,
                                   std::move(staged.value()).keepLock(), plan.folder());
@@ -262,25 +259,24 @@ Result<OpenJournal> OpenJournal::open(const UndoJournal& journal) {
             return OpenJournal(journal, std::nullopt, {});
         return folderFailure(FailureKind::JournalFolderUnreadable, path, folder.error());
     }
-    const Result<std::vector<QByteArray>> names = folder.value().fileNames();
-    if (!names.ok())
-        return folderFailure(FailureKind::JournalFolderUnreadable, path, names.error());
+    TRY_OR(names, folder.value().fileNames(),
+           folderFailure(FailureKind::JournalFolderUnreadable, path, names.error()));
     return OpenJournal(journal, std::move(folder).value(), batchIdsAmong(names.value()));
 }
 
 Result<std::optional<QByteArray>> OpenJournal::content(qsizetype id, QByteArrayView extension,
-                                                       qsizetype maxSize, bool optional) const {
+                                                       qsizetype maxSize, RecordFile file) const {
     if (!m_folder)
         return Failure{FailureKind::JournalUnreadable, ENOENT, m_journal->fileText(id, extension)};
     Result<QByteArray> bytes = m_folder->read(journalFileName(id, extension), maxSize);
     if (bytes.ok())
         return std::optional<QByteArray>(std::move(bytes).value());
-    if (optional && bytes.error().code == ENOENT)
+    if (file == RecordFile::Optional && bytes.error().code == ENOENT)
         return std::optional<QByteArray>();
     const FailureKind kind = bytes.error().kind == FailureKind::JournalNotRegularFile
                                  ? FailureKind::JournalNotRegularFile
                                  : FailureKind::JournalUnreadable;
-    return Failure{kind, bytes.error().code, m_journal->fileText(id, extension)};
+    return bytes.error().as(kind, m_journal->fileText(id, extension));
 }
 
 Result<OpenJournal::SmallRecords> OpenJournal::smallRecords(qsizetype id) {
@@ -288,24 +284,16 @@ Result<OpenJournal::SmallRecords> OpenJournal::smallRecords(qsizetype id) {
         return read->second;
     const auto decoded = [&]() -> Result<SmallRecords> {
         SmallRecords records;
-        const Result<std::optional<QByteArray>> end =
-            content(id, EndExtension, MaxSmallRecordSize, true);
-        if (!end.ok())
-            return end.error();
+        TRY(end, content(id, EndExtension, MaxSmallRecordSize, RecordFile::Optional));
         if (end.value()) {
-            Result<BatchEndRecord> record = decodeBatchEndRecord(*end.value());
-            if (!record.ok())
-                return named(record.error(), m_journal->fileText(id, EndExtension));
+            TRY_OR(record, decodeBatchEndRecord(*end.value()),
+                   named(record.error(), m_journal->fileText(id, EndExtension)));
             records.end = std::move(record).value();
         }
-        const Result<std::optional<QByteArray>> undo =
-            content(id, UndoExtension, MaxSmallRecordSize, true);
-        if (!undo.ok())
-            return undo.error();
+        TRY(undo, content(id, UndoExtension, MaxSmallRecordSize, RecordFile::Optional));
         if (undo.value()) {
-            Result<UndoRecord> record = decodeUndoRecord(*undo.value());
-            if (!record.ok())
-                return named(record.error(), m_journal->fileText(id, UndoExtension));
+            TRY_OR(record, decodeUndoRecord(*undo.value()),
+                   named(record.error(), m_journal->fileText(id, UndoExtension)));
             records.undo = std::move(record).value();
         }
         return records;
@@ -318,23 +306,17 @@ Result<JournalEntry> OpenJournal::read(qsizetype id, const JournalEntry* earlier
         return read->second;
     JournalEntry entry;
     entry.id = id;
-    Result<std::optional<QByteArray>> batch =
-        content(id, BatchExtension, MaxBatchRecordSize, false);
-    if (!batch.ok())
-        return batch.error();
+    TRY(batch, content(id, BatchExtension, MaxBatchRecordSize, RecordFile::Required));
     entry.batchBytes = std::move(*batch.value());
     if (earlier && earlier->id == id && earlier->batch && earlier->batchBytes == entry.batchBytes) {
         entry.batch = earlier->batch;
     } else {
-        Result<BatchRecord> batchRecord = decodeBatchRecord(entry.batchBytes);
-        if (!batchRecord.ok())
-            return named(batchRecord.error(), m_journal->fileText(id, BatchExtension));
+        TRY_OR(batchRecord, decodeBatchRecord(entry.batchBytes),
+               named(batchRecord.error(), m_journal->fileText(id, BatchExtension)));
         entry.batch = std::make_shared<const BatchRecord>(std::move(batchRecord).value());
     }
     const auto lineCount = static_cast<qsizetype>(entry.batch->lines.size());
-    const Result<SmallRecords> small = smallRecords(id);
-    if (!small.ok())
-        return small.error();
+    TRY(small, smallRecords(id));
     entry.end = small.value().end;
     entry.undo = small.value().undo;
     if (entry.end &&
@@ -362,25 +344,23 @@ Result<FileLock> OpenJournal::lock(qsizetype id) const {
         return Failure{FailureKind::JournalNotRegularFile, 0,
                        m_journal->fileText(id, BatchExtension)};
     if (!locked.ok())
-        return Failure{FailureKind::JournalUnreadable, locked.error().code,
-                       m_journal->fileText(id, BatchExtension)};
+        return locked.error().as(FailureKind::JournalUnreadable,
+                                 m_journal->fileText(id, BatchExtension));
     return locked;
 }
 
 Status OpenJournal::replaceRecord(qsizetype id, QByteArrayView extension,
                                   const QByteArray& content) {
     if (!m_folder) {
-        Result<RecordFolder> created = m_journal->openForWriting();
-        if (!created.ok())
-            return created.error();
+        TRY(created, m_journal->openForWriting());
         m_folder = std::move(created).value();
     }
     Result<StagedFile> staged = m_folder->stage(content);
-    const Status published = staged.ok()
-                                 ? staged.value().publish(journalFileName(id, extension), true)
-                                 : Status(staged.error());
-    if (!published.ok())
-        return notWritable(m_folder->path(), published.error());
+    TRY_OR(published,
+           staged.ok()
+               ? staged.value().publish(journalFileName(id, extension), StagedFile::Taken::Replaced)
+               : Status(staged.error()),
+           notWritable(m_folder->path(), published.error()));
     return {};
 }
 
@@ -423,9 +403,8 @@ QByteArray journalFileName(qsizetype id, QByteArrayView extension) {
 
 Result<DirectoryHandle> openBatchFolder(const BatchRecord& batch) {
     const QString shown = decodeFileName(batch.folderPath);
-    Result<DirectoryHandle> folder = DirectoryHandle::openNative(batch.folderPath);
-    if (!folder.ok())
-        return Failure{FailureKind::BatchFolderUnreachable, folder.error().code, shown};
+    TRY_OR(folder, DirectoryHandle::openNative(batch.folderPath),
+           folder.error().as(FailureKind::BatchFolderUnreachable, shown));
     // Asked of the volume only where the batch's had an identity: that costs a look at the
     // mount table and the device.
     if (!batch.volume.isEmpty()) {

@@ -119,9 +119,11 @@ private:
         , m_folder(std::move(folder))
         , m_ids(std::move(ids)) {}
 
+    // Whether a batch's file must exist, or may be missing.
+    enum class RecordFile { Required, Optional };
     // The content of one of the batch's files; nothing where an optional one does not exist.
     Result<std::optional<QByteArray>> content(qsizetype id, QByteArrayView extension,
-                                              qsizetype maxSize, bool optional) const;
+                                              qsizetype maxSize, RecordFile file) const;
     Result<SmallRecords> smallRecords(qsizetype id);
     Status replaceRecord(qsizetype id, QByteArrayView extension, const QByteArray& content);
 

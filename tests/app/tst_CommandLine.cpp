@@ -163,7 +163,8 @@ void CommandLineTest::parse_data() {
         << usageError.arg(u"--dry-run and --yes cannot go together: a dry run renames "
                           u"nothing\\."_s);
     QTest::newRow("find-twice") << (ab + QStringList{u"--find=c"_s}) << Action::Refuse << QString()
-                                << usageError.arg(u"--find was given more than once\\."_s);
+                                << usageError.arg(
+                                       u"--find was given twice and --replace once: .*"_s);
     QTest::newRow("undo-with-find")
         << (ab + QStringList{u"--undo"_s}) << Action::Refuse << QString()
         << usageError.arg(u"--undo cannot go with --find: .*"_s);
@@ -223,8 +224,8 @@ void CommandLineTest::rename() {
     QFETCH(QString, folder);
     const CommandLine commandLine = parseCommandLine(QStringList{u"tolvane"_s} + arguments);
     QCOMPARE(commandLine.action, Action::Rename);
-    QCOMPARE(commandLine.rename.find, find);
-    QCOMPARE(commandLine.rename.replace, replace);
+    QCOMPARE(commandLine.rename.finds, QStringList{find});
+    QCOMPARE(commandLine.rename.replaces, QStringList{replace});
     QCOMPARE(commandLine.rename.mode, mode);
     QCOMPARE(commandLine.rename.confirmation, confirmation);
     QCOMPARE(commandLine.rename.format, format);

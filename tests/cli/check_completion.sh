@@ -46,15 +46,20 @@ check() {
     done
 }
 
-check "--color|--dry-run|--find|--first|--help|--ignore-case|--json|--regex|--replace|--start|--undo-in-window|--undo|--up-to-stop|--version|--yes|-h|-i|-n|-y|" tolvane -
-check "--color|--first|--ignore-case|--json|--regex|--replace|--start|-i|" tolvane --find a --dry-run -
-check "--color|--dry-run|--first|--ignore-case|--json|--regex|--start|--up-to-stop|--yes|-i|-n|-y|" tolvane --find a --replace b -
-check "--color|--first|--ignore-case|--json|--regex|--start|-i|" tolvane --find a --replace b --up-to-stop -
+check "--color|--dry-run|--exclude|--find|--first|--help|--ignore-case|--include|--json|--regex|--replace|--reverse|--sort|--start|--step|--undo-in-window|--undo|--up-to-stop|--version|--yes|-h|-i|-n|-y|" tolvane -
+check "--color|--exclude|--first|--ignore-case|--include|--json|--regex|--replace|--reverse|--sort|--start|--step|-i|" tolvane --find a --dry-run -
+check "--color|--dry-run|--exclude|--find|--first|--ignore-case|--include|--json|--regex|--reverse|--sort|--start|--step|--up-to-stop|--yes|-i|-n|-y|" tolvane --find a --replace b -
+check "--color|--exclude|--find|--first|--ignore-case|--include|--json|--regex|--reverse|--sort|--start|--step|-i|" tolvane --find a --replace b --up-to-stop -
 check "--dry-run|" tolvane --find a --replace b --d
 check "" tolvane --find ""
 check "" tolvane --find a --replace ""
 check "" tolvane --find a --replace b --regex --start ""
 check "always|auto|" tolvane --find a --replace b --color a
+check "mtime|name|size|taken|" tolvane --find a --replace b --sort ""
+check "" tolvane --find a --replace b --include ""
+# A second --find takes a second --replace.
+check "--replace|" tolvane --find a --replace b --find c --rep
+check "--find|--first|" tolvane --find a --replace b --find c --replace d --fi
 check "--dry-run|--json|-n|" tolvane --undo -
 check "--json|" tolvane --undo --dry-run -
 check "" tolvane --undo-in-window -
@@ -63,10 +68,10 @@ check "Hobbies|Holiday photos|" tolvane Ho
 check "Hobbies|Holiday photos|Homework.txt|" tolvane --find a --replace b -n Ho
 check "-drafts|" tolvane --find a --replace b -- -
 # Short options: a short one given stands for its long twin, and "--" asks for long ones only.
-check "--color|--first|--ignore-case|--json|--regex|--start|-i|" tolvane --find a --replace b -y -
-check "--color|--first|--json|--regex|--start|" tolvane --find a --replace b -n -i -
-check "--color|--first|--json|--regex|--start|" tolvane --find a --replace b -y --ignore-case -
-check "--dry-run|--first|--json|--regex|--start|--up-to-stop|--yes|" tolvane --find a --replace b -i --color always --
+check "--color|--exclude|--find|--first|--ignore-case|--include|--json|--regex|--reverse|--sort|--start|--step|-i|" tolvane --find a --replace b -y -
+check "--color|--exclude|--find|--first|--include|--json|--regex|--reverse|--sort|--start|--step|" tolvane --find a --replace b -n -i -
+check "--color|--exclude|--find|--first|--include|--json|--regex|--reverse|--sort|--start|--step|" tolvane --find a --replace b -y --ignore-case -
+check "--dry-run|--exclude|--find|--first|--include|--json|--regex|--reverse|--sort|--start|--step|--up-to-stop|--yes|" tolvane --find a --replace b -i --color always --
 check "--json|" tolvane --undo -n -
 # --color=WHEN: bash gives "--color=al" as the words --color, = and al.
 check "always|auto|never|" tolvane --find a --replace b --color =

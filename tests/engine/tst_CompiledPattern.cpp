@@ -75,7 +75,9 @@ void CompiledPatternTest::outcomes() {
         QVERIFY(!compiledPattern.usesJit());
 
     CompiledPattern::Match match;
-    QCOMPARE(compiledPattern.match(subject, 0, false, validText, match), outcome);
+    QCOMPARE(compiledPattern.match(subject, 0, CompiledPattern::EmptyAtFrom::Taken,
+                                   validText ? SubjectText::Valid : SubjectText::ToCheck, match),
+             outcome);
     QList<qsizetype> found;
     if (outcome == CompiledPattern::Outcome::Found) {
         for (int group = 0; group <= compiledPattern.groupCount(); ++group)
@@ -111,10 +113,11 @@ void CompiledPatternTest::sharedBetweenThreads() {
                 CompiledPattern::Match match;
                 if (round % 7 == 0) {
                     CompiledPattern::Match other;
-                    wide.match(u"abcdefghijkl"_s, 0, false, true, other);
+                    wide.match(u"abcdefghijkl"_s, 0, CompiledPattern::EmptyAtFrom::Taken,
+                               SubjectText::Valid, other);
                 }
-                if (shared.match(subject, 0, false, true, match) !=
-                        CompiledPattern::Outcome::Found ||
+                if (shared.match(subject, 0, CompiledPattern::EmptyAtFrom::Taken,
+                                 SubjectText::Valid, match) != CompiledPattern::Outcome::Found ||
                     match.start(1) != 1 || match.end(1) != 1 + number.size() ||
                     match.end(2) != subject.size())
                     ++wrong[static_cast<size_t>(t)];

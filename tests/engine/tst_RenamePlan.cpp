@@ -191,7 +191,7 @@ void RenamePlanTest::keptNamesOutsideTheCount() {
     for (int i = 0; i < 10; ++i)
         testfiles::writeFile(directory.path(), "z" + QByteArray::number(i) + ".jpg");
     auto made = RenameRule::fromCommandLine(u".jpg"_s, u".jpg"_s, MatchMode::AllOccurrences,
-                                            RuleOptions{false, true, 1});
+                                            RuleOptions{.pattern = false, .ignoreCase = true});
     QVERIFY(std::holds_alternative<RenameRule>(made));
     const RenameRule rule = std::get<RenameRule>(made);
     // A plan of a list left in the folder's order, then one of a list sorted as listed.

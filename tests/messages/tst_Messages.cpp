@@ -317,21 +317,23 @@ void MessagesTest::texts_data() {
         u"them their names back."_s);
 
     // No display for the window: each platform Qt tried, and why it could not show it.
-    row("no-display-x-unset", noDisplayText({platformFailureText(u"xcb"_s, true, {})}),
+    row("no-display-x-unset",
+        noDisplayText({platformFailureText(u"xcb"_s, PlatformPlugin::Found, {})}),
         u"No display to show the window on (DISPLAY is not set)"_s);
     row("no-display-wayland-then-x",
-        noDisplayText({platformFailureText(u"wayland"_s, true, u"wayland-0"_s),
-                       platformFailureText(u"xcb"_s, true, u":5"_s)}),
+        noDisplayText({platformFailureText(u"wayland"_s, PlatformPlugin::Found, u"wayland-0"_s),
+                       platformFailureText(u"xcb"_s, PlatformPlugin::Found, u":5"_s)}),
         u"No display to show the window on (cannot connect to the Wayland display wayland-0; "
         u"cannot connect to the X display :5)"_s);
     row("no-display-plugins-missing",
-        noDisplayText({platformFailureText(u"wayland-egl"_s, false, u"wayland-0"_s),
-                       platformFailureText(u"xcb"_s, false, {})}),
+        noDisplayText(
+            {platformFailureText(u"wayland-egl"_s, PlatformPlugin::Missing, u"wayland-0"_s),
+             platformFailureText(u"xcb"_s, PlatformPlugin::Missing, {})}),
         u"No display to show the window on (Qt's Wayland plugin is not installed; Qt's X11 "
         u"plugin is not installed)"_s);
     row("no-display-other-platforms",
-        noDisplayText({platformFailureText(u"eglfs"_s, true, {}),
-                       platformFailureText(u"bogus"_s, false, {})}),
+        noDisplayText({platformFailureText(u"eglfs"_s, PlatformPlugin::Found, {}),
+                       platformFailureText(u"bogus"_s, PlatformPlugin::Missing, {})}),
         u"No display to show the window on (the Qt platform eglfs could not start; Qt has no "
         u"platform plugin bogus)"_s);
     row("no-display-unknown", noDisplayText({}),
