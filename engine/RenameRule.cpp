@@ -749,22 +749,22 @@ bool RenameRule::before(const ListedName& a, const ListedName& b, FileFactsReade
         return FileList::listedBefore(first, second);
     using Key = std::tuple<qint64, qint64, qint64, qint64, qint64, qint64>;
     // The key of each, where it has one; files without one come after those with one.
-    const auto key = [this](const FileFacts& facts) -> std::optional<Key> {
+    const auto key = [this](const FileFacts& of) -> std::optional<Key> {
         switch (m_order) {
         case FileOrder::Name:
             return std::nullopt;
         case FileOrder::Modified:
-            if (!facts.status)
+            if (!of.status)
                 return std::nullopt;
-            return Key{facts.status->modified.tv_sec, facts.status->modified.tv_nsec, 0, 0, 0, 0};
+            return Key{of.status->modified.tv_sec, of.status->modified.tv_nsec, 0, 0, 0, 0};
         case FileOrder::Size:
-            if (!facts.status)
+            if (!of.status)
                 return std::nullopt;
-            return Key{facts.status->size, 0, 0, 0, 0, 0};
+            return Key{of.status->size, 0, 0, 0, 0, 0};
         case FileOrder::Taken: {
-            if (facts.taken != FileFacts::Taken::Found)
+            if (of.taken != FileFacts::Taken::Found)
                 return std::nullopt;
-            const std::tm& at = facts.takenAt;
+            const std::tm& at = of.takenAt;
             return Key{at.tm_year, at.tm_mon, at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec};
         }
         }
