@@ -123,20 +123,3 @@ predictEveryRefusal(const RenamePlan& plan, const DirectoryNames& directory,
     });
     return refusals;
 }
-
-bool predictionHoldsDespite(const BatchPrediction& prediction, const RenamePlan& plan,
-                            const std::vector<QByteArray>& changed, NameComparison comparison) {
-    if (changed.empty())
-        return true;
-    DirectoryNames names(comparison);
-    names.reserve(static_cast<qsizetype>(changed.size()));
-    for (const QByteArray& name : changed)
-        names.insert(name);
-    const qsizetype lookedUp = prediction.stops() ? prediction.slot : plan.entryCount();
-    for (qsizetype slot = 1; slot <= lookedUp; ++slot) {
-        const PlanEntry& entry = plan.entry(slot);
-        if (names.contains(entry.oldNative) || names.contains(entry.newNative))
-            return false;
-    }
-    return true;
-}

@@ -33,9 +33,3 @@ BatchPrediction predictBatch(const RenamePlan& plan, const DirectoryNames& direc
 std::vector<std::pair<qsizetype, Failure>>
 predictEveryRefusal(const RenamePlan& plan, const DirectoryNames& directory,
                     const std::vector<DirectoryEntry>* entries = nullptr);
-
-// Whether `prediction`, made for `plan`, still holds after the entries of these names came into
-// the directory or left it: up to where it stops, it looked up only the old and new names of the
-// plan's entries, compared as `comparison` says.
-bool predictionHoldsDespite(const BatchPrediction& prediction, const RenamePlan& plan,
-                            const std::vector<QByteArray>& changed, NameComparison comparison);

@@ -89,16 +89,16 @@ void RenamePlan::build(const FileList& files, const RenameRule& rule, qsizetype 
     };
     // A list sorted as it was listed (one the window shows) is walked in its order: its first
     // files that change are the plan's.
-    const std::vector<ListedName>* sorted = files.itemsIfSorted();
-    if (sorted && !m_rule.ordersFiles()) {
-        planEntries(*sorted);
+    const std::vector<quint32>* order = files.orderIfSorted();
+    if (order && !m_rule.ordersFiles()) {
+        planEntries(files.unorderedItems(), order);
         return;
     }
     // A list left in the folder's order (the command line's): only the first files of the file
     // view's order among those that change are ordered, not every file of the folder.
     std::vector<const ListedName*> changing;
-    for (const ListedName& file : sorted ? *sorted : files.unorderedItems()) {
-        if (m_rule.changes(file))
+    for (qsizetype at = 0; at < files.count(); ++at) {
+        if (const ListedName& file = files.item(at); m_rule.changes(file))
             changing.push_back(&file);
     }
     if (m_rule.mayKeepName()) {
@@ -137,28 +137,33 @@ void RenamePlan::build(const QString& directoryPath, const std::vector<ListedNam
     m_comparison = NameComparison::Exact;
     const FactsWhileBuilding facts(*this, nullptr);
     if (!m_rule.ordersFiles()) {
-        planEntries(files);
+        planEntries(files, nullptr);
         return;
     }
     std::vector<ListedName> ordered = files;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [this](const ListedName& a, const ListedName& b) { return inOrder(&a, &b); });
-    planEntries(ordered);
+    planEntries(ordered, nullptr);
 }
 
-void RenamePlan::planEntries(const std::vector<ListedName>& files) {
+void RenamePlan::planEntries(const std::vector<ListedName>& files,
+                             const std::vector<quint32>* order) {
+    const auto fileAt = [&files, order](size_t at) -> const ListedName& {
+        return files[order ? (*order)[at] : at];
+    };
     if (m_rule.mayKeepName()) {
         std::vector<const ListedName*> found;
-        for (const ListedName& file : files) {
-            if (m_rule.changes(file))
-                found.push_back(&file);
+        for (size_t at = 0; at < files.size(); ++at) {
+            if (m_rule.changes(fileAt(at)))
+                found.push_back(&fileAt(at));
         }
         planInTurn(found);
         return;
     }
     std::vector<ListedName> changing;
     qsizetype changes = 0;
-    for (const ListedName& file : files) {
+    for (size_t at = 0; at < files.size(); ++at) {
+        const ListedName& file = fileAt(at);
         if (!m_rule.changes(file))
             continue;
         if (++changes <= m_maxEntries)

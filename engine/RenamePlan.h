@@ -102,8 +102,9 @@ public:
 
 private:
     static size_t toIndex(qsizetype slot) { return static_cast<size_t>(slot - 1); }
-    // Plans from a list in the file view's order: its first files that change.
-    void planEntries(const std::vector<ListedName>& files);
+    // Plans from a list in the file view's order, or in `order` where given (the places of the
+    // files in it): its first files that change.
+    void planEntries(const std::vector<ListedName>& files, const std::vector<quint32>* order);
     // Makes an entry for each of `files`, in their order: for a rule that changes every name it
     // finds something in.
     void makeEntries(const std::vector<ListedName>& files);

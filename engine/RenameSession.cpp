@@ -22,15 +22,16 @@ Status RenameSession::listAndPlan(const QString& folder, const RenameRule& rule)
     return {};
 }
 
-Status RenameSession::refreshFolder(std::optional<std::vector<QByteArray>> changedNames) {
+Status RenameSession::refreshFolder() {
     // An attribute changed, or the change was the session's own and is listed already.
     if (m_files.unchangedSinceListed())
         return {};
-    if (Status listed =
-            changedNames ? m_files.refreshNames(std::move(*changedNames)) : m_files.refresh();
-        !listed.ok())
+    const quint64 before = m_files.generation();
+    if (Status listed = m_files.refresh(); !listed.ok())
         return listed;
-    predictAgain();
+    // The same names as before foresee the same stop.
+    if (m_files.generation() != before)
+        predictAgain();
     return {};
 }
 
@@ -39,17 +40,10 @@ void RenameSession::predictAgain() {
         m_plan->folder() && m_files.folder() && m_files.folder()->isSameFolder(*m_plan->folder());
     if (!sameFolder || m_plan->entryCount() == 0)
         return;
-    // A busy folder is listed again and again, and most of its changes touch no name of the plan.
-    const std::vector<QByteArray>* changed = m_files.namesChangedSince(m_predictedAt);
-    if (changed && predictionHoldsDespite(m_prediction, *m_plan, *changed, m_files.comparison())) {
-        m_predictedAt = m_files.generation();
-        return;
-    }
     m_prediction = predict(*m_plan);
 }
 
 BatchPrediction RenameSession::predict(const RenamePlan& plan) {
-    m_predictedAt = m_files.generation();
     // The folder's names are kept with the list, for the plans of the next keystrokes.
     return predictBatch(plan, m_files.directoryNames(), &m_files.entries());
 }
@@ -57,7 +51,6 @@ BatchPrediction RenameSession::predict(const RenamePlan& plan) {
 void RenameSession::dropPlan() {
     m_plan = std::make_shared<const RenamePlan>();
     m_prediction = {};
-    m_predictedAt = 0;
     m_carriedOut.reset();
 }
 

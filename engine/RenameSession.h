@@ -104,8 +104,7 @@ public:
     // Lists the folder again as another program left it, and foresees afresh where the plan's
     // batch would stop in it, unless the folder's times vouch that its entries are as listed.
     // The plan stays as the last rebuild made it: it follows the disk only at the next rebuild.
-    // Where the kernel told which names changed since the last listing, only those are looked at.
-    Status refreshFolder(std::optional<std::vector<QByteArray>> changedNames = std::nullopt);
+    Status refreshFolder();
     // Records the plan's batch in the undo journal, before it is confirmed, with the names the
     // batch will give entries of its own; a failure means that the batch could not be undone.
     // forgetBatch() drops the record of a batch not confirmed.
@@ -166,7 +165,6 @@ private:
     // Shared with the views taken, so it is replaced at each rebuild, never changed.
     std::shared_ptr<const RenamePlan> m_plan = std::make_shared<const RenamePlan>();
     BatchPrediction m_prediction;
-    quint64 m_predictedAt = 0; // the generation of the listing m_prediction was made from
     std::optional<BatchReport> m_carriedOut; // the batch of m_plan, once carried out
     UndoJournal m_journal;
     JournaledBatch m_journaledBatch;

@@ -49,9 +49,6 @@ public:
 
 private:
     friend Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind kind);
-    friend Result<DirectoryListing> relistNames(const DirectoryHandle& folder,
-                                                const DirectoryListing& before,
-                                                std::vector<QByteArray> names, EntryKind kind);
     void pointAtNames();
 
     QByteArray m_names; // every name, each followed by a NUL
@@ -60,9 +57,3 @@ private:
 
 // Every entry of the open folder. Reads from the start however often it is called.
 Result<DirectoryListing> readDirectory(const DirectoryHandle& folder, EntryKind kind);
-// The listing `before` of the open folder with the entries of these names looked at again, as
-// readDirectory() would find them now: where the kernel has told which names changed, a folder of
-// many entries is not read again for a few. The entries of other names are taken as `before`
-// tells them; those of these names that are there now come after them.
-Result<DirectoryListing> relistNames(const DirectoryHandle& folder, const DirectoryListing& before,
-                                     std::vector<QByteArray> names, EntryKind kind);

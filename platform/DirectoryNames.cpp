@@ -36,15 +36,43 @@ std::optional<QByteArray> otherCase(QByteArrayView name) {
 
 } // namespace
 
-void DirectoryNames::insertKept(QByteArrayView native) {
-    Q_ASSERT(m_keeper);
-    if (m_comparison == NameComparison::Exact)
-        m_keys.insert(QByteArray::fromRawData(native.data(), native.size()));
-    else
-        insert(native);
+DirectoryNames::DirectoryNames(NameComparison comparison, std::shared_ptr<const void> keeper,
+                               const std::vector<DirectoryEntry>& entries)
+    : m_comparison(comparison)
+    , m_keeper(std::move(keeper)) {
+    if (m_comparison != NameComparison::Exact) {
+        m_keys.reserve(static_cast<qsizetype>(entries.size()));
+        for (const DirectoryEntry& entry : entries)
+            insert(entry.name);
+        return;
+    }
+    // Open addressing, at most half full, so that a name not there is told after a probe or two.
+    m_entries = &entries;
+    size_t size = 16;
+    while (size < 2 * entries.size())
+        size *= 2;
+    m_slots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (quint32 at = 0; at < entries.size(); ++at) {
+        size_t slot = qHash(entries[at].name) & mask;
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = at + 1;
+    }
+}
+
+bool DirectoryNames::keeps(QByteArrayView native) const {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = qHash(native) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        if ((*m_entries)[m_slots[slot] - 1].name == native)
+            return true;
+    }
+    return false;
 }
 
 bool DirectoryNames::contains(QByteArrayView native) const {
+    if (m_entries && keeps(native))
+        return true;
     if (m_comparison == NameComparison::Exact)
         return m_keys.contains(QByteArray::fromRawData(native.data(), native.size()));
     return m_keys.contains(key(native));

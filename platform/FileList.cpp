@@ -1,12 +1,10 @@
 #include "platform/FileList.h"
 
 #include "platform/FileNameEncoding.h"
-#include "platform/ListingChange.h"
 #include "platform/NaturalOrder.h"
 
 #include <algorithm>
-#include <functional>
-#include <limits>
+#include <span>
 #include <utility>
 
 namespace {
@@ -29,6 +27,90 @@ QChar* appendDecodedName(QChar* out, QByteArrayView native, bool* exact) {
     return std::copy(decoded.cbegin(), decoded.cend(), out);
 }
 
+// An item and eight bytes of its key from where the sort has come to, first byte highest.
+struct Keyed {
+    quint64 word = 0;
+    quint32 item = 0;
+};
+
+// The keys of the items, one after the other in one block.
+struct NaturalKeys {
+    QByteArray bytes;
+    std::vector<qsizetype> start; // of each item's key, and one more for the end; by item
+
+    QByteArrayView of(quint32 item) const {
+        return QByteArrayView(bytes).sliced(start[item], start[item + 1] - start[item]);
+    }
+};
+
+quint64 wordAt(QByteArrayView key, qsizetype from) {
+    quint64 word = 0;
+    for (qsizetype i = from; i < from + 8; ++i)
+        word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+    return word;
+}
+
+// Sorts by the keys eight bytes at a time: the items are sorted by their first eight bytes, then
+// each run alike so far by the next eight, and so on. Two names never have the same key, and the
+// bytes past a key's end read as 0, which no key holds but where its name begins (after a 0).
+void sortByWords(std::span<Keyed> range, const NaturalKeys& keys, qsizetype from) {
+    bool alike = true;
+    for (Keyed& keyed : range) {
+        keyed.word = wordAt(keys.of(keyed.item), from);
+        alike = alike && keyed.word == range.front().word;
+    }
+    if (!alike) {
+        std::sort(range.begin(), range.end(),
+                  [](const Keyed& a, const Keyed& b) { return a.word < b.word; });
+    }
+    for (auto run = range.begin(); run != range.end();) {
+        const auto end = std::find_if(
+            run, range.end(), [run](const Keyed& keyed) { return keyed.word != run->word; });
+        if (end - run > 1)
+            sortByWords(std::span(run, end), keys, from + 8);
+        run = end;
+    }
+}
+
+// The places of `items` in the file view's order. The names that are ASCII, most of them, are
+// sorted by keys of their bytes (see appendNaturalKey); the others by their text, then merged in.
+std::vector<quint32> naturalOrderOf(const std::vector<ListedName>& items) {
+    NaturalKeys keys;
+    keys.start.reserve(items.size() + 1);
+    // A key is its name twice and a few bytes for each number: room for most at once.
+    qsizetype bytes = 0;
+    for (const ListedName& item : items)
+        bytes += 2 * item.bytes.size() + 8;
+    keys.bytes.reserve(bytes);
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    std::vector<quint32> others;
+    for (quint32 at = 0; at < items.size(); ++at) {
+        keys.start.push_back(keys.bytes.size());
+        const ListedName& item = items[at];
+        if (!item.bytes.isNull() && appendNaturalKey(keys.bytes, item.bytes))
+            keyed.push_back({0, at});
+        else
+            others.push_back(at);
+    }
+    keys.start.push_back(keys.bytes.size());
+    sortByWords(keyed, keys, 0);
+    const auto before = [&items](quint32 a, quint32 b) {
+        return FileList::listedBefore(items[a], items[b]);
+    };
+    std::sort(others.begin(), others.end(), before);
+    std::vector<quint32> order;
+    order.reserve(items.size());
+    auto other = others.cbegin();
+    for (const Keyed& next : keyed) {
+        for (; other != others.cend() && before(*other, next.item); ++other)
+            order.push_back(*other);
+        order.push_back(next.item);
+    }
+    order.insert(order.end(), other, others.cend());
+    return order;
+}
+
 } // namespace
 
 Status FileList::setPath(const QString& path) {
@@ -37,26 +119,6 @@ Status FileList::setPath(const QString& path) {
     std::optional<FolderStamp> stamp = FolderStamp::of(folder->fd());
     TRY(listing, readDirectory(*folder, EntryKind::File));
     take(path, std::move(folder), stamp, std::move(listing).value());
-    return {};
-}
-
-Status FileList::refreshNames(std::vector<QByteArray> names) {
-    // Where case is ignored, a name looked up finds the entry under another spelling too: only
-    // the whole folder tells which spelling is there.
-    if (m_listAfresh || !m_folder || m_comparison != NameComparison::Exact)
-        return refresh();
-    TRY(opened, DirectoryHandle::open(m_path));
-    auto folder = std::make_shared<const DirectoryHandle>(std::move(opened).value());
-    // Another folder at the path, or names that cannot be looked at: the whole folder is listed,
-    // which tells what is wrong where something is.
-    if (!folder->isSameFolder(*m_folder))
-        return refresh();
-    std::optional<FolderStamp> stamp = FolderStamp::of(folder->fd());
-    Result<DirectoryListing> listing =
-        relistNames(*folder, m_listed->listing, std::move(names), EntryKind::File);
-    if (!listing.ok())
-        return refresh();
-    take(m_path, std::move(folder), stamp, std::move(listing).value());
     return {};
 }
 
@@ -74,54 +136,18 @@ void FileList::take(const QString& path, std::shared_ptr<const DirectoryHandle> 
     m_stamp = stamp;
     const bool otherNames = m_listAfresh || !listing.sameAs(m_listed->listing);
     if (otherNames) {
-        const NameComparison comparisonBefore = m_comparison;
-        // The same folder listed again: what changed is worked out from the two listings.
-        const bool relisted = !otherFolder && !m_listAfresh;
-        const ListingChange change =
-            relisted ? compareListings(m_listed->listing.entries(), listing.entries())
-                     : ListingChange{};
         std::shared_ptr<Listed> listed = shown(std::move(listing), m_only ? &*m_only : nullptr);
         // A list to be shown is sorted here, on the thread that lists it, so that whoever shows
-        // a copy only reads it; listed again, it keeps the order of the names it had.
+        // a copy only reads it.
         if (m_order == Order::Sorted) {
-            const bool merged =
-                relisted && m_listed->sorted && sortLike(*m_listed, *listed, change.matches);
-            if (!merged) {
-                listed->sorted = listed->unordered;
-                std::sort(listed->sorted->begin(), listed->sorted->end(), listedBefore);
-            }
+            listed->sorted = naturalOrderOf(listed->unordered);
         }
-        // The names that changed point into both listings until they are kept.
-        const std::shared_ptr<const Listed> previous = std::exchange(m_listed, std::move(listed));
-        const quint64 since = std::exchange(m_generation, m_generation + 1);
+        m_listed = std::move(listed);
+        ++m_generation;
         m_listAfresh = false;
-        m_comparison = nameComparisonOf(*m_folder, entries(), m_rules.comparison);
-        m_changed.reset();
-        if (relisted && m_comparison == comparisonBefore)
-            noteChangedNames(since, change.names);
-    } else if (otherFolder) {
-        m_comparison = nameComparisonOf(*m_folder, entries(), m_rules.comparison);
-        m_changed.reset();
     }
-}
-
-void FileList::noteChangedNames(quint64 since, const std::vector<QByteArrayView>& names) {
-    // Beyond this many, whoever asks would rather look at the whole folder again.
-    constexpr size_t MostNamesKept = 1024;
-    if (names.size() > MostNamesKept)
-        return;
-    NamesChanged changed{since, {}};
-    changed.names.reserve(names.size());
-    for (const QByteArrayView name : names)
-        changed.names.push_back(name.toByteArray());
-    m_changed = std::move(changed);
-}
-
-const std::vector<QByteArray>* FileList::namesChangedSince(quint64 generation) const {
-    static const std::vector<QByteArray> none;
-    if (generation == m_generation && generation != 0)
-        return &none;
-    return m_changed && m_changed->since == generation ? &m_changed->names : nullptr;
+    if (otherNames || otherFolder)
+        m_comparison = nameComparisonOf(*m_folder, entries(), m_rules.comparison);
 }
 
 void FileList::showOnly(std::vector<QByteArray> names) {
@@ -168,78 +194,12 @@ std::shared_ptr<FileList::Listed> FileList::shown(DirectoryListing listing,
     return listed;
 }
 
-namespace {
-
-// The first of the items at `order`'s indices from `from` on that comes after `item`, looked for
-// in steps that double from `from`: few comparisons where it is near, as when many names are
-// merged in, and where it is far, as when a few are.
-std::vector<quint32>::const_iterator firstAfter(std::vector<quint32>::const_iterator from,
-                                                std::vector<quint32>::const_iterator end,
-                                                const ListedName& item,
-                                                const std::vector<ListedName>& items) {
-    const auto before = [&items](const ListedName& one, quint32 other) {
-        return FileList::listedBefore(one, items[other]);
-    };
-    std::ptrdiff_t step = 1;
-    auto below = from;
-    while (end - below > step && !before(item, below[step])) {
-        below += step;
-        step *= 2;
-    }
-    const auto above = end - below > step ? below + step + 1 : end;
-    return std::upper_bound(below, above, item, before);
-}
-
-} // namespace
-
-// A folder that keeps changing, a download or a camera's tethering, is listed again and again
-// with most of its names the same. Sorting every name by natural order again would cost most of
-// each listing: the names kept stay in the order they had, and only the names new to the folder
-// are sorted and merged in. Where most names are new, sorting them all afresh is as quick, and is
-// left to the caller.
-bool FileList::sortLike(const Listed& previous, Listed& listed,
-                        const std::vector<qint32>& matches) {
-    constexpr quint32 None = std::numeric_limits<quint32>::max();
-    // Where each entry before stood in the order shown.
-    const std::vector<ListedName>& previousSorted = *previous.sorted;
-    std::vector<quint32> placeBefore(previous.listing.entries().size(), None);
-    for (size_t place = 0; place < previousSorted.size(); ++place)
-        placeBefore[previousSorted[place].entry] = static_cast<quint32>(place);
-    // The items of this listing whose names stood there, at those places; the others are new.
-    const std::vector<ListedName>& items = listed.unordered;
-    std::vector<quint32> keptAt(previousSorted.size(), None);
-    std::vector<ListedName> added;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const qint32 before = matches[items[i].entry];
-        const quint32 place = before < 0 ? None : placeBefore[static_cast<size_t>(before)];
-        if (place == None)
-            added.push_back(items[i]);
-        else
-            keptAt[place] = static_cast<quint32>(i);
-    }
-    if (added.size() > items.size() / 2)
-        return false;
-    keptAt.erase(std::remove(keptAt.begin(), keptAt.end(), None), keptAt.end());
-    std::sort(added.begin(), added.end(), listedBefore);
-    std::vector<ListedName> merged;
-    merged.reserve(items.size());
-    const auto takeKept = [&merged, &items](auto from, auto to) {
-        for (; from != to; ++from)
-            merged.push_back(items[*from]);
-    };
-    auto from = keptAt.cbegin();
-    for (const ListedName& item : added) {
-        const auto at = firstAfter(from, keptAt.cend(), item, items);
-        takeKept(from, at);
-        merged.push_back(item);
-        from = at;
-    }
-    takeKept(from, keptAt.cend());
-    listed.sorted = std::move(merged);
-    return true;
-}
-
 bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
+    // Most names are told apart by their bytes, without a look at their text.
+    if (!a.bytes.isNull() && !b.bytes.isNull()) {
+        if (const std::optional<int> order = naturalCompareBytes(a.bytes, b.bytes))
+            return *order < 0;
+    }
     if (const int order = naturalCompare(a.name, b.name))
         return order < 0;
     return a.rawName().compare(b.rawName()) < 0;
@@ -248,10 +208,7 @@ bool FileList::listedBefore(const ListedName& a, const ListedName& b) {
 const DirectoryNames& FileList::directoryNames() {
     if (m_namesGeneration != m_generation && m_folder) {
         // The names are looked up in the listing itself, which the table keeps.
-        auto names = std::make_shared<DirectoryNames>(m_comparison, m_listed);
-        names->reserve(static_cast<qsizetype>(entries().size()));
-        for (const DirectoryEntry& entry : entries())
-            names->insertKept(entry.name);
+        auto names = std::make_shared<DirectoryNames>(m_comparison, m_listed, entries());
         m_names = std::move(names);
         m_namesGeneration = m_generation;
     }

@@ -63,11 +63,6 @@ public:
     // all the same.
     void showOnly(std::vector<QByteArray> names);
     Status refresh() { return setPath(m_path); }
-    // Lists the folder again where the kernel has told which names changed since the last
-    // listing: only those are looked at, the others are taken as last listed. Where the folder
-    // at the path is another one, where it ignores case, or where the names cannot be looked at,
-    // lists the whole folder.
-    Status refreshNames(std::vector<QByteArray> names);
     // Whether the folder's own times vouch that its entries are still those last listed (see
     // FolderStamp): where they do, listing again would find the same.
     bool unchangedSinceListed() const {
@@ -80,13 +75,13 @@ public:
     // The files in the file view's order, as sorted when they were listed; in the folder's order
     // where the list leaves the order to its plan (Order::AsRead).
     qsizetype count() const { return static_cast<qsizetype>(m_listed->unordered.size()); }
-    const ListedName& item(qsizetype index) const { return items()[static_cast<size_t>(index)]; }
-    const std::vector<ListedName>& items() const {
-        return m_listed->sorted ? *m_listed->sorted : m_listed->unordered;
+    const ListedName& item(qsizetype index) const {
+        const auto at = static_cast<size_t>(index);
+        return m_listed->unordered[m_listed->sorted ? (*m_listed->sorted)[at] : at];
     }
-    // The same where they are in the file view's order; null where the list leaves the order to
-    // its plan, or has listed nothing yet.
-    const std::vector<ListedName>* itemsIfSorted() const {
+    // The places of the files among unorderedItems() in the file view's order; null where the
+    // list leaves the order to its plan, or has listed nothing yet.
+    const std::vector<quint32>* orderIfSorted() const {
         return m_listed->sorted ? &*m_listed->sorted : nullptr;
     }
     // The same files in the order the folder gave them.
@@ -95,11 +90,6 @@ public:
     const std::vector<DirectoryEntry>& entries() const { return m_listed->listing.entries(); }
     // Counts up whenever the names change, so a view can tell a listing that changed nothing.
     quint64 generation() const { return m_generation; }
-    // The names added to the folder or gone from it between the listing of `generation` and the
-    // last one, hidden names and those of other entries too; null where that is not known (the
-    // folder or its way of comparing names is another, many names changed, or the listing of
-    // `generation` is not the one before the last). Only the last listing's change is kept.
-    const std::vector<QByteArray>* namesChangedSince(quint64 generation) const;
 
     // What the folder's file system takes as a name, found when the folder was first listed.
     const FileSystemRules& rules() const { return m_rules; }
@@ -115,8 +105,8 @@ private:
     struct Listed {
         DirectoryListing listing; // every entry as read, in directory order
         QString text; // every name shown, decoded, one after the other: the items' names
-        std::vector<ListedName> unordered;             // their raw names point into `listing`
-        std::optional<std::vector<ListedName>> sorted; // where the list is sorted as listed
+        std::vector<ListedName> unordered;          // their raw names point into `listing`
+        std::optional<std::vector<quint32>> sorted; // where the list is sorted as listed
     };
 
     // Takes the listing of `folder`, read at `path` after `stamp` was taken, as the list's own.
@@ -124,13 +114,6 @@ private:
               std::optional<FolderStamp> stamp, DirectoryListing listing);
     static std::shared_ptr<Listed> shown(DirectoryListing listing,
                                          const std::vector<QByteArray>* only);
-    // Sorts `listed` by the order of `previous`, already sorted, and returns true where that is
-    // quicker than sorting it afresh; `matches` tells for each entry of `listed` which entry of
-    // `previous` bears its name (see ListingChange).
-    static bool sortLike(const Listed& previous, Listed& listed,
-                         const std::vector<qint32>& matches);
-    // Keeps the names that changed at this listing, where few did.
-    void noteChangedNames(quint64 since, const std::vector<QByteArrayView>& names);
 
     Order m_order = Order::Sorted;
     std::optional<std::vector<QByteArray>> m_only; // sorted, where the user named the files
@@ -142,11 +125,6 @@ private:
     std::shared_ptr<const Listed> m_listed = std::make_shared<const Listed>();
     quint64 m_generation = 0;
     bool m_listAfresh = true; // the next listing sorts afresh, even of the same names
-    struct NamesChanged {
-        quint64 since = 0;
-        std::vector<QByteArray> names;
-    };
-    std::optional<NamesChanged> m_changed; // at the last listing that changed the names
     std::shared_ptr<const DirectoryNames> m_names = std::make_shared<const DirectoryNames>();
     quint64 m_namesGeneration = 0; // the listing m_names was built from; 0 for none
 };

@@ -7,6 +7,7 @@
 #include "messages/UndoMessages.h"
 #include "messages/WindowMessages.h"
 #include "platform/FolderList.h"
+#include "platform/FolderWatcher.h"
 #include "platform/NativePath.h"
 #include "platform/volumes/Drives.h"
 #include "settings/SourceDirectorySetting.h"
@@ -16,7 +17,6 @@
 #include "ui/DriveList.h"
 #include "ui/FileView.h"
 #include "ui/FlowBoxes.h"
-#include "ui/FolderWatcher.h"
 #include "ui/HelpKeys.h"
 #include "ui/LinkedScrolling.h"
 #include "ui/MessageBox.h"
@@ -385,8 +385,17 @@ void MainWindow::showView(SessionView view) {
         m_oldNames->marksChanged();
         m_newNames->marksChanged();
     }
-    if (otherFolder)
-        m_folderWatcher->watch(m_shown.files().path());
+    if (otherFolder) {
+        // The kernel looks at every entry of a folder it is asked to watch: that is done where
+        // the folder is listed, not here.
+        m_folderWatcher->forgetChanges();
+        m_session.post(
+            [watcher = m_folderWatcher, folder = m_shown.files().path()](RenameSession&) {
+                watcher->watch(folder);
+                return 0;
+            },
+            [](int) {});
+    }
 }
 
 // A batch or an undo in hand ends first, after the rename in flight with its end journaled, or its
@@ -463,9 +472,8 @@ void MainWindow::moveViewByItself(const QString& path) {
     });
 }
 
-// Another program changed the folder shown: the file view lists it as it is now (looking again
-// only at the names the kernel told of, where it told them all), and the marks say where the
-// plan's batch would stop there. The plan itself follows at the next rebuild. A
+// Another program changed the folder shown: the file view lists it as it is now, and the marks
+// say where the plan's batch would stop there. The plan itself follows at the next rebuild. A
 // batch or an undo in hand lists the folder itself when it ends; a rebuild handed over meanwhile
 // lists it too. One listing at a time: a change that comes while the folder is listed is listed a
 // while after, so a folder slower to list than it changes is never listed on end.
@@ -481,8 +489,8 @@ void MainWindow::folderChangedElsewhere() {
     m_refreshing = true;
     ++m_posted;
     m_session.post(
-        [names = m_folderWatcher->takeChangedNames()](RenameSession& session) mutable {
-            Status status = session.refreshFolder(std::move(names));
+        [](RenameSession& session) {
+            Status status = session.refreshFolder();
             return Answered<Status>{std::move(status), session.view()};
         },
         [this, folder = Dir1->path()](Answered<Status> refreshed) {

@@ -161,8 +161,7 @@ using FolderChange = std::function<void(const QByteArray& folder)>;
 void BatchPredictionTest::keptAcrossChangesElsewhere_data() {
     QTest::addColumn<QByteArrayList>("files");
     QTest::addColumn<FolderChange>("change");
-    QTest::addColumn<QByteArrayList>("told"); // the names the kernel would tell
-    QTest::addColumn<int>("stopSlot");        // 0: runs through
+    QTest::addColumn<int>("stopSlot"); // 0: runs through
     const QByteArrayList plan{"a1", "a2", "a3"};
     const auto create = [](QByteArray name) {
         return FolderChange([name](const QByteArray& folder) {
@@ -173,45 +172,35 @@ void BatchPredictionTest::keptAcrossChangesElsewhere_data() {
         return FolderChange(
             [name](const QByteArray& folder) { QVERIFY(::unlink(folder + '/' + name) == 0); });
     };
-    QTest::newRow("a name of no line added") << plan << create("zz") << QByteArrayList{"zz"} << 0;
-    QTest::newRow("a new name taken") << plan << create("b2") << QByteArrayList{"b2"} << 2;
-    QTest::newRow("an old name gone") << plan << remove("a1") << QByteArrayList{"a1"} << 1;
-    QTest::newRow("the name in the way gone")
-        << (plan + QByteArrayList{"b3"}) << remove("b3") << QByteArrayList{"b3"} << 0;
+    QTest::newRow("a name of no line added") << plan << create("zz") << 0;
+    QTest::newRow("a new name taken") << plan << create("b2") << 2;
+    QTest::newRow("an old name gone") << plan << remove("a1") << 1;
+    QTest::newRow("the name in the way gone") << (plan + QByteArrayList{"b3"}) << remove("b3") << 0;
     QTest::newRow("a name after the stop taken")
-        << (plan + QByteArrayList{"b1"}) << create("b3") << QByteArrayList{"b3"} << 1;
-    QTest::newRow("a hidden name of no line")
-        << (plan + QByteArrayList{"b2"}) << create(".b") << QByteArrayList{".b"} << 2;
+        << (plan + QByteArrayList{"b1"}) << create("b3") << 1;
+    QTest::newRow("a hidden name of no line") << (plan + QByteArrayList{"b2"}) << create(".b") << 2;
 }
 
 // Another program changes the folder: the stop foreseen for the plan then is the one a fresh look
-// at the folder foresees, whether the folder is listed again whole or only the names the kernel
-// told.
+// at the folder foresees.
 void BatchPredictionTest::keptAcrossChangesElsewhere() {
     QFETCH(QByteArrayList, files);
     QFETCH(FolderChange, change);
-    QFETCH(QByteArrayList, told);
     QFETCH(int, stopSlot);
     const RenameRule rule{u"a"_s, u"b"_s, MatchMode::AllOccurrences};
-    for (const bool whole : {true, false}) {
-        QTemporaryDir directory;
-        testfiles::writeFiles(directory.path(), files);
-        RenameSession session;
-        QVERIFY(session.listAndPlan(directory.path(), rule).ok());
-        change(directory.path().toUtf8());
-        QVERIFY(session
-                    .refreshFolder(
-                        whole ? std::nullopt
-                              : std::optional(std::vector<QByteArray>(told.cbegin(), told.cend())))
-                    .ok());
-        // The plan stays as it was made; where its batch stops is foreseen in the folder as it is.
-        FileList now;
-        QVERIFY(now.setPath(directory.path()).ok());
-        const BatchPrediction fresh = predictBatch(session.plan(), now.directoryNames());
-        QCOMPARE(fresh.slot, stopSlot);
-        QCOMPARE(session.prediction().slot, fresh.slot);
-        QCOMPARE(session.prediction().why.kind, fresh.why.kind);
-    }
+    QTemporaryDir directory;
+    testfiles::writeFiles(directory.path(), files);
+    RenameSession session;
+    QVERIFY(session.listAndPlan(directory.path(), rule).ok());
+    change(directory.path().toUtf8());
+    QVERIFY(session.refreshFolder().ok());
+    // The plan stays as it was made; where its batch stops is foreseen in the folder as it is.
+    FileList now;
+    QVERIFY(now.setPath(directory.path()).ok());
+    const BatchPrediction fresh = predictBatch(session.plan(), now.directoryNames());
+    QCOMPARE(fresh.slot, stopSlot);
+    QCOMPARE(session.prediction().slot, fresh.slot);
+    QCOMPARE(session.prediction().why.kind, fresh.why.kind);
 }
 
 // Names in two Unicode forms on real files. The find string finds the other form, but the file

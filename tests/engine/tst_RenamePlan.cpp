@@ -132,7 +132,7 @@ void RenamePlanTest::capAtMaxEntries() {
     for (const FileList::Order order : {FileList::Order::AsRead, FileList::Order::Sorted}) {
         FileList files(order);
         QVERIFY(files.setPath(directory.path()).ok());
-        QCOMPARE(files.itemsIfSorted() != nullptr, order == FileList::Order::Sorted);
+        QCOMPARE(files.orderIfSorted() != nullptr, order == FileList::Order::Sorted);
         RenamePlan plan;
         plan.build(files, {u".txt"_s, u".md"_s, MatchMode::AllOccurrences});
         QCOMPARE(plan.entryCount(), expectedEntries);

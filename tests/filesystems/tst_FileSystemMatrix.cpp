@@ -40,8 +40,8 @@ private Q_SLOTS:
     void nameTakenDuringBatch();
     void commandLineBatch_data();
     void commandLineBatch();
-    void changedNamesLookedAtAgain_data();
-    void changedNamesLookedAtAgain();
+    void changesListedAgain_data();
+    void changesListedAgain();
     void cleanupTestCase();
 };
 
@@ -487,16 +487,16 @@ void FileSystemMatrixTest::commandLineBatch() {
                         foreseen, did)));
 }
 
-void FileSystemMatrixTest::changedNamesLookedAtAgain_data() {
+void FileSystemMatrixTest::changesListedAgain_data() {
     QTest::addColumn<QString>("mount");
     for (const Mount& mount : mountsUnderTest())
         QTest::addRow("%s", qPrintable(mount.kind)) << mount.path;
 }
 
-// Another program changes the folder, a change of case among them, and the window looks again at
-// the names the kernel told: the list is the one a listing of the whole folder gives, also where
-// the file system finds a name under any case.
-void FileSystemMatrixTest::changedNamesLookedAtAgain() {
+// Another program changes the folder, a change of case among them, and the window lists it
+// again: the list is the one a fresh listing gives, also where the file system finds a name under
+// any case.
+void FileSystemMatrixTest::changesListedAgain() {
     QFETCH(QString, mount);
     const QTemporaryDir directory(mount + u"/told-XXXXXX"_s);
     QVERIFY(directory.isValid());
@@ -509,7 +509,7 @@ void FileSystemMatrixTest::changedNamesLookedAtAgain() {
     QVERIFY(::rename(path("Photo.jpg").constData(), path("photo.jpg").constData()) == 0);
     QVERIFY(::unlink(path("b.jpg").constData()) == 0);
     testfiles::writeFile(directory.path(), "c.jpg");
-    QVERIFY(files.refreshNames({"Photo.jpg", "photo.jpg", "b.jpg", "c.jpg"}).ok());
+    QVERIFY(files.refresh().ok());
     FileList fresh;
     QVERIFY(fresh.setPath(directory.path()).ok());
     QCOMPARE(files.count(), fresh.count());

@@ -1,11 +1,14 @@
 #include "platform/FileList.h"
+#include "platform/FileNameEncoding.h"
 #include "platform/NaturalOrder.h"
 #include "tests/TestFiles.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -24,12 +27,13 @@ private Q_SLOTS:
     void namedFilesByTheSameRule();
     void naturalOrder_data();
     void naturalOrder();
+    void naturalOrderOfBytes();
     void followsChangesOnDisk();
     void orderKeptAcrossChanges();
     void folderTimesTellWhatChanged_data();
     void folderTimesTellWhatChanged();
-    void namesToldLookedAtAgain_data();
-    void namesToldLookedAtAgain();
+    void changesListedAgain_data();
+    void changesListedAgain();
     void keepsExactNativeNames();
     void namesBeyondTheFolderSize();
     void refusesWhatCannotBeListed();
@@ -37,8 +41,8 @@ private Q_SLOTS:
 
 static QStringList names(const FileList& files) {
     QStringList result;
-    for (const ListedName& item : files.items())
-        result << item.name.toString();
+    for (qsizetype i = 0; i < files.count(); ++i)
+        result << files.item(i).name.toString();
     return result;
 }
 
@@ -133,6 +137,92 @@ void FileListTest::naturalOrder() {
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(names(files), sorted);
+}
+
+// The bytes decide the order of two names wherever they can, and then as the text does, and so do
+// the keys of ASCII names that a sort compares: random
+// names built of pieces that try every turn of the comparison (case, digits with zeros, a shared
+// beginning, characters of two to four bytes, bytes that are no UTF-8, a sequence one name
+// completes and the other leaves unfinished, a combining accent).
+void FileListTest::naturalOrderOfBytes() {
+    static const std::array<QByteArray, 26> pieces{"a",
+                                                   "A",
+                                                   "b",
+                                                   "Z",
+                                                   "_",
+                                                   " ",
+                                                   ".",
+                                                   "-",
+                                                   "0",
+                                                   "00",
+                                                   "1",
+                                                   "7",
+                                                   "09",
+                                                   "10",
+                                                   "123",
+                                                   "\xc3\xa9",
+                                                   "\xc3\x89",
+                                                   "\xc3",
+                                                   "\xa9",
+                                                   "\xff",
+                                                   "e",
+                                                   "\xcc\x81",
+                                                   "\xef\xbf\xbd",
+                                                   "\xf0\x9f\x98\x80",
+                                                   "IMG_",
+                                                   "photo_"};
+    QRandomGenerator random(39);
+    const auto randomName = [&](const QByteArray& start) {
+        QByteArray name = start;
+        for (int count = 1 + random.bounded(5); count > 0; --count)
+            name += pieces[static_cast<size_t>(random.bounded(static_cast<int>(pieces.size())))];
+        return name;
+    };
+    int decided = 0;
+    int keyed = 0;
+    int asciiPairs = 0;
+    for (int turn = 0; turn < 200000; ++turn) {
+        // Half the pairs share a beginning, as the names of one folder do.
+        const QByteArray shared = turn % 2 == 0 ? randomName({}) : QByteArray();
+        const QByteArray a = randomName(shared);
+        const QByteArray b = randomName(shared);
+        bool exactA = true;
+        bool exactB = true;
+        const QString textA = decodeFileName(a, &exactA);
+        const QString textB = decodeFileName(b, &exactB);
+        // The order of their text, and of the bytes of names whose text is alike.
+        int today = qBound(-1, naturalCompare(textA, textB), 1);
+        if (today == 0)
+            today = qBound(
+                -1, QByteArrayView(exactA ? QByteArray() : a).compare(exactB ? QByteArray() : b),
+                1);
+        // Keys of the bytes, where the names have them, compare as the names do.
+        QByteArray keyA;
+        QByteArray keyB;
+        if (appendNaturalKey(keyA, a) && appendNaturalKey(keyB, b)) {
+            const int byKeys = qBound(-1, QByteArrayView(keyA).compare(keyB), 1);
+            QVERIFY2(byKeys == today, a.toPercentEncoding() + " / " + b.toPercentEncoding());
+            ++keyed;
+        }
+        const std::optional<int> byBytes = naturalCompareBytes(a, b);
+        const bool ascii = std::all_of(a.cbegin(), a.cend(), [](char c) { return c >= 0; }) &&
+                           std::all_of(b.cbegin(), b.cend(), [](char c) { return c >= 0; });
+        asciiPairs += ascii ? 1 : 0;
+        // Names of ASCII alone are always told apart by their bytes.
+        if (ascii)
+            QVERIFY2(byBytes, a + " / " + b);
+        if (!byBytes)
+            continue;
+        ++decided;
+        if (qBound(-1, *byBytes, 1) != today)
+            QFAIL(qPrintable(u"%1 against %2: the bytes say %3, the text %4"_s.arg(
+                QString::fromLatin1(a.toPercentEncoding()),
+                QString::fromLatin1(b.toPercentEncoding()), QString::number(*byBytes),
+                QString::number(today))));
+    }
+    QVERIFY(asciiPairs > 10000);
+    QVERIFY(decided > asciiPairs);
+    QCOMPARE(keyed, asciiPairs);
 }
 
 void FileListTest::followsChangesOnDisk() {
@@ -238,9 +328,8 @@ void FileListTest::folderTimesTellWhatChanged() {
 
 using NamedChange = std::function<void(const QByteArray& folder)>;
 
-void FileListTest::namesToldLookedAtAgain_data() {
+void FileListTest::changesListedAgain_data() {
     QTest::addColumn<NamedChange>("change");
-    QTest::addColumn<QByteArrayList>("told"); // the names the kernel would tell
     QTest::addColumn<bool>("namesChange");
     const auto call = [](int result) {
         QVERIFY(result == 0);
@@ -250,41 +339,38 @@ void FileListTest::namesToldLookedAtAgain_data() {
     };
     QTest::newRow("a file added") << NamedChange([](const QByteArray& folder) {
         testfiles::writeFile(QString::fromUtf8(folder), "photo_2.jpg");
-    }) << QByteArrayList{"photo_2.jpg"}
-                                  << true;
+    }) << true;
     QTest::newRow("a file removed")
-        << NamedChange([call](const QByteArray& folder) { call(::unlink(folder + "/b")); })
-        << QByteArrayList{"b"} << true;
+        << NamedChange([call](const QByteArray& folder) { call(::unlink(folder + "/b")); }) << true;
     QTest::newRow("a file renamed") << NamedChange([rename](const QByteArray& folder) {
         rename(folder + "/b", folder + "/a0");
-    }) << QByteArrayList{"b", "a0"} << true;
+    }) << true;
     QTest::newRow("a file replaced by a folder") << NamedChange([call](const QByteArray& folder) {
         call(::unlink(folder + "/b"));
         call(::mkdir(folder + "/b", 0700));
-    }) << QByteArrayList{"b", "b"} << true;
+    }) << true;
     QTest::newRow("a hidden file and a link added")
         << NamedChange([call](const QByteArray& folder) {
                testfiles::writeFile(QString::fromUtf8(folder), ".hidden");
                call(::symlink("c", folder + "/link"));
            })
-        << QByteArrayList{".hidden", "link"} << true;
+        << true;
     QTest::newRow("a name not UTF-8") << NamedChange([](const QByteArray& folder) {
         testfiles::writeFile(QString::fromUtf8(folder), "caf\xe9");
-    }) << QByteArrayList{"caf\xe9"} << true;
+    }) << true;
     QTest::newRow("a file that came and went") << NamedChange([call](const QByteArray& folder) {
         testfiles::writeFile(QString::fromUtf8(folder), "d.part");
         call(::unlink(folder + "/d.part"));
-    }) << QByteArrayList{"d.part", "d.part"} << false;
+    }) << false;
     QTest::newRow("a file's mode")
         << NamedChange([call](const QByteArray& folder) { call(::chmod(folder + "/c", 0600)); })
-        << QByteArrayList{"c"} << false;
+        << false;
 }
 
-// Where the kernel tells which names changed, only those are looked at again: the list then is
-// what a listing of the whole folder gives, and one that changed nothing keeps its generation.
-void FileListTest::namesToldLookedAtAgain() {
+// Listed again after a change, the list is what a fresh listing of the folder gives, and one
+// that changed no name keeps its generation.
+void FileListTest::changesListedAgain() {
     QFETCH(NamedChange, change);
-    QFETCH(QByteArrayList, told);
     QFETCH(bool, namesChange);
     QTemporaryDir directory;
     const QByteArray folder = directory.path().toUtf8();
@@ -294,7 +380,7 @@ void FileListTest::namesToldLookedAtAgain() {
     QVERIFY(!names(files).isEmpty());
     const quint64 before = files.generation();
     change(folder);
-    QVERIFY(files.refreshNames(std::vector<QByteArray>(told.cbegin(), told.cend())).ok());
+    QVERIFY(files.refresh().ok());
 
     FileList fresh;
     QVERIFY(fresh.setPath(directory.path()).ok());
@@ -310,12 +396,6 @@ void FileListTest::namesToldLookedAtAgain() {
     };
     QVERIFY(everyEntry(files) == everyEntry(fresh));
     QCOMPARE(files.generation() != before, namesChange);
-    // What changed is told against the listing before, for whoever foresees from it.
-    const std::vector<QByteArray>* changed = files.namesChangedSince(before);
-    QVERIFY(changed);
-    for (const QByteArray& name : *changed)
-        QVERIFY2(told.contains(name), name.constData());
-    QCOMPARE(files.namesChangedSince(before + 7), nullptr);
     ::unlink(folder + "/caf\xe9"); // beyond QTemporaryDir
 }
 
@@ -327,7 +407,7 @@ void FileListTest::keepsExactNativeNames() {
     FileList files;
     QVERIFY(files.setPath(directory.path()).ok());
     QCOMPARE(files.count(), 5);
-    for (const ListedName& item : files.items()) {
+    for (const ListedName& item : files.unorderedItems()) {
         if (item.name.startsWith(u"bad"_s)) {
             QCOMPARE(item.name, u"bad\uFFFD"_s);
             QVERIFY(!item.decodesExactly());

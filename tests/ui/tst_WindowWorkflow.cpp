@@ -577,7 +577,7 @@ void WindowWorkflowTest::filesSortedBeforeShown() {
     QObject::connect(driver.control<QListView>("File1")->model(), &QAbstractItemModel::modelReset,
                      [&driver, &sortedWhenShown] {
                          const FileList& files = driver.window().session().files();
-                         sortedWhenShown.push_back(files.itemsIfSorted() != nullptr);
+                         sortedWhenShown.push_back(files.orderIfSorted() != nullptr);
                      });
     QVERIFY(driver.control<DirectoryList>("Dir1")->setPath(folder).ok());
     QCOMPARE(driver.lines("File1"), expected);

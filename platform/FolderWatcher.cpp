@@ -1,11 +1,11 @@
-#include "ui/FolderWatcher.h"
+#include "platform/FolderWatcher.h"
 
 #include "platform/NativePath.h"
 
 #include <array>
 #include <cstring>
 #include <sys/inotify.h>
-#include <utility>
+#include <unistd.h>
 
 namespace {
 
@@ -14,9 +14,6 @@ constexpr int QuietMilliseconds = 200;
 // How long a change waits at most while others keep coming: with the listing after it, the
 // window shows it within a second, and a busy folder is listed no more than about once a second.
 constexpr int LongestMilliseconds = 800;
-
-// Beyond this many names, the whole folder is listed again.
-constexpr size_t MostNames = 1024;
 
 // What changes the entries, or the folder itself: an attribute change leaves the entries alone
 // but may take the right to read them, and the listing says so.
@@ -43,42 +40,27 @@ FolderWatcher::FolderWatcher(QObject* parent)
 }
 
 void FolderWatcher::watch(const QString& folder) {
-    m_quiet.stop();
-    m_longest.stop();
     if (!m_inotify.valid())
         return;
-    if (m_watch >= 0)
-        ::inotify_rm_watch(m_inotify.get(), m_watch);
-    m_watch = -1;
-    // The events of the watch before, still held, are of no folder shown.
-    static_cast<void>(readEvents());
-    noteWholeFolder();
+    const std::lock_guard lock(m_watching);
+    // The events of the watch before, still held, name a watch no longer known and are dropped.
+    if (const int before = m_watch.exchange(-1); before >= 0)
+        ::inotify_rm_watch(m_inotify.get(), before);
     if (folder.isEmpty())
         return;
     // A folder that cannot be watched (too many watches, a file system without events) is
     // simply not followed; the next rebuild lists it as always.
-    if (const std::optional<QByteArray> bytes = nativePath(folder))
+    if (const std::optional<QByteArray> bytes = nativePath(folder)) {
+        m_watchComing = true;
         m_watch = ::inotify_add_watch(m_inotify.get(), bytes->constData(), WatchedEvents);
+        m_watchComing = false;
+    }
 }
 
 void FolderWatcher::forgetChanges() {
     m_quiet.stop();
     m_longest.stop();
     static_cast<void>(readEvents());
-    noteWholeFolder();
-}
-
-std::optional<std::vector<QByteArray>> FolderWatcher::takeChangedNames() {
-    static_cast<void>(readEvents());
-    std::vector<QByteArray> names = std::exchange(m_names, {});
-    if (std::exchange(m_wholeFolder, false))
-        return std::nullopt;
-    return names;
-}
-
-void FolderWatcher::noteWholeFolder() {
-    m_wholeFolder = true;
-    m_names.clear();
 }
 
 void FolderWatcher::tellAgainLater() {
@@ -94,31 +76,20 @@ bool FolderWatcher::readEvents() {
         const ssize_t got = ::read(m_inotify.get(), buffer.data(), buffer.size());
         if (got <= 0)
             return ours;
+        const int watched = m_watch;
         for (ssize_t at = 0; at < got;) {
             inotify_event event{};
             std::memcpy(&event, buffer.data() + at, sizeof event);
-            const char* name = buffer.data() + at + sizeof event;
             at += static_cast<ssize_t>(sizeof event + event.len);
             // A full queue loses events: some may have been of the folder.
-            if ((event.mask & IN_Q_OVERFLOW) != 0) {
-                noteWholeFolder();
-                ours = true;
-            }
-            if (event.wd != m_watch || m_watch < 0)
-                continue;
-            ours = true;
-            // The kernel pads the name with NULs. An event without one is of the folder itself.
-            const QByteArray named(name, static_cast<qsizetype>(::strnlen(name, event.len)));
-            if (named.isEmpty() || m_names.size() >= MostNames)
-                noteWholeFolder();
-            else if (!m_wholeFolder)
-                m_names.push_back(named);
+            ours = ours || (event.mask & IN_Q_OVERFLOW) != 0 ||
+                   (watched >= 0 && event.wd == watched) || m_watchComing;
         }
     }
 }
 
 void FolderWatcher::arrived() {
-    if (!readEvents() || m_watch < 0)
+    if (!readEvents())
         return;
     m_quiet.start();
     if (!m_longest.isActive())
