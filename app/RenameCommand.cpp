@@ -175,8 +175,9 @@ int RenameCommand::decideAndRun() {
     }
     // Globs match names, and dates are written, as the shell and `date` do in the user's
     // language.
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_TIME, "");
+    // A locale the system lacks leaves the C one: no failure to tell.
+    static_cast<void>(std::setlocale(LC_CTYPE, ""));
+    static_cast<void>(std::setlocale(LC_TIME, ""));
     const std::variant<RenameRule, RuleProblem> rule = RenameRule::fromCommandLine(
         m_request.finds, m_request.replaces, m_request.mode, m_request.rule);
     if (const auto* problem = std::get_if<RuleProblem>(&rule)) {

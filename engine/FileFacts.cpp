@@ -2,6 +2,8 @@
 
 #include "platform/NativePath.h"
 
+#include <array>
+#include <charconv>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,16 +35,29 @@ private:
 // zeros, which are no date.
 std::optional<std::tm> exifDate(const std::string& text) {
     std::tm date{};
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%4d:%2d:%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
-                    &second, &end) != 6)
+    // Six numbers of up to 4, 2, 2, 2, 2, 2 digits, each followed by its separator, then nothing.
+    constexpr std::array<int, 6> widths{4, 2, 2, 2, 2, 2};
+    constexpr std::array<char, 6> separators{':', ':', ' ', ':', ':', '\0'};
+    std::array<int, 6> fields{};
+    const char* at = text.c_str();
+    const char* const end = at + text.size();
+    for (size_t field = 0; field < fields.size(); ++field) {
+        const char* digitsEnd = at;
+        while (digitsEnd != end && digitsEnd - at < widths[field] && *digitsEnd >= '0' &&
+               *digitsEnd <= '9')
+            ++digitsEnd;
+        if (digitsEnd == at || std::from_chars(at, digitsEnd, fields[field]).ptr != digitsEnd)
+            return std::nullopt;
+        at = digitsEnd;
+        if (separators[field] == '\0')
+            break;
+        if (at == end || *at != separators[field])
+            return std::nullopt;
+        ++at;
+    }
+    if (at != end)
         return std::nullopt;
+    const auto [year, month, day, hour, minute, second] = fields;
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
         second > 60 || hour < 0 || minute < 0 || second < 0)
         return std::nullopt;

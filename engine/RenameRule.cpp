@@ -372,7 +372,7 @@ void appendCased(QString& made, QString piece, CaseState& state) {
 }
 
 // Bytes that are not UTF-8 keep their place through the change of case, as paths keep them.
-void appendCased(QByteArray& made, QByteArray piece, CaseState& state) {
+void appendCased(QByteArray& made, const QByteArray& piece, CaseState& state) {
     if (!state.changesText() || piece.isEmpty()) {
         made += piece;
         return;

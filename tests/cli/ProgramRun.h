@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NativePath.h"
+#include "tests/TestFiles.h"
 
 // Runs the real program as a terminal or a script runs it: with its standard streams on pipes, on
 // /dev/full, on a pipe nobody reads or closed altogether, or on a pseudo-terminal that a test
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -287,5 +289,25 @@ private:
     qsizetype m_seen = 0;
     bool m_ended = false;
 };
+
+// A rule through the program: its dry run prints `plan`, its batch leaves the names `after` in
+// `folder`, and one --undo gives every file its name and content back. `run` runs the program in
+// `folder` as the test runs it.
+template <typename Run>
+void checkPlanBatchUndo(const Run& run, const QString& folder, const QStringList& arguments,
+                        const QByteArray& plan, QByteArrayList after) {
+    const auto before = testfiles::snapshot(folder);
+    const Finished dryRun = run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QVERIFY2(dryRun.status == 0, dryRun.errors.constData());
+    QCOMPARE(dryRun.output, plan);
+    const Finished batch = run(arguments + QStringList{QStringLiteral("--yes")});
+    QVERIFY2(batch.status == 0, batch.errors.constData());
+    std::sort(after.begin(), after.end());
+    QCOMPARE(testfiles::entries(folder), after);
+
+    const Finished undo = run({QStringLiteral("--undo")});
+    QVERIFY2(undo.status == 0, undo.errors.constData());
+    QCOMPARE(testfiles::snapshot(folder), before);
+}
 
 } // namespace programrun

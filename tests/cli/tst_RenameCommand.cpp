@@ -522,18 +522,8 @@ void RenameCommandTest::rules() {
     QFETCH(QByteArray, plan);
     QFETCH(QByteArrayList, after);
     testfiles::writeFiles(m_folder, files);
-    const auto before = testfiles::snapshot(m_folder);
-
-    const programrun::Finished dryRun = run(arguments + QStringList{u"--dry-run"_s});
-    QVERIFY2(dryRun.status == 0, dryRun.errors.constData());
-    QCOMPARE(dryRun.output, plan);
-    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
-    QVERIFY2(batch.status == 0, batch.errors.constData());
-    QCOMPARE(testfiles::entries(m_folder), sorted(after));
-
-    const programrun::Finished undo = run({u"--undo"_s});
-    QVERIFY2(undo.status == 0, undo.errors.constData());
-    QCOMPARE(testfiles::snapshot(m_folder), before);
+    programrun::checkPlanBatchUndo([this](const QStringList& given) { return run(given); },
+                                   m_folder, arguments, plan, after);
 }
 
 // A rule that cannot be followed, or one whose names cannot be given, renames nothing.

@@ -78,11 +78,6 @@ QStringList regex(const QString& find, const QString& replace) {
     return {u"--regex"_s, u"--find"_s, find, u"--replace"_s, replace};
 }
 
-QByteArrayList sorted(QByteArrayList names) {
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 void RuleKindsTest::init() {
@@ -277,18 +272,8 @@ void RuleKindsTest::rules() {
     makeFiles(files);
     if (QTest::currentTestFailed())
         return;
-    const auto before = testfiles::snapshot(m_folder);
-
-    const programrun::Finished dryRun = run(arguments + QStringList{u"--dry-run"_s});
-    QVERIFY2(dryRun.status == 0, dryRun.errors.constData());
-    QCOMPARE(dryRun.output, plan);
-    const programrun::Finished batch = run(arguments + QStringList{u"--yes"_s});
-    QVERIFY2(batch.status == 0, batch.errors.constData());
-    QCOMPARE(testfiles::entries(m_folder), sorted(after));
-
-    const programrun::Finished undo = run({u"--undo"_s});
-    QVERIFY2(undo.status == 0, undo.errors.constData());
-    QCOMPARE(testfiles::snapshot(m_folder), before);
+    programrun::checkPlanBatchUndo([this](const QStringList& given) { return run(given); },
+                                   m_folder, arguments, plan, after);
 }
 
 // What cannot be followed, and files that lack what the replacement asks of them: a clear
