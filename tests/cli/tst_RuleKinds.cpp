@@ -30,7 +30,7 @@ private Q_SLOTS:
 private:
     programrun::Finished run(const QStringList& arguments) const;
     // Makes the files of a row: see rules_data().
-    void makeFiles(const QByteArrayList& specs) const;
+    void makeFiles(const QByteArrayList& wanted) const;
 
     std::optional<QTemporaryDir> m_root;
     QString m_folder; // "<root>/Holiday 2024"
@@ -99,12 +99,12 @@ programrun::Finished RuleKindsTest::run(const QStringList& arguments) const {
     return programrun::run(Program, arguments, m_folder, environment);
 }
 
-// Each spec is "NAME" or "NAME|KEY=VALUE|...": size=N (the file's bytes), mtime=SECONDS,
+// Each file wanted is "NAME" or "NAME|KEY=VALUE|...": size=N (the file's bytes), mtime=SECONDS,
 // taken=EXIF DATE (a JPEG image with that date taken; "none" for none), tags=ARTIST;TITLE;TRACK
 // (on an MP3 or a FLAC file, by its extension; "" for a song without tags).
-void RuleKindsTest::makeFiles(const QByteArrayList& specs) const {
-    for (const QByteArray& spec : specs) {
-        const QByteArrayList parts = spec.split('|');
+void RuleKindsTest::makeFiles(const QByteArrayList& wanted) const {
+    for (const QByteArray& file : wanted) {
+        const QByteArrayList parts = file.split('|');
         const QByteArray name = parts.front();
         const QByteArray path = testfiles::nativePath(m_folder, name);
         QByteArray content = name;
@@ -150,7 +150,7 @@ void RuleKindsTest::makeFiles(const QByteArrayList& specs) const {
 }
 
 void RuleKindsTest::rules_data() {
-    QTest::addColumn<QByteArrayList>("files");  // specs: see makeFiles()
+    QTest::addColumn<QByteArrayList>("files");  // NAME|KEY=VALUE...: see makeFiles()
     QTest::addColumn<QStringList>("arguments"); // the rule's; --dry-run, then --yes are added
     QTest::addColumn<QByteArray>("plan");       // the dry run's standard output, exactly
     QTest::addColumn<QByteArrayList>("after");  // every entry after the batch
